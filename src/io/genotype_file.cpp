@@ -1,0 +1,243 @@
+#include "io/genotype_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace qm {
+
+namespace {
+
+// Blanks, tabs and line ends separate words and precede allele characters. A
+// carriage return is taken as part of the line end that it precedes in CR LF
+// files.
+bool Is_separator(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The next character that is not a separator, or EOF.
+int Next_visible(std::istream& in) {
+  int c = in.get();
+  while (c != std::char_traits<char>::eof() && Is_separator(c)) c = in.get();
+  return c;
+}
+
+// Reads one word (a run of non-separators). Returns false when no word could
+// be read: at the end of the stream, or when the stream has failed.
+bool Read_word(std::istream& in, std::string& word) {
+  word.clear();
+  const int c = Next_visible(in);
+  if (c == std::char_traits<char>::eof()) return false;
+  word.push_back(static_cast<char>(c));
+  // Peek so that the separator ending the word stays in the stream.
+  for (int next = in.peek(); next != std::char_traits<char>::eof() && !Is_separator(next);
+       next = in.peek()) {
+    word.push_back(static_cast<char>(in.get()));
+  }
+  return true;
+}
+
+bool Is_letter(char c) { return c == 'A' || c == 'C' || c == 'G' || c == 'T'; }
+
+// printf-style formatting into a string, for the console lines with widths.
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size <= 0) return std::string();
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, args...);
+  text.resize(static_cast<size_t>(size));
+  return text;
+}
+
+}  // namespace
+
+uint32_t CountFields(std::istream& in) {
+  uint32_t fields = 0;
+  bool inField = false;  // the previous character belongs to a field
+  for (int c = in.get();; c = in.get()) {
+    const bool atEnd = c == std::char_traits<char>::eof() || c == '\n';
+    if (atEnd || Is_separator(c)) {
+      if (inField) ++fields;
+      inField = false;
+      if (atEnd) break;
+    } else {
+      inField = true;
+    }
+  }
+  in.clear();
+  in.seekg(0);
+  return fields;
+}
+
+int CodeAllele(char allele, AlleleTable& table) {
+  // The first character met at a locus decides how the whole file codes it.
+  if (table.mode == kCodingUnknown) {
+    table.mode = (allele == '0' || allele == '1' || allele == '2') ? kCodingNumeric : kCodingLetters;
+  }
+  if (table.mode == kCodingNumeric) {
+    if (allele == '0') return kMissingAllele;
+    if (allele == '1') return kAllele1;
+    if (allele == '2') return kAllele2;
+    return -1;
+  }
+  // Lettered locus: only upper-case A, C, G, T are alleles; any other
+  // character (N, -, lower case, digits) marks a missing allele. Letters are
+  // numbered in the order they are first met; a third one is an error.
+  if (!Is_letter(allele)) return kMissingAllele;
+  if (allele == table.firstLetter) return kAllele1;
+  if (allele == table.secondLetter) return kAllele2;
+  if (table.firstLetter == 0) {
+    table.firstLetter = allele;
+    return kAllele1;
+  }
+  if (table.secondLetter == 0) {
+    table.secondLetter = allele;
+    return kAllele2;
+  }
+  return -1;
+}
+
+char DecodeAllele(int code, const AlleleTable& table) {
+  if (table.mode == kCodingNumeric) return static_cast<char>('0' + code);
+  if (table.mode == kCodingLetters) {
+    if (code == kMissingAllele) return ' ';
+    return code == kAllele1 ? table.firstLetter : table.secondLetter;
+  }
+  return '?';
+}
+
+bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::string>& names,
+                      Console& io) {
+  names.clear();
+  names.reserve(locusCount);
+  io.out << "\nLocus names read from input file:";
+  std::string name;
+  for (uint32_t i = 0; i < locusCount; ++i) {
+    if (!Read_word(in, name)) {
+      io.out << "\n";
+      return false;
+    }
+    io.out << ' ' << name;
+    names.push_back(name);
+  }
+  io.out << "\n";
+  return true;
+}
+
+SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint64_t subjectKey,
+                        std::string& identifier, InstancePtr& first, InstancePtr& second,
+                        Console& io) {
+  first.reset();
+  second.reset();
+  if (!Read_word(in, identifier)) {
+    if (in.eof()) return SubjectRead::kEnd;
+    io.err << "Error while reading subject identifier\n";
+    return SubjectRead::kBadIdentifier;
+  }
+
+  first = New_instance(subjectKey, 0.0, 1.0, nullptr);
+  second = New_instance(subjectKey, 0.0, 1.0, nullptr);
+  if (!first || !second) {
+    first.reset();
+    second.reset();
+    io.err << "Insufficient memory\n";
+    return SubjectRead::kFatal;
+  }
+  const size_t locusCount = tables.size();
+  // The instances carry the engine's locus count; the record carries the
+  // file's. They agree when the caller set the engine up for this file.
+  first->alleles.resize(locusCount, 0);
+  second->alleles.resize(locusCount, 0);
+
+  bool dataError = false;
+  for (size_t i = 0; i < locusCount; ++i) {
+    const int c1 = Next_visible(in);
+    const int c2 = c1 == std::char_traits<char>::eof() ? c1 : Next_visible(in);
+    if (c2 == std::char_traits<char>::eof()) {
+      io.err << "Couldn't read locus " << (i + 1) << "\n";
+      first.reset();
+      second.reset();
+      return SubjectRead::kFatal;
+    }
+    const char a1 = static_cast<char>(c1);
+    const char a2 = static_cast<char>(c2);
+    const int code1 = CodeAllele(a1, tables[i]);
+    const int code2 = CodeAllele(a2, tables[i]);
+    // A genotype is both alleles typed or both missing; half a genotype is as
+    // unusable as a bad character.
+    if (code1 < 0 || code2 < 0 || (code1 == kMissingAllele) != (code2 == kMissingAllele)) {
+      io.err << "Data error on locus " << (i + 1) << ": " << a1 << '/' << a2 << "\n";
+      dataError = true;
+    }
+    first->alleles[i] = static_cast<int8_t>(code1);
+    second->alleles[i] = static_cast<int8_t>(code2);
+  }
+  return dataError ? SubjectRead::kDataError : SubjectRead::kRead;
+}
+
+bool ReadGenotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t& m, uint32_t& n,
+                      Console& io) {
+  std::error_code ec;
+  std::ifstream file;
+  // A folder opens as a stream on some systems but reads nothing; refuse it
+  // like a missing file.
+  if (!std::filesystem::is_directory(fileName, ec)) file.open(fileName, std::ios::binary);
+  if (!file.is_open()) {
+    io.err << "Couldn't open input file\n";
+    return false;
+  }
+
+  const uint32_t locusCount = CountFields(file);
+  std::vector<std::string> names;
+  if (!Read_locus_names(file, locusCount, names, io)) {
+    io.err << "Exiting on data input error\n";
+    return false;
+  }
+  engineLoci().locusCount = static_cast<int32_t>(locusCount);
+  std::vector<AlleleTable> tables(locusCount);
+
+  AlleleMatrix rows;
+  uint32_t subjects = 0;
+  std::string identifier;
+  InstancePtr first, second;
+  for (bool reading = true; reading;) {
+    switch (ReadSubject(file, tables, subjects + 1ull, identifier, first, second, io)) {
+      case SubjectRead::kRead: {
+        // Cell 0 of each row is a run-code cell or unused; the alleles follow.
+        std::vector<int32_t> row1(locusCount + 1ull, 0), row2(locusCount + 1ull, 0);
+        for (uint32_t j = 1; j <= locusCount; ++j) {
+          row1[j] = first->alleles[j - 1];
+          row2[j] = second->alleles[j - 1];
+        }
+        rows.rows.push_back(std::move(row1));
+        rows.rows.push_back(std::move(row2));
+        ++subjects;
+        break;
+      }
+      case SubjectRead::kDataError:
+        io.err << "Skipping this subject(" << identifier << ")\n";
+        break;
+      case SubjectRead::kFatal:
+        io.err << "Exiting on data input error\n";
+        return false;
+      case SubjectRead::kBadIdentifier:
+        io.out << "End of file assumed after " << subjects << " subjects\n";
+        reading = false;
+        break;
+      case SubjectRead::kEnd:
+        reading = false;
+        break;
+    }
+  }
+  io.out << Format("Subjects read from data file    : %10u\n", subjects);
+  io.out << "Number of SNPs is : " << locusCount << "\n" << std::flush;
+
+  Pad_run_code_rows(rows);
+  runCode(rows, kMissingCountRow) = 0;
+  read = std::move(rows);
+  m = 2 * subjects;
+  n = locusCount;
+  return true;
+}
+
+}  // namespace qm

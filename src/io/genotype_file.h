@@ -1,0 +1,83 @@
+// The genotype data file: a first line of locus names, then one record per
+// subject, an identifier and two allele characters per locus. Alleles are
+// coded per locus, either as the digits 0 (missing), 1 and 2, or as up to two
+// of the letters A, C, G and T in the order they are first met.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "infer/em_engine.h"
+#include "run/allele_matrix.h"
+#include "run/console.h"
+
+namespace qm {
+
+// Coding modes of a locus, fixed by the first allele character met there.
+inline constexpr uint8_t kCodingUnknown = 0;  // no character met at the locus yet
+inline constexpr uint8_t kCodingNumeric = 1;  // the digits 0, 1 and 2
+inline constexpr uint8_t kCodingLetters = 2;  // the letters A, C, G and T
+
+// How one locus codes its alleles; it lives for the whole reading of a file,
+// across subjects, and the writers use it to print alleles back.
+struct AlleleTable {
+  uint8_t mode = kCodingUnknown;  // kCodingUnknown, kCodingNumeric or kCodingLetters
+  char firstLetter = 0;           // letter coded 1; 0 until one is met
+  char secondLetter = 0;          // letter coded 2; 0 until one is met
+};
+static_assert(sizeof(AlleleTable) == 3, "an allele table is three bytes");
+
+// What reading one subject record gave.
+enum class SubjectRead : int {
+  kEnd = 0,            // end of the file where an identifier should begin
+  kRead = 1,           // record read without error
+  kDataError = 2,      // record read, some locus had a data error: skip the subject
+  kFatal = 3,          // the file ended inside the record, or memory ran out
+  kBadIdentifier = 4,  // the identifier could not be read for another reason
+};
+
+// Number of fields on the first line: a field is counted at each blank, tab,
+// carriage return or line end (the end of the stream counts as one) that
+// follows another character. Rewinds the stream to its start afterwards.
+uint32_t CountFields(std::istream& in);
+
+// Code of one allele character at a locus: 0 missing, 1 or 2, or -1 for an
+// error (a non-digit at a numeric locus, a third distinct letter). Fixes the
+// table's mode on the first character and records letters as they come.
+int CodeAllele(char allele, AlleleTable& table);
+
+// The character that stands for a code at a locus: "0" + code when numeric;
+// a blank for 0, the first letter for 1 and the second letter otherwise when
+// lettered; "?" when the locus never saw a character.
+char DecodeAllele(int code, const AlleleTable& table);
+
+// Reads locusCount blank-separated names from the stream into names, printing
+// "\nLocus names read from input file:", " name" for each and a line end on
+// io.out. Returns false when the stream ends before all names were read.
+bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::string>& names,
+                      Console& io);
+
+// Reads one subject record: an identifier, then two allele characters for
+// each of the tables.size() loci (blanks, tabs and line ends before each are
+// skipped). For kRead and kDataError, first and second hold new instances
+// (key subjectKey, frequency 0, weight 1, the first and the second allele
+// codes of every locus) and identifier holds the identifier text. Data errors
+// ("Data error on locus %d: %c/%c"), an unreadable locus ("Couldn't read locus
+// %d"), an unreadable identifier and exhausted memory are reported on io.err.
+// The engine's locus count must equal tables.size().
+SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint64_t subjectKey,
+                        std::string& identifier, InstancePtr& first, InstancePtr& second,
+                        Console& io);
+
+// Reads a genotype file into the read matrix as two unphased rows per
+// subject (rows 2k and 2k+1, cells 1..n), sets m = 2 x subjects, n = the
+// locus count and the missing-allele count (cell 0 of row 0) to 0; subjects
+// with a data error are skipped. Progress goes to io.out. Returns false, with
+// the matrix untouched, when the file cannot be opened ("Couldn't open input
+// file") or a record is cut off ("Exiting on data input error").
+bool ReadGenotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t& m, uint32_t& n,
+                      Console& io);
+
+}  // namespace qm

@@ -1,0 +1,261 @@
+#include "blocks/ld_measures.h"
+
+#include <array>
+#include <cmath>
+#include <ostream>
+
+#include "run/settings.h"
+
+namespace qm {
+
+namespace {
+
+// True when the weights cover rows 0..m-1 and each of those rows has cells
+// up to both columns.
+bool Reaches(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+             uint32_t b) {
+  if (working.rows.size() < m || weights.size() < m) return false;
+  const uint32_t widest = a > b ? a : b;
+  for (uint32_t r = 0; r < m; ++r) {
+    if (working.rows[r].size() <= widest) return false;
+  }
+  return true;
+}
+
+// Probabilities of the likelihood never reach 0 or pass 1: a cell that the
+// signed D pushes below 1e-15 (or to a negative value) is held at 5e-16, so
+// that its logarithm stays finite.
+double Clamp_probability(double p) {
+  if (p < 1e-15) return 5e-16;
+  if (p > 1.0) return 1.0;
+  return p;
+}
+
+// Reads the confidence limits of |D'| off its likelihood on the grid of
+// D' = 0, 0.01, ..., 1. lnL(D) is the log-likelihood of a signed D. The grid
+// point q carries the likelihood of D = +q 0.01 Dpos plus that of
+// D = -q 0.01 Dneg, since the data say nothing about the sign when |D'| is
+// the question. Everything runs in double and in log space, scaled by the
+// largest value, so that no sample size underflows or overflows the
+// likelihood; the multinomial coefficient is a common factor and drops out.
+template <typename LogLikelihood>
+LdLimits Limits_from_grid(float dPos, float dNeg, LogLikelihood lnL) {
+  constexpr int kGridSteps = 100;
+  std::array<double, kGridSteps + 1> lnPos{};
+  std::array<double, kGridSteps + 1> lnNeg{};
+  const double lnZero = lnL(0.0);
+  double top = lnZero;
+  for (int q = 1; q <= kGridSteps; ++q) {
+    // q * 0.01 is a double step, so D itself is formed in double.
+    lnPos[q] = lnL(q * 0.01 * dPos);
+    lnNeg[q] = lnL(-(q * 0.01 * dNeg));
+    if (lnPos[q] > top) top = lnPos[q];
+    if (lnNeg[q] > top) top = lnNeg[q];
+  }
+
+  std::array<double, kGridSteps + 1> mass{};
+  mass[0] = std::exp(lnZero - top);
+  double total = mass[0];
+  for (int q = 1; q <= kGridSteps; ++q) {
+    mass[q] = std::exp(lnPos[q] - top) + std::exp(lnNeg[q] - top);
+    total += mass[q];
+  }
+
+  LdLimits limits;
+  // A likelihood that cannot be normalised (no weight at all) says nothing
+  // about the pair.
+  if (!(total > 0.0)) return limits;
+
+  // Lower limit: the last grid point before 5% of the mass is passed; upper
+  // limit: the point at which 95% is passed. Both are strict passes of the
+  // cumulative share.
+  double cumulative = 0.0;
+  for (int q = 0; q <= kGridSteps; ++q) {
+    cumulative += mass[q] / total;
+    if (limits.lower == 200 && cumulative > 0.05) limits.lower = q == 0 ? 0 : static_cast<uint32_t>(q - 1);
+    if (cumulative > 0.95) {
+      limits.upper = static_cast<uint32_t>(q);
+      break;
+    }
+  }
+
+  // The thresholds are single-precision settings; their products with 100
+  // are exact in double, so the stored 0.98 (slightly above 0.98) lets an
+  // upper limit of 98 miss strong LD while 99 reaches it.
+  const RunSettings& run = settings();
+  const double strongLower = 100.0 * static_cast<double>(run.clStrong);
+  const double strongUpper = 100.0 * static_cast<double>(run.cuStrong);
+  const double recombinationUpper = 100.0 * static_cast<double>(run.cuRecombination);
+  if (limits.lower >= strongLower && limits.upper >= strongUpper) {
+    limits.pairClass = PairClass::kStrongLd;
+  } else if (limits.upper < recombinationUpper) {
+    limits.pairClass = PairClass::kRecombination;
+  } else {
+    limits.pairClass = PairClass::kNonInformative;
+  }
+  return limits;
+}
+
+// Haplotype cell of a row: 2 (allele at a is 2) + (allele at b is 2); any
+// code other than 2 (1, 3 or missing 0) counts as the first allele.
+uint32_t Haplotype_cell(const std::vector<int32_t>& row, uint32_t a, uint32_t b) {
+  return 2u * (row[a] == kAllele2 ? 1u : 0u) + (row[b] == kAllele2 ? 1u : 0u);
+}
+
+}  // namespace
+
+float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+              uint32_t b, Console& io) {
+  const float total = m <= weights.size() ? WeightSum(std::span<const float>(weights.data(), m)) : 0.0f;
+  if (total < 0.0001 || !Reaches(working, weights, m, a, b)) {
+    io.out << "wrong in Count_D!" << std::endl;
+    return 0.0f;
+  }
+  std::array<float, 4> cellWeight{0.0f, 0.0f, 0.0f, 0.0f};
+  for (uint32_t r = 0; r < m; ++r) cellWeight[Haplotype_cell(working.rows[r], a, b)] += weights[r];
+  std::array<float, 4> f{};
+  for (int k = 0; k < 4; ++k) f[k] = cellWeight[k] / total;
+
+  // Single precision throughout: D, each bound product and the ratio are floats.
+  const float d = f[0] * f[3] - f[1] * f[2];
+  float dMax;
+  if (d > 0) {
+    const float left = (f[0] + f[1]) * (f[1] + f[3]);
+    const float right = (f[0] + f[2]) * (f[2] + f[3]);
+    dMax = left < right ? left : right;
+  } else {
+    // D exactly 0 is measured against the negative bound, as any D <= 0.
+    const float left = (f[0] + f[1]) * (f[0] + f[2]);
+    const float right = (f[1] + f[3]) * (f[2] + f[3]);
+    dMax = left < right ? left : right;
+  }
+  // A bound this small means a SNP is (nearly) monomorphic: no LD to measure.
+  if (dMax < 0.0001) return 0.0f;
+  return std::fabs(d / dMax);
+}
+
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights, uint32_t m) {
+  if (!Reaches(working, weights, m, a, b)) return LdLimits{};
+  std::array<float, 4> count{0.0f, 0.0f, 0.0f, 0.0f};
+  for (uint32_t r = 0; r < m; ++r) count[Haplotype_cell(working.rows[r], a, b)] += weights[r];
+  const float total = WeightSum(std::span<const float>(weights.data(), m));
+
+  std::array<float, 4> f{};
+  for (int k = 0; k < 4; ++k) f[k] = count[k] / total;
+  const float pA1 = f[0] + f[1];
+  const float pB1 = f[0] + f[2];
+  const float posLeft = (f[0] + f[1]) * (f[1] + f[3]);
+  const float posRight = (f[0] + f[2]) * (f[2] + f[3]);
+  const float negLeft = (f[0] + f[1]) * (f[0] + f[2]);
+  const float negRight = (f[1] + f[3]) * (f[2] + f[3]);
+  const float dPos = posLeft < posRight ? posLeft : posRight;
+  const float dNeg = negLeft < negRight ? negLeft : negRight;
+
+  const double a1 = pA1;
+  const double b1 = pB1;
+  return Limits_from_grid(dPos, dNeg, [&](double d) {
+    std::array<double, 4> p{};
+    p[0] = a1 * b1 + d;
+    p[1] = a1 - p[0];
+    p[2] = b1 - p[0];
+    p[3] = 1.0 - p[0] - p[1] - p[2];
+    double lnL = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      p[k] = Clamp_probability(p[k]);
+      // An empty cell at an (almost) impossible haplotype contributes nothing.
+      if (p[k] < 1e-15 && count[k] < 1e-15) continue;
+      lnL += static_cast<double>(count[k]) * std::log(p[k]);
+    }
+    return lnL;
+  });
+}
+
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights, uint32_t m) {
+  if (!Reaches(working, weights, m, a, b)) return LdLimits{};
+
+  // Genotype classes g = (copies of allele 2 at a) + 3 (copies at b), counted
+  // over individuals whose first row is typed at both SNPs.
+  std::array<float, 9> count{};
+  for (uint32_t row = 0; row < m; row += 2) {
+    const std::vector<int32_t>& first = working.rows[row];
+    if (first[a] == kMissingAllele || first[b] == kMissingAllele) continue;
+    uint32_t atA = first[a] == kAllele2 ? 1u : 0u;
+    uint32_t atB = first[b] == kAllele2 ? 1u : 0u;
+    // With an odd row count the last individual has a single row.
+    if (row + 1 < m) {
+      const std::vector<int32_t>& second = working.rows[row + 1];
+      atA += second[a] == kAllele2 ? 1u : 0u;
+      atB += second[b] == kAllele2 ? 1u : 0u;
+    }
+    count[atA + 3u * atB] += weights[row];
+  }
+
+  // Allele frequencies come from every typed row, not only the individuals used.
+  float typedA = 0.0f, firstA = 0.0f, typedB = 0.0f, firstB = 0.0f;
+  for (uint32_t r = 0; r < m; ++r) {
+    const std::vector<int32_t>& row = working.rows[r];
+    if (row[a] != kMissingAllele) {
+      typedA += weights[r];
+      if (row[a] != kAllele2) firstA += weights[r];
+    }
+    if (row[b] != kMissingAllele) {
+      typedB += weights[r];
+      if (row[b] != kAllele2) firstB += weights[r];
+    }
+  }
+  const float pA1 = firstA / typedA;
+  const float pA2 = 1 - pA1;
+  const float pB1 = firstB / typedB;
+  const float pB2 = 1 - pB1;
+  const float posLeft = pA1 * pB2;
+  const float posRight = pB1 * pA2;
+  const float negLeft = pA1 * pB1;
+  const float negRight = pA2 * pB2;
+  const float dPos = posLeft < posRight ? posLeft : posRight;
+  const float dNeg = negLeft < negRight ? negLeft : negRight;
+
+  const double a1 = pA1;
+  const double b1 = pB1;
+  return Limits_from_grid(dPos, dNeg, [&](double d) {
+    // The haplotype A2B1 is formed before A1B2, and both before A2B2, each
+    // from the unclamped values; the clamp comes after all four.
+    const double rawP11 = a1 * b1 + d;
+    const double rawP21 = b1 - rawP11;
+    const double rawP12 = a1 - rawP11;
+    const double rawP22 = 1.0 - rawP11 - rawP21 - rawP12;
+    const double p11 = Clamp_probability(rawP11);
+    const double p21 = Clamp_probability(rawP21);
+    const double p12 = Clamp_probability(rawP12);
+    const double p22 = Clamp_probability(rawP22);
+    const std::array<double, 9> classP{
+        p11 * p11,
+        2 * p11 * p21,
+        p21 * p21,
+        2 * p11 * p12,
+        2 * p11 * p22 + 2 * p12 * p21,
+        2 * p21 * p22,
+        p12 * p12,
+        2 * p12 * p22,
+        p22 * p22,
+    };
+    double lnL = 0.0;
+    for (int g = 0; g < 9; ++g) {
+      if (count[g] > 0) lnL += static_cast<double>(count[g]) * std::log(classP[g]);
+    }
+    return lnL;
+  });
+}
+
+PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                          const RowWeights& weights, uint32_t m) {
+  return Limits_LD_hap(a, b, working, weights, m).pairClass;
+}
+
+PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                           const RowWeights& weights, uint32_t m) {
+  return Limits_LD_geno(a, b, working, weights, m).pairClass;
+}
+
+}  // namespace qm

@@ -1,0 +1,56 @@
+// Pairwise linkage-disequilibrium measures of two SNPs (working-matrix
+// columns): |D'| from haplotype rows, and the confidence-limit classification
+// of a pair as strong LD, historical recombination or non-informative, from
+// haplotype rows or from unphased genotype pairs.
+#pragma once
+
+#include <cstdint>
+
+#include "run/allele_matrix.h"
+#include "run/console.h"
+
+namespace qm {
+
+// Class of a SNP pair; the value indexes the three pair counters of the
+// confidence-limit blocks.
+enum class PairClass : uint32_t {
+  kStrongLd = 0,        // both confidence limits of |D'| high
+  kRecombination = 1,   // upper confidence limit of |D'| low: historical recombination
+  kNonInformative = 2,  // neither
+};
+
+// Confidence limits of |D'| on the grid 0..100 (hundredths) and the class they give.
+struct LdLimits {
+  uint32_t lower = 200;                              // lower limit; 200 when never reached
+  uint32_t upper = 200;                              // upper limit; 200 when never reached
+  PairClass pairClass = PairClass::kNonInformative;  // class read from the two limits
+};
+
+// |D'| of SNPs a and b over rows 0..m-1, a float in 0..1. Prints
+// "wrong in Count_D!" on io.out and returns 0 when the total weight is below
+// 0.0001 (or the rows do not reach the two columns); returns 0 silently when
+// the bound Dmax is below 0.0001.
+float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+              uint32_t b, Console& io);
+
+// Confidence limits and class of the pair (a, b) from haplotype rows 0..m-1.
+// Rows that do not reach the columns give a non-informative pair with both
+// limits unset.
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights, uint32_t m);
+
+// Confidence limits and class of the pair (a, b) from unphased genotypes: rows
+// 2i and 2i+1 are the two chromosomes of individual i. A likelihood that
+// cannot be normalised gives a non-informative pair with both limits unset.
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights, uint32_t m);
+
+// The class alone of Limits_LD_hap.
+PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                          const RowWeights& weights, uint32_t m);
+
+// The class alone of Limits_LD_geno.
+PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                           const RowWeights& weights, uint32_t m);
+
+}  // namespace qm

@@ -1,0 +1,184 @@
+#include "blocks/coverage_blocks.h"
+
+#include <limits>
+#include <ostream>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "run/settings.h"
+
+namespace qm {
+
+namespace {
+
+// Tag total of a prefix that cannot be cut into blocks.
+constexpr uint32_t kNoPartition = std::numeric_limits<uint32_t>::max();
+
+// The best partition of SNPs 1..k, for one prefix length k.
+struct PrefixSolution {
+  uint32_t blockCount = 0;                 // blocks in the best partition of SNPs 1..k
+  uint32_t tagTotal = kNoPartition;        // htSNPs over those blocks; kNoPartition when none
+  uint32_t lastStart = 0;                  // first SNP of the block that ends at SNP k
+  std::unique_ptr<BlockRecord> lastBlock;  // that block; linked to the blocks before it only at the end
+};
+
+// True when a row may be a copy of the representative over first..last: at
+// every SNP its code is missing (0) or equals the representative's code. An
+// unphased 3 is an observation and must match exactly.
+bool Compatible(const std::vector<int32_t>& row, const std::vector<int32_t>& representative,
+                uint32_t first, uint32_t last) {
+  for (uint32_t s = first; s <= last && s >= first; ++s) {
+    if (row[s] != kMissingAllele && row[s] != representative[s]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha) {
+  // The cut is formed exactly in double, so that a pattern counted as common
+  // here is counted as common by the tag searches too.
+  const double cut = static_cast<double>(settings().commonThreshold) * static_cast<double>(total);
+  float common = 0.0f;
+  for (uint32_t p = 0; p < patterns.count(); ++p) {
+    if (patterns.weights[p] >= cut) common += patterns.weights[p];
+  }
+  // A share exactly at alpha is enough (144 of 180 chromosomes reach 0.8).
+  return common / total >= alpha;
+}
+
+void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& read,
+                  const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
+                  DistinctHaplotypes& patterns, Console& io) {
+  if (!Has_run_codes(read) || !Has_run_codes(working)) return;
+  // Only rows whose missing alleles were left in place need regrouping.
+  if (runCode(working, kMissingDataRow) == 1 || runCode(read, kMissingCountRow) == 0) return;
+
+  const uint32_t patternCount = patterns.count();
+  // compatible[p * m + r]: row r may be a copy of pattern p's representative.
+  std::vector<uint8_t> compatible(static_cast<size_t>(patternCount) * m, 0);
+  for (uint32_t p = 0; p < patternCount; ++p) {
+    const std::vector<int32_t>& representative = working.rows[patterns.rows[p]];
+    for (uint32_t r = 0; r < m; ++r) {
+      compatible[static_cast<size_t>(p) * m + r] =
+          Compatible(working.rows[r], representative, first, last) ? 1 : 0;
+    }
+  }
+
+  std::vector<uint8_t> assigned(m, 0);
+  std::vector<uint8_t> taken(patternCount, 0);
+  uint32_t unassignedCount = m;
+  DistinctHaplotypes regrouped;
+  while (unassignedCount > 0 && regrouped.count() < patternCount) {
+    uint32_t best = patternCount;
+    float bestWeight = 0.0f;
+    for (uint32_t p = 0; p < patternCount; ++p) {
+      if (taken[p]) continue;
+      const uint8_t* fits = compatible.data() + static_cast<size_t>(p) * m;
+      float weight = 0.0f;
+      for (uint32_t r = 0; r < m; ++r) {
+        if (!assigned[r] && fits[r]) weight += weights[r];
+      }
+      // The heaviest pattern is taken; on equal weight the later pattern wins.
+      if (best == patternCount || weight >= bestWeight) {
+        best = p;
+        bestWeight = weight;
+      }
+    }
+    if (!(bestWeight > 0)) io.out << "wrong in Find_dif_add!" << std::endl;
+    taken[best] = 1;
+    const uint8_t* fits = compatible.data() + static_cast<size_t>(best) * m;
+    for (uint32_t r = 0; r < m; ++r) {
+      if (!assigned[r] && fits[r]) {
+        assigned[r] = 1;
+        unassignedCount -= 1;
+      }
+    }
+    regrouped.rows.push_back(patterns.rows[best]);
+    regrouped.weights.push_back(bestWeight);
+  }
+  patterns = std::move(regrouped);
+}
+
+bool Test_coverage(uint32_t first, uint32_t last, float alpha, const AlleleMatrix& read,
+                   const AlleleMatrix& working, const RowWeights& weights, uint32_t m, Console& io) {
+  if (m == 0 || !Matrix_covers(working, weights, m, last)) return false;
+  const std::span<const float> rowWeights(weights.data(), m);
+  const float total = WeightSum(rowWeights);
+  // Too little weight to speak of shares at all.
+  if (total < 0.01) return false;
+  DistinctHaplotypes patterns = Distinct_range(working, rowWeights, m, first, last);
+  Find_dif_add(first, last, read, working, weights, m, patterns, io);
+  return Covers_alpha(patterns, total, alpha);
+}
+
+bool Partition_coverage(const AlleleMatrix& read, const AlleleMatrix& working,
+                        const RowWeights& weights, uint32_t m, uint32_t n, float alpha,
+                        float tagThreshold, const StretchEvaluator& evaluate, Console& io,
+                        BlockList& list) {
+  (void)tagThreshold;  // the evaluator already carries the tag threshold
+  if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate) {
+    io.err << "wrong in Partition_coverage!" << std::endl;
+    return false;
+  }
+  // Criterion 1's evaluator applies the coverage rule itself; the diversity
+  // and r-square evaluators always give a record, so the rule is tested here.
+  const bool evaluatorDecides = runCode(working, kCriterionRow) == 1;
+
+  std::vector<PrefixSolution> table(static_cast<size_t>(n) + 1);
+  table[0].blockCount = 0;
+  table[0].tagTotal = 0;
+
+  for (uint32_t i = 1; i <= n; ++i) {
+    io.out << "step:" << i << std::endl;
+    // No real candidate reaches i + 1 tags (a block has at most one tag per
+    // SNP), so the first valid candidate is always taken.
+    uint32_t bestTags = i + 1;
+    uint32_t bestBlocks = i + 1;
+    uint32_t bestStart = 0;
+    std::unique_ptr<BlockRecord> best;
+    for (uint32_t j = 1; j <= i; ++j) {
+      io.out << "step:" << i << ":" << j << std::endl;
+      const PrefixSolution& before = table[j - 1];
+      if (before.tagTotal == kNoPartition) continue;
+      if (!evaluatorDecides && !Test_coverage(j, i, alpha, read, working, weights, m, io)) continue;
+      std::unique_ptr<BlockRecord> record = evaluate(j, i);
+      if (!record) continue;  // not a block
+      const uint32_t tags = before.tagTotal + record->tagCount;
+      const uint32_t blocks = before.blockCount + 1;
+      // Fewest tags first, then fewest blocks; on a full tie the earlier
+      // start (the longer last block) stays, since only strictly better wins.
+      if (tags < bestTags || (tags == bestTags && blocks < bestBlocks)) {
+        bestTags = tags;
+        bestBlocks = blocks;
+        bestStart = j;
+        best = std::move(record);
+      }
+    }
+    if (best) {
+      table[i].blockCount = bestBlocks;
+      table[i].tagTotal = bestTags;
+      table[i].lastStart = bestStart;
+      table[i].lastBlock = std::move(best);
+      io.out << "\n";
+    }
+  }
+
+  if (table[n].tagTotal == kNoPartition) {
+    io.out << "totally not a block!\n";
+    io.pause();
+    return false;
+  }
+
+  // The partition of SNPs 1..n: from entry n back through the entry before
+  // each block's first SNP; linked from the first block on, so that the head
+  // is the block that ends at SNP n.
+  std::vector<std::unique_ptr<BlockRecord>> path;
+  for (uint32_t k = n; k > 0; k = table[k].lastStart - 1) path.push_back(std::move(table[k].lastBlock));
+  list = BlockList{};
+  for (auto it = path.rbegin(); it != path.rend(); ++it) Push_block(list, std::move(*it));
+  return true;
+}
+
+}  // namespace qm

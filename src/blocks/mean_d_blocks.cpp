@@ -1,0 +1,69 @@
+#include "blocks/mean_d_blocks.h"
+
+#include <ostream>
+
+#include "blocks/ld_measures.h"
+#include "run/settings.h"
+
+namespace qm {
+
+BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& measure,
+                             const BlockPreparer& prepare, const StretchEvaluator& evaluate,
+                             Console& io) {
+  BlockList list;
+  if (n == 0) return list;
+  uint32_t start = 1;
+  // A block of one SNP has no pairs; it counts as in full LD.
+  float mean = 1.0f;
+  for (uint32_t i = 1; i <= n + 1; ++i) {
+    io.out << "step:" << i << std::endl;
+    if (i == n + 1) break;
+    if (i == start) continue;
+    const uint32_t d = i - start;  // SNPs already in the block
+    float sum = 0.0f;
+    for (uint32_t k = start; k < i; ++k) sum += measure(k, i);
+    // The running mean over all d(d+1)/2 pairs of start..i: the old pairs'
+    // total is recovered from the previous mean in single precision, left to
+    // right, as the running value has always been carried. The pair count is
+    // exact (64-bit) so long blocks do not wrap it.
+    const float oldPairs = static_cast<float>(d) * mean * static_cast<float>(d - 1) / 2.0f;
+    const float numerator = sum + oldPairs;
+    const uint64_t pairCount = static_cast<uint64_t>(d) * (static_cast<uint64_t>(d) + 1) / 2;
+    mean = numerator / static_cast<float>(pairCount);
+    // A mean exactly at the threshold keeps SNP i in the block.
+    if (mean >= threshold) continue;
+    // SNP i is not part of the block it breaks: it starts the next one.
+    Close_block(list, start, i - 1, prepare, evaluate);
+    start = i;
+    mean = 1.0f;
+  }
+  Close_block(list, start, n, prepare, evaluate);
+  return list;
+}
+
+BlockList Partition_meanD(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io) {
+  (void)tagThreshold;  // the evaluator already carries the tag threshold
+  const bool genotypeMode = Genotype_mode(read);
+  if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate ||
+      (genotypeMode && (!genotype.countDGeno || !genotype.estimateInBlock))) {
+    io.err << "wrong in Partition_meanD!" << std::endl;
+    return BlockList{};
+  }
+  const float threshold = settings().meanLdThreshold;
+  if (genotypeMode) {
+    // Unphased pairs of rows: |D'| from a two-SNP EM estimate, and each block
+    // phased before its tags are chosen.
+    return Partition_meanD_by(
+        n, threshold,
+        [&](uint32_t k, uint32_t i) { return genotype.countDGeno(working, weights, m, k, i); },
+        [&](uint32_t first, uint32_t last) {
+          genotype.estimateInBlock(first, last, read, working, weights, m);
+        },
+        evaluate, io);
+  }
+  return Partition_meanD_by(
+      n, threshold, [&](uint32_t k, uint32_t i) { return Count_D(working, weights, m, k, i, io); },
+      BlockPreparer{}, evaluate, io);
+}
+
+}  // namespace qm

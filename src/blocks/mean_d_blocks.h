@@ -1,0 +1,34 @@
+// Mean-|D'| blocks: SNPs are added to a block from left to right while the
+// mean |D'| over all SNP pairs of the block stays at or above a threshold.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "blocks/block_method.h"
+#include "run/allele_matrix.h"
+#include "run/block_list.h"
+#include "run/console.h"
+
+namespace qm {
+
+// |D'| of the SNPs k (earlier) and i (being scanned), a float in 0..1.
+using PairMeasure = std::function<float(uint32_t k, uint32_t i)>;
+
+// The greedy partition of SNPs 1..n with |D'| from `measure`, the block
+// threshold `threshold`, `prepare` run on each block's bounds before
+// `evaluate`. Prints "step:" i for i = 1..n+1 on io.out. Returns the blocks,
+// head = the block ending at SNP n; an empty list when n is 0.
+BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& measure,
+                             const BlockPreparer& prepare, const StretchEvaluator& evaluate,
+                             Console& io);
+
+// The mean-|D'| partition of the working matrix, with the threshold
+// settings().meanLdThreshold: |D'| by Count_D, or in genotype mode by
+// genotype.countDGeno with each block phased by genotype.estimateInBlock
+// before its evaluation. Never fails on data; returns an empty list, after
+// "wrong in Partition_meanD!" on io.err, when the matrices do not hold m rows
+// of n SNPs or genotype mode lacks its seam.
+BlockList Partition_meanD(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io);
+
+}  // namespace qm

@@ -1,0 +1,37 @@
+// The command line: "!dir" names the result directory, and an option is "-",
+// one upper-case letter and its value written right after the letter. The
+// arguments are scanned in three passes, each taking its own letters.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/console.h"
+#include "run/settings.h"
+
+namespace qm {
+
+// Refuses, with a message on the error stream naming the option, the first
+// option value that begins with a number which does not fit its type (an
+// integer outside 32 signed bits, a float beyond single precision). Returns
+// true when every value fits.
+bool Check_option_values(const std::vector<std::string>& args, Console& io);
+
+// First pass: "!" (result directory), -I, -T, -D, -G.
+void First_pass(const std::vector<std::string>& args, RunSettings& run, Console& io);
+
+// Second pass: -C, -D, -F, -H, -L, -M, -S, -W. Returns whether -L was given.
+bool Second_pass(const std::vector<std::string>& args, RunSettings& run);
+
+// Third scan: -A and -B.
+void Third_scan(const std::vector<std::string>& args, RunSettings& run);
+
+// The input name after its last "/" or "\".
+std::string Base_name(const std::string& inputName);
+
+// The name of an output file: the result directory, at most the first 50
+// characters of the base name and the extension; without a result directory,
+// the input name and the extension.
+std::string Output_name(const RunSettings& run, const std::string& extension);
+
+}  // namespace qm

@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+
+#include "run/tag_evaluation.h"
+
+namespace qm {
+namespace {
+
+AlleleMatrix Rows(const std::vector<std::vector<int32_t>>& rows) {
+  AlleleMatrix matrix;
+  for (const auto& row : rows) {
+    std::vector<int32_t> cells = {0};
+    cells.insert(cells.end(), row.begin(), row.end());
+    matrix.rows.push_back(cells);
+  }
+  Pad_run_code_rows(matrix);
+  return matrix;
+}
+
+class TagEvaluation : public ::testing::Test {
+ protected:
+  std::istringstream in;
+  std::ostringstream out, err;
+  Console io{in, out, err};
+};
+
+TEST_F(TagEvaluation, FourHaplotypesTaggedByOneSnpLeaveLnTwo) {
+  const AlleleMatrix matrix = Rows({{1, 1}, {1, 2}, {2, 1}, {2, 2}});
+  const std::vector<uint32_t> tags = {1};
+  const float result = Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 2, tags, io);
+  EXPECT_NEAR(result, std::log(2.0), 1e-6);
+  std::ostringstream printed;
+  printed << result;
+  EXPECT_EQ(printed.str(), "0.693147");
+}
+
+TEST_F(TagEvaluation, TagsThatTellEveryHaplotypeApartGiveZero) {
+  const AlleleMatrix matrix = Rows({{1, 1, 2}, {1, 2, 2}, {2, 1, 1}, {1, 1, 2}});
+  const std::vector<uint32_t> tags = {2, 1};
+  EXPECT_EQ(Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 3, tags, io), 0.0f);
+}
+
+TEST_F(TagEvaluation, NoTagsLeaveTheWholeEntropy) {
+  // Patterns of weight 2, 1, 1: entropy -(0.5 ln 0.5 + 2 * 0.25 ln 0.25) = 1.5 ln 2.
+  const AlleleMatrix matrix = Rows({{1, 1}, {1, 1}, {1, 2}, {0, 2}});
+  const float result = Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 2, {}, io);
+  EXPECT_NEAR(result, 1.5 * std::log(2.0), 1e-6);
+}
+
+TEST_F(TagEvaluation, IdenticalRowsHaveNoEntropy) {
+  const std::vector<float> weights = {4.0f};
+  EXPECT_EQ(Count_Entr(weights, io), 0.0f);
+  EXPECT_EQ(Evaluate_tags(Rows({}), RowWeights(), 0, 2, {}, io), 0.0f);
+}
+
+TEST_F(TagEvaluation, TooSmallATotalIsReported) {
+  const std::vector<float> weights = {0.00001f, 0.00001f};
+  EXPECT_EQ(Count_Entr(weights, io), -1.0f);
+  EXPECT_EQ(out.str(), "wrong in Count_Entr!\n");
+}
+
+}  // namespace
+}  // namespace qm

@@ -15,6 +15,8 @@ struct HaplotypeInstance {
   double frequency = 0.0;       // estimated frequency of the haplotype over alleles 0..P-1
   double weight = 1.0;          // posterior probability of the assignment it belongs to
   std::vector<int8_t> alleles;  // L allele codes; 0..P-1 phased, P.. as loaded
+  uint64_t prefixRank = 0;      // engine's order class of alleles 0..P-1: equal ranks mean
+                                // equal prefixes, a smaller rank a smaller prefix
 };
 
 using InstancePtr = std::unique_ptr<HaplotypeInstance>;
@@ -68,12 +70,62 @@ enum class LocusKind {
 
 // Phases loci P..L-1: for each, Add_locus (the store grows when it needs more
 // slots than planned), sort, EM to convergence and a culling pass every
-// kCullInterval loci. Returns false when memory runs out.
+// kCullInterval loci. Returns true when every locus was added; false when an
+// Add_locus left no instance (memory ran out, or the store held no subject:
+// the caller reports both as exhausted memory).
 bool Phase_loci(InstanceStore& store, LocusKind kind);
 
 // The closing step: sorts again, estimates the frequencies once more and
 // returns the first instance of each distinct haplotype, largest frequency
 // first (equal frequencies in haplotype order).
 std::vector<HaplotypeInstance*> Distinct_by_frequency(InstanceStore& store);
+
+// The single steps of the procedure above, for the runs and the tests.
+//
+// Order invariant: every engine step leaves the prefixRank fields consistent
+// with Compare_prefix over alleles 0..P-1 and the haplotype-sorted array equal
+// to the stable sort of the subject-ordered array. Instances made by
+// New_instance while P = 0 satisfy it; Sort_by_prefix establishes it for any
+// contents.
+
+// Copies the subject-ordered references into the haplotype-sorted array,
+// sorts them with Compare_prefix (stable: equal haplotypes keep subject
+// order) and renumbers prefixRank.
+void Sort_by_prefix(InstanceStore& store);
+
+// Extends every assignment by locus P: a heterozygous genotype whose two
+// prefixes differ adds the swapped phasing, a missing genotype adds its
+// completions, the weights are split by the allele-2 frequency of the locus.
+// Then P += 1 and the haplotype-sorted array is rebuilt. Returns the new
+// instance count; 0 when nothing could be added (no instance in the store, an
+// odd count, P already at L, or an instance shorter than L).
+uint64_t Add_locus(InstanceStore& store);
+// The same for single haplotypes carried as two identical instances: a
+// missing allele adds an allele-2 and an allele-1 completion.
+uint64_t Add_locus_haploid(InstanceStore& store);
+
+// M step: each distinct haplotype gets the summed weight of its instances over
+// the total weight; below priorThreshold it becomes 0.
+void Estimate_freq(InstanceStore& store, double priorThreshold);
+
+// E step: each assignment's weight becomes its posterior probability within
+// its subject; logLikelihood receives the sum of ln(subject likelihood).
+// With trim set, assignments below threshold are released (a subject left
+// without any keeps its first assignment). Returns the new instance count.
+uint64_t Update_weights(InstanceStore& store, double threshold, double& logLikelihood, bool trim);
+
+// How one EM run to convergence ended.
+struct EmOutcome {
+  int32_t iterations = 0;      // EM iterations run
+  double logLikelihood = 0.0;  // log-likelihood of the last iteration
+};
+// EM at the current locus until the log-likelihood gains no more than
+// kLlhTolerance, or for kMaxEmIterations iterations at most.
+EmOutcome Run_EM(InstanceStore& store);
+
+// Number of runs of equal haplotypes in the haplotype-sorted array.
+uint64_t Count_distinct(const InstanceStore& store);
+// The first instance of each such run, in sorted order.
+std::vector<HaplotypeInstance*> Collect_distinct(const InstanceStore& store);
 
 }  // namespace qm

@@ -143,8 +143,9 @@ bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working,
     if (missingRows.empty()) continue;
 
     // An unphased heterozygote carries 3 on both rows of its pair: the first
-    // of them is drawn, and the next missing row, its partner, is given the
-    // other allele without a draw.
+    // of them is drawn, and the next missing row, its partner, is given
+    // without a draw the allele opposite to the one in the row just above it,
+    // so the pair keeps one allele of each kind.
     bool hasPending = false;
     uint32_t pendingRow = 0;
     for (size_t index = 0; index < missingRows.size(); ++index) {

@@ -1,0 +1,84 @@
+// Small hand-made matrices and a scripted tag selection for the block tests.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "blocks/block_method.h"
+#include "run/allele_matrix.h"
+#include "run/block_list.h"
+
+namespace qmtest {
+
+using Span = std::pair<uint32_t, uint32_t>;  // first and last SNP of a stretch
+
+// Row r holds the codes of text[r] ('0'..'3') at SNPs 1..n; run codes 0;
+// padded to four rows.
+inline qm::AlleleMatrix Matrix_of(const std::vector<std::string>& text) {
+  qm::AlleleMatrix matrix;
+  for (const std::string& line : text) {
+    std::vector<int32_t> row(1, 0);
+    for (char c : line) row.push_back(c - '0');
+    matrix.rows.push_back(row);
+  }
+  qm::Pad_run_code_rows(matrix);
+  return matrix;
+}
+
+// The pattern `count` times, appended to `rows`.
+inline void Add_rows(std::vector<std::string>& rows, const std::string& pattern, uint32_t count) {
+  for (uint32_t k = 0; k < count; ++k) rows.push_back(pattern);
+}
+
+// A read matrix holding only run codes.
+inline qm::AlleleMatrix Read_codes(int32_t missingCount, int32_t blockDefinition, int32_t dataType,
+                                   int32_t gabrielOrder) {
+  qm::AlleleMatrix read;
+  qm::Pad_run_code_rows(read);
+  qm::runCode(read, qm::kMissingCountRow) = missingCount;
+  qm::runCode(read, qm::kBlockDefinitionRow) = blockDefinition;
+  qm::runCode(read, qm::kDataTypeRow) = dataType;
+  qm::runCode(read, qm::kGabrielOrderRow) = gabrielOrder;
+  return read;
+}
+
+// A stand-in for the tag searches: the tag count of a stretch comes from a
+// table (a negative entry: not a block); stretches not in the table get
+// `defaultTags` (negative: not a block). Every call is recorded.
+struct ScriptedTags {
+  std::map<Span, int> tags;  // scripted tag count per stretch
+  int defaultTags = 1;       // tag count of stretches not in the table
+  std::vector<Span> calls;   // stretches evaluated, in call order
+
+  qm::StretchEvaluator Evaluator() {
+    return [this](uint32_t first, uint32_t last) -> std::unique_ptr<qm::BlockRecord> {
+      calls.push_back({first, last});
+      auto found = tags.find({first, last});
+      const int count = found == tags.end() ? defaultTags : found->second;
+      if (count < 0) return nullptr;
+      auto record = std::make_unique<qm::BlockRecord>(first, last);
+      record->tagCount = static_cast<uint32_t>(count);
+      for (int t = 0; t < count; ++t) record->tagPositions.push_back(static_cast<int32_t>(first));
+      return record;
+    };
+  }
+};
+
+// The blocks of a list from the start of the sequence to its end, checking
+// on the way that the list's counts agree with its records.
+inline std::vector<Span> Blocks_of(const qm::BlockList& list) {
+  std::vector<Span> blocks;
+  uint32_t tags = 0;
+  for (const qm::BlockRecord* record = list.head.get(); record; record = record->next.get()) {
+    blocks.insert(blocks.begin(), {record->firstSnp, record->lastSnp});
+    tags += record->tagCount;
+  }
+  if (blocks.size() != list.blockCount || tags != list.tagTotal) blocks.push_back({0, 0});
+  return blocks;
+}
+
+}  // namespace qmtest

@@ -1,0 +1,174 @@
+#include "blocks/ld_measures.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "blocks/block_fixtures.h"
+#include "run/settings.h"
+
+namespace {
+
+using qm::LdLimits;
+using qm::PairClass;
+using qmtest::Add_rows;
+using qmtest::Matrix_of;
+
+// Rows over two SNPs with the given number of rows in the cells A1B1, A1B2,
+// A2B1 and A2B2.
+qm::AlleleMatrix Two_snp_rows(uint32_t c11, uint32_t c12, uint32_t c21, uint32_t c22) {
+  std::vector<std::string> rows;
+  Add_rows(rows, "11", c11);
+  Add_rows(rows, "12", c12);
+  Add_rows(rows, "21", c21);
+  Add_rows(rows, "22", c22);
+  return Matrix_of(rows);
+}
+
+struct CountDCase {
+  const char* name;
+  std::vector<std::string> rows;
+  float expected;
+};
+
+TEST(CountD, MatchesHandWorkedValues) {
+  const std::vector<CountDCase> cases = {
+      // Only A1B1 and A2B2: complete LD.
+      {"two haplotypes", {"11", "11", "22", "22", "22"}, 1.0f},
+      // All four cells equal: D is exactly 0, measured against the D <= 0 bound.
+      {"no LD", {"11", "12", "21", "22"}, 0.0f},
+      // f = 3/8, 1/8, 1/8, 3/8: D = 1/8, Dmax = 1/4.
+      {"half", {"11", "11", "11", "12", "21", "22", "22", "22"}, 0.5f},
+      // f = 1/2, 1/4, 0, 1/4: D = 1/8 > 0; the bound is min(3/4 x 1/2, 1/2 x 1/4) = 1/8.
+      {"positive D, smaller bound", {"11", "11", "12", "22"}, 1.0f},
+      // f = 1/4, 1/4, 1/2, 0: D = -1/8; bound min(1/2 x 3/4, 1/4 x 1/2) = 1/8.
+      {"negative D", {"11", "12", "21", "21"}, 1.0f},
+      // Codes 0 and 3 count as allele 1: these are the cells of "two haplotypes".
+      {"missing and unphased as allele 1", {"11", "03", "30", "22", "22"}, 1.0f},
+      // SNP B monomorphic: Dmax is 0, the answer 0 without a message.
+      {"monomorphic", {"11", "21", "21", "11"}, 0.0f},
+  };
+  for (const CountDCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qm::AlleleMatrix matrix = Matrix_of(c.rows);
+    const uint32_t m = static_cast<uint32_t>(c.rows.size());
+    std::ostringstream out, err;
+    std::istringstream in;
+    qm::Console io(in, out, err);
+    EXPECT_EQ(qm::Count_D(matrix, qm::RowWeights(m, 1.0f), m, 1, 2, io), c.expected);
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST(CountD, UsesRowWeights) {
+  // Weight 3 on the A2B2 row and 0 on the discordant rows: complete LD.
+  const qm::AlleleMatrix matrix = Matrix_of({"11", "22", "12", "21"});
+  std::ostringstream out, err;
+  std::istringstream in;
+  qm::Console io(in, out, err);
+  EXPECT_EQ(qm::Count_D(matrix, {1.0f, 3.0f, 0.0f, 0.0f}, 4, 1, 2, io), 1.0f);
+}
+
+TEST(CountD, NoWeightReportsAndAnswersZero) {
+  const qm::AlleleMatrix matrix = Matrix_of({"11", "22"});
+  std::ostringstream out, err;
+  std::istringstream in;
+  qm::Console io(in, out, err);
+  EXPECT_EQ(qm::Count_D(matrix, {0.00004f, 0.00004f}, 2, 1, 2, io), 0.0f);
+  EXPECT_EQ(out.str(), "wrong in Count_D!\n");
+}
+
+struct LimitsCase {
+  const char* name;
+  uint32_t c11, c12, c21, c22;
+  uint32_t lower, upper;
+  PairClass pairClass;
+};
+
+class ClassifyLd : public ::testing::Test {
+ protected:
+  void SetUp() override { qm::Reset_settings(); }
+  void TearDown() override { qm::Reset_settings(); }
+};
+
+TEST_F(ClassifyLd, HaplotypeLimitsOfTheWorkedExamples) {
+  const std::vector<LimitsCase> cases = {
+      {"50 A1B1 and 50 A2B2", 50, 0, 0, 50, 94, 100, PairClass::kStrongLd},
+      {"5 rows in every cell", 5, 5, 5, 5, 0, 40, PairClass::kRecombination},
+      // Large enough that single-precision likelihoods would all underflow.
+      {"25 rows in every cell", 25, 25, 25, 25, 0, 19, PairClass::kRecombination},
+  };
+  for (const LimitsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qm::AlleleMatrix matrix = Two_snp_rows(c.c11, c.c12, c.c21, c.c22);
+    const uint32_t m = c.c11 + c.c12 + c.c21 + c.c22;
+    const LdLimits limits = qm::Limits_LD_hap(1, 2, matrix, qm::RowWeights(m, 1.0f), m);
+    EXPECT_EQ(limits.lower, c.lower);
+    EXPECT_EQ(limits.upper, c.upper);
+    EXPECT_EQ(limits.pairClass, c.pairClass);
+    EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(m, 1.0f), m), c.pairClass);
+  }
+}
+
+TEST_F(ClassifyLd, LargeSamplesStayInformative) {
+  // 1000 rows of complete LD: the likelihood must not underflow to a flat
+  // (non-informative) curve.
+  const qm::AlleleMatrix matrix = Two_snp_rows(500, 0, 0, 500);
+  EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(1000, 1.0f), 1000),
+            PairClass::kStrongLd);
+}
+
+TEST_F(ClassifyLd, ThresholdsAreComparedAsExactProducts) {
+  // Upper limit 40 (5 rows in every cell). The float 0.4 lies slightly above
+  // 0.4, so 40 is below 100 x 0.4f and the pair shows recombination; 0.39f
+  // lies below 0.39, so 40 is not below 39.0 and the pair is non-informative.
+  const qm::AlleleMatrix matrix = Two_snp_rows(5, 5, 5, 5);
+  const struct {
+    float cuRecombination;
+    PairClass expected;
+  } cases[] = {{0.4f, PairClass::kRecombination}, {0.39f, PairClass::kNonInformative}};
+  for (const auto& c : cases) {
+    qm::settings().cuRecombination = c.cuRecombination;
+    EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(20, 1.0f), 20), c.expected)
+        << c.cuRecombination;
+  }
+}
+
+TEST_F(ClassifyLd, GenotypesWithNobodyTypedAtBothSnpsAreNonInformative) {
+  // Individuals 0 and 1 are typed at A only, 2 and 3 at B only: every grid
+  // point has the likelihood of empty data, L(0) = 1 and L(q) = 2, so the
+  // cumulative share first passes 5% at q = 5 and 95% at q = 95.
+  const qm::AlleleMatrix matrix =
+      Matrix_of({"10", "20", "20", "10", "01", "02", "02", "01"});
+  const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(8, 1.0f), 8);
+  EXPECT_EQ(limits.lower, 4u);
+  EXPECT_EQ(limits.upper, 95u);
+  EXPECT_EQ(limits.pairClass, PairClass::kNonInformative);
+  EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, qm::RowWeights(8, 1.0f), 8),
+            PairClass::kNonInformative);
+}
+
+TEST_F(ClassifyLd, HomozygousGenotypesInCompleteLdAreStrong) {
+  // 25 individuals 11/11 and 25 individuals 22/22: each counts once (by the
+  // weight of its first row) in class 0 or 8, whose probabilities are p11^2
+  // and p22^2, so the likelihood is that of 50 haplotypes of each kind:
+  // limits 94 and 100.
+  std::vector<std::string> rows;
+  Add_rows(rows, "11", 50);
+  Add_rows(rows, "22", 50);
+  const qm::AlleleMatrix matrix = Matrix_of(rows);
+  const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(100, 1.0f), 100);
+  EXPECT_EQ(limits.lower, 94u);
+  EXPECT_EQ(limits.upper, 100u);
+  EXPECT_EQ(limits.pairClass, PairClass::kStrongLd);
+}
+
+TEST_F(ClassifyLd, RowsShortOfTheColumnsAreNonInformative) {
+  const qm::AlleleMatrix matrix = Matrix_of({"1", "2"});
+  EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(2, 1.0f), 2),
+            PairClass::kNonInformative);
+  EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, qm::RowWeights(2, 1.0f), 2),
+            PairClass::kNonInformative);
+}
+
+}  // namespace

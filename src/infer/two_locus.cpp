@@ -1,0 +1,90 @@
+// Two-locus haplotype frequencies by EM over pairs of unphased rows, and |D'|
+// from them in single precision.
+#include "infer/two_locus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <vector>
+
+#include "infer/em_engine.h"
+
+namespace qm {
+
+namespace {
+
+// Slots planned per matrix row: two loci give at most four assignments per
+// typed subject; the store grows for subjects missing at both.
+constexpr uint64_t kSlotsPerRow = 4;
+
+bool Columns_fit(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+                 uint32_t b) {
+  if (a < 1 || b < 1 || m > working.rows.size() || m > weights.size()) return false;
+  const uint32_t last = std::max(a, b);
+  for (uint32_t r = 0; r < m; ++r) {
+    if (working.rows[r].size() <= last) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+                   uint32_t b, Console& io) {
+  if (!Columns_fit(working, weights, m, a, b)) {
+    io.err << "wrong in Count_D!" << std::endl;
+    return 0.0f;
+  }
+  EngineLoci& loci = engineLoci();
+  loci.locusCount = 2;
+  InstanceStore store;
+  store.capacity = kSlotsPerRow * m;
+  store.subjectOrdered.reserve(m);
+  for (uint32_t r = 0; r + 1 < m; r += 2) {
+    for (uint32_t row = r; row <= r + 1; ++row) {
+      const int8_t alleles[2] = {static_cast<int8_t>(working.rows[row][a]),
+                                 static_cast<int8_t>(working.rows[row][b])};
+      store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles));
+    }
+  }
+  loci.phasedCount = 0;
+  if (!Phase_loci(store, LocusKind::kGenotype)) {
+    loci.locusCount = 0;
+    io.err << "Insufficient memory" << std::endl;
+    return -1.0f;
+  }
+  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
+  loci.locusCount = 0;
+
+  const float weightSum = WeightSum(std::span<const float>(weights.data(), m));
+  if (weightSum < 0.0001) {
+    io.out << "wrong in Count_D!" << std::endl;
+    return 0.0f;
+  }
+  // Table of the four two-locus haplotypes; any code other than 2 counts as
+  // allele 1. The engine's double frequencies enter in single precision.
+  float table[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
+  for (const HaplotypeInstance* haplotype : distinct) {
+    const int x = haplotype->alleles[0] == 2 ? 1 : 0;
+    const int y = haplotype->alleles[1] == 2 ? 1 : 0;
+    table[x][y] += static_cast<float>(haplotype->frequency);
+  }
+  const float f11 = table[0][0];
+  const float f12 = table[0][1];
+  const float f21 = table[1][0];
+  const float f22 = table[1][1];
+  const float d = f11 * f22 - f12 * f21;
+  // D is measured against the largest value of its own sign that the allele
+  // frequencies allow.
+  float dMax = 0.0f;
+  if (d > 0.0f) {
+    dMax = std::min((f11 + f12) * (f12 + f22), (f21 + f22) * (f11 + f21));
+  } else {
+    dMax = std::min((f11 + f12) * (f11 + f21), (f21 + f22) * (f12 + f22));
+  }
+  // Below this bound a SNP is (nearly) monomorphic and D' means nothing.
+  if (dMax < 0.0001) return 0.0f;
+  return std::fabs(d / dMax);
+}
+
+}  // namespace qm

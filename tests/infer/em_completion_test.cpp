@@ -1,0 +1,128 @@
+// EM completion of missing alleles in haplotype rows.
+#include "infer/em_completion.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "infer/em_engine.h"
+#include "run/random.h"
+#include "support/test_support.h"
+
+namespace {
+
+qm::AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
+  qm::AlleleMatrix matrix;
+  for (const std::string& text : rows) {
+    std::vector<int32_t> row = {0};
+    for (char c : text) row.push_back(c - '0');
+    matrix.rows.push_back(row);
+  }
+  qm::Pad_run_code_rows(matrix);
+  return matrix;
+}
+
+std::vector<std::string> Rows_of(const qm::AlleleMatrix& matrix, uint32_t m) {
+  std::vector<std::string> rows;
+  for (uint32_t r = 0; r < m; ++r) {
+    std::string text;
+    for (size_t j = 1; j < matrix.rows[r].size(); ++j) {
+      text += static_cast<char>('0' + matrix.rows[r][j]);
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+struct ConsoleCapture {
+  std::ostringstream out;
+  std::ostringstream err;
+  std::istringstream in;
+  qm::Console io{in, out, err};
+};
+
+TEST(HandleMissing2, CompletesFromTheOtherRowsAndCarriesCodeThree) {
+  // At SNP 2 the typed rows give p = (2 + 4) / 10 (a 3 adds 4); EM then
+  // settles the missing row on 11, the haplotype of three rows, over 12.
+  const std::vector<std::string> rows = {"112", "112", "112", "122", "102", "132"};
+  const qm::AlleleMatrix read = Matrix_of(rows);
+  qm::AlleleMatrix working = qm::Make_working_matrix(read, 6);
+  const auto dir = qmtest::Scratch_dir("em_completion_small");
+  const std::string name = (dir / "in.ind").string();
+  ConsoleCapture capture;
+  ASSERT_TRUE(qm::Handle_missing2(read, working, qm::RowWeights(6, 1.0f), 6, 3, name, capture.io));
+  EXPECT_EQ(Rows_of(working, 6),
+            (std::vector<std::string>{"112", "112", "112", "122", "112", "132"}));
+  EXPECT_EQ(Rows_of(read, 6), rows);
+  EXPECT_EQ(qmtest::Read_file(name), "112\n112\n112\n122\n112\n132\n//");
+  // (499.5e6 - 3 x 3) / 44 = 11352272.5...; three loci print no culling lines.
+  EXPECT_EQ(capture.out.str(),
+            "Applying EM to handle missing data!\n"
+            "Maximum memory usage            :      500.0 Mb\n"
+            "Maximum haplotype instances     :   11352272\n"
+            "\nEM convergence criteria\n"
+            "\tMaximum iterations      :        100\n"
+            "\tTolerated LLH change    :     0.0001\n"
+            "Haplotype estimation output to : " + name + "\n"
+            "\n"
+            "6 possible estimated haplotypes to 6 input haplotypes with missing data written to "
+            "output file " + name + "\n");
+  EXPECT_EQ(capture.err.str(), "");
+  EXPECT_EQ(qm::engineLoci().locusCount, 0);
+}
+
+TEST(HandleMissing2, SnpMissingInEveryRowIsDrawnPerRow) {
+  // SNP 4 is missing everywhere: p = 0.5 and both completions of every row
+  // keep weight 0.5 (the culling after the fourth SNP removes neither). The
+  // candidates are allele 2 then allele 1; the draws 16838, 5758 and 10113
+  // pick candidates 1, 0 and 0.
+  const qm::AlleleMatrix read = Matrix_of({"11101", "11101", "11101"});
+  qm::AlleleMatrix working = qm::Make_working_matrix(read, 3);
+  const auto dir = qmtest::Scratch_dir("em_completion_drawn");
+  const std::string name = (dir / "x.ind").string();
+  qm::Reset_random();
+  ConsoleCapture capture;
+  ASSERT_TRUE(qm::Handle_missing2(read, working, qm::RowWeights(3, 1.0f), 3, 5, name, capture.io));
+  EXPECT_EQ(Rows_of(working, 3), (std::vector<std::string>{"11111", "11121", "11121"}));
+  EXPECT_EQ(qmtest::Read_file(name), "11111\n11121\n11121\n//");
+  EXPECT_NE(capture.out.str().find("\nRare haplotype assignments are culled every 5 loci\n"
+                                   "Thresholds for trimming\n"
+                                   "\tPrior probability       :          0\n"
+                                   "\tPosterior probability   :      0.001\n"
+                                   "\nEM convergence criteria\n"),
+            std::string::npos);
+}
+
+TEST(HandleMissing2, FailuresLeaveTheWorkingMatrixUnchanged) {
+  const qm::AlleleMatrix read = Matrix_of({"10", "12"});
+  const auto dir = qmtest::Scratch_dir("em_completion_failures");
+  struct Case {
+    const char* what;
+    uint32_t m;
+    uint32_t n;
+    std::string name;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"unwritable file", 2, 2, (dir / "missing" / "x.ind").string(),
+       "Error opening output file\n"},
+      {"more SNPs than the rows hold", 2, 3, (dir / "x.ind").string(),
+       "wrong in Handle_missing2!\n"},
+      {"more rows than the matrix", 9, 2, (dir / "x.ind").string(), "wrong in Handle_missing2!\n"},
+      {"no row", 0, 2, (dir / "x.ind").string(), "Insufficient memory\n"},
+  };
+  for (const Case& c : cases) {
+    qm::AlleleMatrix working = qm::Make_working_matrix(read, 2);
+    const qm::AlleleMatrix before = working;
+    ConsoleCapture capture;
+    EXPECT_FALSE(qm::Handle_missing2(read, working, qm::RowWeights(2, 1.0f), c.m, c.n, c.name,
+                                     capture.io))
+        << c.what;
+    EXPECT_EQ(working.rows, before.rows) << c.what;
+    EXPECT_EQ(capture.err.str(), c.err) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+#include "infer/inference_run.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "infer/em_engine.h"
+#include "io/genotype_file.h"
+#include "io/inference_output.h"
+
+namespace qm {
+
+namespace {
+
+// printf-style formatting into a string, for the console lines with widths.
+template <typename... Args>
+std::string Format(const char* format, Args... args) {
+  const int size = std::snprintf(nullptr, 0, format, args...);
+  if (size <= 0) return std::string();
+  std::string text(static_cast<size_t>(size) + 1, '\0');
+  std::snprintf(text.data(), text.size(), format, args...);
+  text.resize(static_cast<size_t>(size));
+  return text;
+}
+
+// The local date and time in the 24-character calendar form
+// "Www Mmm dd hh:mm:ss yyyy", with English names whatever the locale.
+// Returns false when the clock or the conversion is unavailable.
+bool Local_time_text(std::string& text) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t now = std::time(nullptr);
+  if (now == static_cast<std::time_t>(-1)) return false;
+  const std::tm* local = std::localtime(&now);
+  if (local == nullptr || local->tm_wday < 0 || local->tm_wday > 6 || local->tm_mon < 0 ||
+      local->tm_mon > 11) {
+    return false;
+  }
+  text = Format("%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[local->tm_wday], kMonths[local->tm_mon],
+                local->tm_mday, local->tm_hour, local->tm_min, local->tm_sec,
+                1900 + local->tm_year);
+  return true;
+}
+
+// Opens an output file for writing, replacing an older one.
+bool Open_output(const std::string& fileName, std::ofstream& file, Console& io) {
+  file.open(fileName, std::ios::binary | std::ios::trunc);
+  if (!file.is_open()) {
+    io.err << "Error opening output file\n" << std::flush;
+    return false;
+  }
+  return true;
+}
+
+// Closes an output file; false, after a message, when writing failed.
+bool Close_output(std::ofstream& file, Console& io) {
+  file.close();
+  if (file.fail()) {
+    io.err << "Error writing output file\n" << std::flush;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
+                     const std::string& assignmentName, Console& io) {
+  EngineLoci& loci = engineLoci();
+  loci.locusCount = 0;
+  std::vector<size_t> choices;  // chosen assignment of every subject, filled by the writer
+
+  std::string startTime;
+  const bool haveTime = Local_time_text(startTime);
+  if (haveTime) {
+    io.out << "\nRun on  " << startTime << "\n";
+  } else {
+    io.out << ": time not available. Program needs time to generate random seed.\n";
+  }
+
+  std::error_code ec;
+  std::ifstream input;
+  if (!std::filesystem::is_directory(inputName, ec)) input.open(inputName, std::ios::binary);
+  if (!input.is_open()) {
+    io.err << "Couldn't open input file\n" << std::flush;
+    return 1;
+  }
+
+  const uint32_t locusCount = CountFields(input);
+  std::vector<std::string> names;
+  if (!Read_locus_names(input, locusCount, names, io)) {
+    io.err << "Exiting on data input error\n" << std::flush;
+    return 1;
+  }
+  loci.locusCount = static_cast<int32_t>(locusCount);
+
+  const uint64_t capacity = Capacity_estimate(kInferenceBudgetMb, loci.locusCount,
+                                              kInferenceBytesPerLocus);
+  io.out << Format("\nNumber of loci                  : %10ld\n", static_cast<long>(locusCount));
+  io.out << Format("Maximum memory usage            : %10.1f Mb\n", kInferenceBudgetMb);
+  io.out << Format("Maximum haplotype instances     : %10ld\n", static_cast<long>(capacity));
+
+  InstanceStore store;
+  store.capacity = capacity;
+  std::vector<AlleleTable> tables(locusCount);
+
+  // Subjects are keyed by their number among the accepted subjects, so two
+  // subjects with the same identifier text stay two subjects.
+  uint32_t subjects = 0;
+  std::string identifier;
+  InstancePtr first, second;
+  for (bool reading = true; reading;) {
+    switch (ReadSubject(input, tables, subjects + 1ull, identifier, first, second, io)) {
+      case SubjectRead::kRead:
+        store.subjectOrdered.push_back(std::move(first));
+        store.subjectOrdered.push_back(std::move(second));
+        ++subjects;
+        break;
+      case SubjectRead::kDataError:
+        io.err << "Skipping this subject(" << identifier << ")\n";
+        break;
+      case SubjectRead::kFatal:
+        io.err << "Exiting on data input error\n" << std::flush;
+        return 1;
+      case SubjectRead::kBadIdentifier:
+        io.out << "End of file assumed after " << subjects << " subjects\n";
+        reading = false;
+        break;
+      case SubjectRead::kEnd:
+        reading = false;
+        break;
+    }
+  }
+  input.close();
+  io.out << Format("Subjects read from data file    : %10u\n", subjects);
+  if (subjects == 0) {
+    io.err << "No subject read from input file\n" << std::flush;
+    return 1;
+  }
+
+  if (locusCount >= static_cast<uint32_t>(kCullInterval)) {
+    io.out << Format("\nRare haplotype assignments are culled every %d loci\n", kCullInterval);
+    io.out << "Thresholds for trimming\n";
+    io.out << Format("\tPrior probability       : %10.2g\n", kPriorTrim);
+    io.out << Format("\tPosterior probability   : %10.2g\n", kPosteriorTrim);
+  }
+  io.out << "\nEM convergence criteria\n";
+  io.out << Format("\tMaximum iterations      : %10d\n", kMaxEmIterations);
+  io.out << Format("\tTolerated LLH change    : %10.2g\n", kLlhTolerance);
+  if (!frequencyName.empty()) {
+    io.out << Format("Haplotype frequencies output to : %10s", frequencyName.c_str()) << "\n";
+  }
+  if (!assignmentName.empty()) {
+    io.out << Format("Haplotype assignments output to : %10s", assignmentName.c_str()) << "\n";
+  }
+  io.out << std::flush;
+
+  loci.phasedCount = 0;
+  if (!Phase_loci(store, LocusKind::kGenotype)) {
+    io.err << "Insufficient memory\n" << std::flush;
+    return 1;
+  }
+  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
+
+  io.out << "\n";
+  if (!frequencyName.empty()) {
+    std::ofstream file;
+    if (!Open_output(frequencyName, file, io)) return 1;
+    // Without a clock the date line says so instead of a date.
+    file << "haplotype estimation result: " << (haveTime ? startTime : "time not available")
+         << "\n";
+    const size_t written = WriteEstimates(file, locusCount, names, tables, distinct,
+                                          EstimateMode::kFrequency, 0.0, choices);
+    if (!Close_output(file, io)) return 1;
+    io.out << written << " haplotypes written to output file " << frequencyName << "\n";
+  }
+  if (!assignmentName.empty()) {
+    std::ofstream file;
+    if (!Open_output(assignmentName, file, io)) return 1;
+    // Only the assignments of largest weight are candidates for a subject.
+    const size_t written = WriteEstimates(file, locusCount, names, tables, store.subjectOrdered,
+                                          EstimateMode::kAssignment, 1.0, choices);
+    if (!Close_output(file, io)) return 1;
+    io.out << written << " possible assignments to " << subjects
+           << " subjects written to output file " << assignmentName << "\n";
+  }
+  io.out << std::flush;
+  return 0;
+}
+
+}  // namespace qm

@@ -1,6 +1,7 @@
 #include "blocks/coverage_blocks.h"
 
 #include <limits>
+#include <map>
 #include <ostream>
 #include <span>
 #include <utility>
@@ -48,12 +49,59 @@ bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha) 
   return common / total >= alpha;
 }
 
+bool Regrouping_active(const AlleleMatrix& read, const AlleleMatrix& working) {
+  if (!Has_run_codes(read) || !Has_run_codes(working)) return false;
+  return runCode(working, kMissingDataRow) != 1 && runCode(read, kMissingCountRow) != 0;
+}
+
+std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const AlleleMatrix& working,
+                                       const RowWeights& weights, uint32_t m) {
+  std::vector<uint8_t> covered(static_cast<size_t>(last) + 1, 0);
+  if (m == 0 || !Matrix_covers(working, weights, m, last)) return covered;
+  const float total = WeightSum(std::span<const float>(weights.data(), m));
+  if (total < 0.01) return covered;
+
+  // group[r]: pattern of row r over the current stretch j..last, numbered in
+  // order of first occurrence, which is the order of DistinctHaplotypes.
+  std::vector<uint32_t> group(m, 0);
+  uint32_t groupCount = 1;
+  constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> split;                      // (old group, code 0..3) -> new group
+  std::map<std::pair<uint32_t, int32_t>, uint32_t> otherSplit;  // any other code
+  DistinctHaplotypes patterns;
+  for (uint32_t j = last; j >= 1; --j) {
+    split.assign(static_cast<size_t>(groupCount) * 4, kNone);
+    otherSplit.clear();
+    patterns.rows.clear();
+    patterns.weights.clear();
+    for (uint32_t r = 0; r < m; ++r) {
+      const int32_t code = working.rows[r][j];
+      uint32_t* slot;
+      if (code >= 0 && code <= 3) {
+        slot = &split[static_cast<size_t>(group[r]) * 4 + static_cast<uint32_t>(code)];
+      } else {
+        slot = &otherSplit.try_emplace({group[r], code}, kNone).first->second;
+      }
+      if (*slot == kNone) {
+        *slot = patterns.count();
+        patterns.rows.push_back(r);
+        patterns.weights.push_back(weights[r]);
+      } else {
+        patterns.weights[*slot] += weights[r];
+      }
+      group[r] = *slot;
+    }
+    groupCount = patterns.count();
+    covered[j] = Covers_alpha(patterns, total, alpha) ? 1 : 0;
+  }
+  return covered;
+}
+
 void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& read,
                   const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
                   DistinctHaplotypes& patterns, Console& io) {
-  if (!Has_run_codes(read) || !Has_run_codes(working)) return;
   // Only rows whose missing alleles were left in place need regrouping.
-  if (runCode(working, kMissingDataRow) == 1 || runCode(read, kMissingCountRow) == 0) return;
+  if (!Regrouping_active(read, working)) return;
 
   const uint32_t patternCount = patterns.count();
   // compatible[p * m + r]: row r may be a copy of pattern p's representative.
@@ -130,8 +178,15 @@ bool Partition_coverage(const AlleleMatrix& read, const AlleleMatrix& working,
   table[0].blockCount = 0;
   table[0].tagTotal = 0;
 
+  // Without regrouping the rule depends on the stretch alone and is found
+  // for all starts of an end SNP at once; with regrouping (which may print)
+  // it is tested pair by pair in scan order.
+  const bool tablePerEnd = !evaluatorDecides && !Regrouping_active(read, working);
+  std::vector<uint8_t> coveredFrom;
+
   for (uint32_t i = 1; i <= n; ++i) {
     io.out << "step:" << i << std::endl;
+    if (tablePerEnd) coveredFrom = Coverage_by_start(i, alpha, working, weights, m);
     // No real candidate reaches i + 1 tags (a block has at most one tag per
     // SNP), so the first valid candidate is always taken.
     uint32_t bestTags = i + 1;
@@ -142,7 +197,12 @@ bool Partition_coverage(const AlleleMatrix& read, const AlleleMatrix& working,
       io.out << "step:" << i << ":" << j << std::endl;
       const PrefixSolution& before = table[j - 1];
       if (before.tagTotal == kNoPartition) continue;
-      if (!evaluatorDecides && !Test_coverage(j, i, alpha, read, working, weights, m, io)) continue;
+      if (!evaluatorDecides) {
+        const bool covered = tablePerEnd
+                                 ? coveredFrom[j] != 0
+                                 : Test_coverage(j, i, alpha, read, working, weights, m, io);
+        if (!covered) continue;
+      }
       std::unique_ptr<BlockRecord> record = evaluate(j, i);
       if (!record) continue;  // not a block
       const uint32_t tags = before.tagTotal + record->tagCount;

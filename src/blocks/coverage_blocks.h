@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "blocks/block_method.h"
 #include "run/allele_matrix.h"
@@ -23,6 +24,19 @@ bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha);
 // reach column last.
 bool Test_coverage(uint32_t first, uint32_t last, float alpha, const AlleleMatrix& read,
                    const AlleleMatrix& working, const RowWeights& weights, uint32_t m, Console& io);
+
+// True when Find_dif_add regroups: missing alleles were counted by the
+// reader (read matrix) and left in place (missing-data code not 1).
+bool Regrouping_active(const AlleleMatrix& read, const AlleleMatrix& working);
+
+// The coverage rule without regrouping for every stretch j..last at once:
+// entry j (1..last) is 1 when SNPs j..last form a block, entry 0 is unused.
+// Row groups are refined one column at a time from last down to 1, so a whole
+// column of starts costs about m x last steps; the patterns and weights are
+// those of DistinctHaplotypes over each stretch. All 0 when m is 0, the
+// total weight is below 0.01 or the rows do not reach column last.
+std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const AlleleMatrix& working,
+                                       const RowWeights& weights, uint32_t m);
 
 // Regroups rows with missing alleles (code 0) onto the pattern that most
 // weight is compatible with, pass by pass, and replaces `patterns` by the

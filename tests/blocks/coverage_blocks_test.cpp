@@ -69,6 +69,47 @@ TEST_F(CoverageBlocks, NoRowsOrTooLittleWeightFail) {
   EXPECT_FALSE(qm::Test_coverage(1, 1, 0.0f, read, matrix, qm::RowWeights(5, 1.0f), 0, io));
 }
 
+TEST_F(CoverageBlocks, TableOfStartsAgreesWithTheRuleOnEveryStretch) {
+  // 40 rows over 10 SNPs from a fixed scramble, with every code 0..3 and one
+  // stray code 7, and uneven weights so that the order of the weight sums
+  // matters. Without regrouping the table of all starts must give the rule's
+  // answer for every stretch.
+  std::vector<std::string> rows;
+  uint32_t state = 12345;
+  for (int r = 0; r < 40; ++r) {
+    std::string row;
+    for (int s = 0; s < 10; ++s) {
+      state = state * 1103515245u + 12345u;
+      const uint32_t draw = (state >> 16) % 16;
+      // Mostly alleles 1 and 2, with rarer 0 and 3, and correlated columns.
+      row += draw < 6 ? '1' : draw < 12 ? '2' : draw < 14 ? '0' : draw < 15 ? '3' : '7';
+      if (s > 0 && draw % 3 == 0) row.back() = row[row.size() - 2];
+    }
+    rows.push_back(row);
+  }
+  const qm::AlleleMatrix matrix = Matrix_of(rows);
+  const qm::AlleleMatrix read = Read_codes(0, 1, 2, 0);
+  qm::RowWeights weights;
+  for (int r = 0; r < 40; ++r) weights.push_back(0.1f * static_cast<float>(r % 7 + 1));
+  uint32_t passes = 0;
+  for (float common : {0.02f, 0.05f, 0.1f}) {
+    qm::settings().commonThreshold = common;
+    for (float alpha : {0.3f, 0.5f, 0.8f}) {
+      for (uint32_t last = 1; last <= 10; ++last) {
+        const std::vector<uint8_t> covered = qm::Coverage_by_start(last, alpha, matrix, weights, 40);
+        for (uint32_t first = 1; first <= last; ++first) {
+          const bool expected = qm::Test_coverage(first, last, alpha, read, matrix, weights, 40, io);
+          EXPECT_EQ(covered[first] != 0, expected) << first << ".." << last << " " << alpha;
+          passes += expected ? 1 : 0;
+        }
+      }
+    }
+  }
+  // Both answers occur, so the comparison means something.
+  EXPECT_GT(passes, 0u);
+  EXPECT_LT(passes, 9u * 55u);
+}
+
 // ---- regrouping of incomplete rows -----------------------------------
 
 TEST_F(CoverageBlocks, FindDifAddRegroupsOntoTheHeaviestCompatiblePattern) {

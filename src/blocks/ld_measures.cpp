@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 #include <ostream>
+#include <span>
+#include <vector>
 
 #include "run/settings.h"
 

@@ -1,0 +1,333 @@
+#include "tags/cover_search.h"
+
+#include <algorithm>
+
+#include "run/settings.h"
+#include "tags/lower_bound.h"
+
+namespace qm {
+
+namespace {
+
+// The coverage set enumeration works on bit patterns of at most 31 haplotypes.
+constexpr uint32_t kMaxSetHaplotypes = 31;
+
+bool Is_coverage_definition(const AlleleMatrix& read) {
+  return read.rows.size() > kBlockDefinitionRow && !read.rows[kBlockDefinitionRow].empty() &&
+         runCode(read, kBlockDefinitionRow) == 1;
+}
+
+// Offers a resolved node as the new incumbent. Only a strictly smaller set
+// displaces the incumbent, so among resolved nodes of the smallest size the
+// first one built wins.
+void Offer_incumbent(SearchContext& context, std::unique_ptr<SearchNode> node,
+                     std::unique_ptr<SearchNode>& incumbent, uint32_t& best) {
+  if (node->chosenCount < best) {
+    best = node->chosenCount;
+    Free_node(context, std::move(incumbent));
+    incumbent = std::move(node);
+  } else {
+    Free_node(context, std::move(node));
+  }
+}
+
+bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+                  Console& io, bool greedy) {
+  record.tagCount = 0;
+  record.tagPositions.clear();
+  // One row (or none) needs no tag.
+  if (rows.size() <= 1) return true;
+
+  SearchContext context =
+      Make_search_context(working, {}, record.firstSnp, record.lastSnp, rows, io);
+  std::unique_ptr<SearchNode> root = Make_node(context);
+  Find_candidates(context, *root);
+  if (root->candidateCount == 0) {
+    Free_node(context, std::move(root));
+    Check_node_count(context);
+    return false;
+  }
+  Group_rows(context, *root);
+  if (!Add_forced(context, *root)) {
+    io.out << "can not test cover this block set!!\n";
+    io.pause();
+    Free_node(context, std::move(root));
+    Check_node_count(context);
+    return false;
+  }
+  if (Is_resolved(context, *root)) {
+    Hand_over_tags(*root, record);
+    Free_node(context, std::move(root));
+    Check_node_count(context);
+    return true;
+  }
+  Sort_candidates(context, *root);
+  uint32_t best = root->chosenCount + root->candidateCount + 1;
+  std::unique_ptr<SearchNode> incumbent;
+  NodeStack stack;
+  stack.push_back(std::move(root));
+
+  while (!stack.empty()) {
+    std::unique_ptr<SearchNode> parent = std::move(stack.back());
+    stack.pop_back();
+    const uint32_t bound = Find_bound(context, *parent);
+    if (parent->candidateCount == 0 || parent->chosenCount + bound >= best) {
+      Free_node(context, std::move(parent));
+      continue;
+    }
+    // Children from the worst-ranked candidate to the best: the best-ranked
+    // child is pushed last and explored first. Child J bars the candidates of
+    // better rank, so no set of SNPs is met twice.
+    const uint32_t lastRank = greedy ? 0 : parent->candidateCount - 1;
+    for (uint32_t J = lastRank + 1; J-- > 0;) {
+      std::unique_ptr<SearchNode> child = Make_child(context, *parent, J);
+      if (Is_resolved(context, *child)) {
+        Offer_incumbent(context, std::move(child), incumbent, best);
+        continue;
+      }
+      if (!Add_forced(context, *child)) {
+        Free_node(context, std::move(child));
+        continue;
+      }
+      if (Is_resolved(context, *child)) {
+        Offer_incumbent(context, std::move(child), incumbent, best);
+        continue;
+      }
+      Sort_candidates(context, *child);
+      const uint32_t childBound = Find_bound(context, *child);
+      // Too few candidates left, or the subtree cannot beat the incumbent.
+      if (child->candidateCount < childBound || child->chosenCount + childBound >= best) {
+        Free_node(context, std::move(child));
+      } else {
+        stack.push_back(std::move(child));
+      }
+    }
+    Free_node(context, std::move(parent));
+  }
+
+  if (!incumbent) return false;
+  Hand_over_tags(*incumbent, record);
+  Free_node(context, std::move(incumbent));
+  Check_node_count(context);
+  return true;
+}
+
+}  // namespace
+
+std::vector<SortedHaplotype> Sort_common(const DistinctHaplotypes& distinct, float W, float threshold) {
+  // The product is formed in double precision, where it is exact, so that a
+  // haplotype common by the coverage rule is listed here too.
+  const double limit = static_cast<double>(threshold) * static_cast<double>(W);
+  std::vector<SortedHaplotype> sorted;
+  for (uint32_t j = 0; j < distinct.count(); ++j) {
+    if (static_cast<double>(distinct.weights[j]) < limit) continue;
+    sorted.push_back({distinct.rows[j], distinct.weights[j]});
+  }
+  // Heaviest first; equal weights keep their order of first appearance.
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const SortedHaplotype& a, const SortedHaplotype& b) { return a.weight > b.weight; });
+  return sorted;
+}
+
+bool Find_cover_sets(const std::vector<SortedHaplotype>& sorted, float W, float tagThreshold,
+                     Console& io, CoverSets& result) {
+  result.sets.clear();
+  result.q = 0;
+  const float limit = tagThreshold * W;
+  // r: where the running sum of the whole list first reaches the limit.
+  uint32_t r = 0;
+  float running = 0.0f;
+  bool reached = false;
+  for (; r < sorted.size(); ++r) {
+    running += sorted[r].weight;
+    if (running >= limit) {
+      reached = true;
+      break;
+    }
+  }
+  if (!reached) {
+    io.out << "not a block!!\n";
+    io.pause();
+    return false;
+  }
+  uint32_t m = static_cast<uint32_t>(sorted.size());
+  if (m > kMaxSetHaplotypes) {
+    io.out << "the number of common haplotypes >31\n";
+    m = kMaxSetHaplotypes;
+  }
+  const uint32_t q = r + 1;
+  result.q = q;
+  // The 31 heaviest cannot make a set of more than 31.
+  if (q > m) return false;
+
+  // The q-subsets of entries 0..m-1 in colexicographic order (the order of
+  // ascending bit patterns, bit j for entry j). The first subset that falls
+  // short of the limit ends the enumeration.
+  std::vector<uint32_t> chosen(q);
+  for (uint32_t i = 0; i < q; ++i) chosen[i] = i;
+  while (true) {
+    float sum = 0.0f;
+    for (uint32_t i = 0; i < q; ++i) sum += sorted[chosen[i]].weight;
+    if (!(sum >= limit)) break;
+    std::vector<uint32_t>& set = result.sets.emplace_back(q);
+    for (uint32_t i = 0; i < q; ++i) set[i] = sorted[chosen[i]].row;
+    // Next subset: raise the lowest index that has room below its neighbour
+    // and put every index under it back at the bottom.
+    uint32_t i = 0;
+    while (i < q && chosen[i] + 1 == (i + 1 < q ? chosen[i + 1] : m)) ++i;
+    if (i == q) break;
+    chosen[i] += 1;
+    for (uint32_t j = 0; j < i; ++j) chosen[j] = j;
+  }
+  return !result.sets.empty();
+}
+
+bool Add_forced(SearchContext& context, SearchNode& node) {
+  if (node.candidateCount == 0) return false;
+  const uint32_t candidateCount = node.candidateCount;
+  std::vector<uint32_t>& forced = context.order;
+  forced.assign(candidateCount, 0);
+  std::vector<uint32_t>& columns = context.scores;  // offset of each candidate's codes
+  columns.resize(candidateCount);
+  for (uint32_t c = 0; c < candidateCount; ++c) {
+    columns[c] = (node.candidates[c] - context.first) * context.entryCount;
+  }
+  for (uint32_t g = 0; g < node.groupCount; ++g) {
+    const uint32_t begin = node.groupStarts[g];
+    const uint32_t end = node.groupStarts[g + 1];
+    for (uint32_t x = begin; x < end; ++x) {
+      // Two rows of one pattern agree at every SNP: nothing tells them apart.
+      if (context.entrySizes[node.groups[x]] > 1) return false;
+    }
+    for (uint32_t x = begin; x < end; ++x) {
+      for (uint32_t y = x + 1; y < end; ++y) {
+        const uint32_t a = node.groups[x];
+        const uint32_t b = node.groups[y];
+        uint32_t differences = 0;
+        uint32_t where = 0;
+        for (uint32_t c = 0; c < candidateCount && differences < 2; ++c) {
+          if (context.codes[columns[c] + a] != context.codes[columns[c] + b]) {
+            differences += 1;
+            where = c;
+          }
+        }
+        if (differences == 0) return false;
+        // Only this candidate tells the pair apart: every resolving set holds it.
+        if (differences == 1) forced[where] = 1;
+      }
+    }
+  }
+  uint32_t kept = 0;
+  const size_t chosenBefore = node.chosen.size();
+  for (uint32_t c = 0; c < candidateCount; ++c) {
+    if (forced[c]) {
+      node.chosen.push_back(node.candidates[c]);
+    } else {
+      node.candidates[kept++] = node.candidates[c];
+    }
+  }
+  node.candidates.resize(kept);
+  node.candidateCount = kept;
+  node.chosenCount = static_cast<uint32_t>(node.chosen.size());
+  for (size_t i = chosenBefore; i < node.chosen.size(); ++i) Refine_groups(context, node, node.chosen[i]);
+  return true;
+}
+
+uint32_t Find_bound(SearchContext& context, const SearchNode& node) {
+  // Groups of one row need nothing further and add 0.
+  std::vector<uint32_t>& sizes = context.slots;
+  sizes.clear();
+  for (uint32_t g = 0; g < node.groupCount; ++g) {
+    if (node.groupSizes[g] > 1) sizes.push_back(node.groupSizes[g]);
+  }
+  uint64_t scoreSum = 0;
+  for (uint32_t k = 1; k <= node.candidateCount; ++k) {
+    // k further SNPs add at most the k best scores to the minority counts;
+    // telling each group apart needs at least its lower bound.
+    scoreSum += node.candidateScores[k - 1];
+    uint64_t needed = 0;
+    bool possible = true;
+    for (uint32_t size : sizes) {
+      const int32_t least = Find_dynaF(size, k);
+      if (least < 0) {
+        possible = false;
+        break;
+      }
+      needed += static_cast<uint64_t>(least);
+    }
+    if (possible && scoreSum >= needed) return k;
+  }
+  return node.candidateCount + 1;
+}
+
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+              Console& io) {
+  if (runCode(working, kSearchRow) == 2) return Greedy_cover(working, rows, record, io);
+  return Cover_search(working, rows, record, io, false);
+}
+
+bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+                  Console& io) {
+  return Cover_search(working, rows, record, io, true);
+}
+
+std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
+                                       float tagThreshold, const AlleleMatrix& read,
+                                       const AlleleMatrix& working, const RowWeights& weights,
+                                       uint32_t m, Console& io) {
+  const bool coverageDefinition = Is_coverage_definition(read);
+  if (!Check_block_call(first, last, read, working, weights, m, io)) {
+    if (coverageDefinition) return nullptr;
+    return std::make_unique<BlockRecord>(first, last);
+  }
+
+  const DistinctHaplotypes distinct = Distinct_range(working, weights, m, first, last);
+  const float W = WeightSum(std::span<const float>(weights.data(), m));
+  std::vector<std::vector<uint32_t>> sets;
+  if (coverageDefinition) {
+    const float commonThreshold = settings().commonThreshold;
+    // A haplotype is common when its weight reaches the threshold share of
+    // all weight; the product is formed exactly, in double precision.
+    const double commonLimit = static_cast<double>(commonThreshold) * static_cast<double>(W);
+    float commonWeight = 0.0f;
+    for (uint32_t j = 0; j < distinct.count(); ++j) {
+      if (static_cast<double>(distinct.weights[j]) >= commonLimit) commonWeight += distinct.weights[j];
+    }
+    // The range is a block when the common haplotypes cover blockThreshold of
+    // all chromosomes (a share exactly at the threshold is enough).
+    if (commonWeight / W < blockThreshold) return nullptr;
+    CoverSets coverSets;
+    if (!Find_cover_sets(Sort_common(distinct, W, commonThreshold), W, tagThreshold, io, coverSets)) {
+      return nullptr;
+    }
+    sets = std::move(coverSets.sets);
+  } else {
+    // One set: the heaviest haplotypes up to the first at which their running
+    // weight reaches blockThreshold x W, or all of them.
+    const std::vector<SortedHaplotype> sorted = Sort_common(distinct, W, 0.0f);
+    const float limit = blockThreshold * W;
+    std::vector<uint32_t>& set = sets.emplace_back();
+    float running = 0.0f;
+    for (const SortedHaplotype& haplotype : sorted) {
+      set.push_back(haplotype.row);
+      running += haplotype.weight;
+      if (running >= limit) break;
+    }
+  }
+
+  // The set needing the fewest tags wins; on equal counts the earlier set
+  // stays. A set whose search failed takes no part.
+  std::unique_ptr<BlockRecord> kept;
+  for (const std::vector<uint32_t>& set : sets) {
+    auto record = std::make_unique<BlockRecord>(first, last);
+    if (!BB_cover(working, set, *record, io)) continue;
+    if (!kept || record->tagCount < kept->tagCount) kept = std::move(record);
+  }
+  if (!kept && !coverageDefinition) {
+    Report_failed_search(first, last, io);
+    kept = std::make_unique<BlockRecord>(first, last);
+  }
+  return kept;
+}
+
+}  // namespace qm

@@ -1,0 +1,76 @@
+// Tag SNPs under haplotype coverage: the fewest SNPs of a block that tell
+// apart the haplotypes which together make up a required share of all
+// chromosomes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "run/allele_matrix.h"
+#include "run/block_list.h"
+#include "run/console.h"
+#include "tags/search_node.h"
+
+namespace qm {
+
+// One distinct haplotype of the sorted list.
+struct SortedHaplotype {
+  uint32_t row = 0;      // first row that carries the haplotype
+  float weight = 0.0f;   // summed weight of its rows
+};
+
+// The sets of haplotypes that the tags must tell apart.
+struct CoverSets {
+  std::vector<std::vector<uint32_t>> sets;  // first rows of each set, heaviest haplotype first
+  uint32_t q = 0;                           // haplotypes in every set
+};
+
+// The distinct haplotypes whose weight reaches threshold x W (the product
+// formed exactly), heaviest first, equal weights in order of first appearance.
+std::vector<SortedHaplotype> Sort_common(const DistinctHaplotypes& distinct, float W, float threshold);
+
+// The sets of q haplotypes of the sorted list that reach tagThreshold x W,
+// q being one more than the index at which the running sum of the list first
+// reaches it, listed in colexicographic order up to the first set that falls
+// short. Only the 31 heaviest haplotypes take part (after "the number of
+// common haplotypes >31"). Returns true with at least one set; false when the
+// whole list falls short ("not a block!!" and a pause) or when q exceeds 31.
+bool Find_cover_sets(const std::vector<SortedHaplotype>& sorted, float W, float tagThreshold,
+                     Console& io, CoverSets& result);
+
+// Moves to chosen the candidates that alone tell some pair of rows of a group
+// apart, in candidate order, and regroups. Returns false when the node has no
+// candidates or two rows of a group agree at every candidate.
+bool Add_forced(SearchContext& context, SearchNode& node);
+
+// The least number of further SNPs that can resolve a ranked node: the first
+// k whose k best scores add up to the lower bounds of its groups, or
+// candidateCount + 1 when no k does.
+uint32_t Find_bound(SearchContext& context, const SearchNode& node);
+
+// The fewest SNPs of record's block that tell the listed rows apart, by
+// branch and bound (or greedily when the search code of working is 2).
+// Returns true with the record's tagCount and tagPositions set; false when
+// the rows cannot be told apart or no resolving set was found, the record
+// then holding 0 tags.
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+              Console& io);
+
+// As BB_cover, following only the best-ranked candidate at every level.
+bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+                  Console& io);
+
+// The tag SNPs of the SNP range first..last (working-matrix columns).
+// Under the coverage block definition (block-definition code 1 of read):
+// nullptr when the common haplotypes cover less than blockThreshold of the
+// weight, when no haplotype set exists, or when the search fails for every
+// set. Under the other definitions always a record; a failed search gives it
+// 0 tags, with a line on the error stream naming the range.
+std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
+                                       float tagThreshold, const AlleleMatrix& read,
+                                       const AlleleMatrix& working, const RowWeights& weights,
+                                       uint32_t m, Console& io);
+
+}  // namespace qm

@@ -1,0 +1,323 @@
+#include "tags/measure_search.h"
+
+#include <cmath>
+
+namespace qm {
+
+namespace {
+
+// Pair distances are kept in a table up to this many row patterns.
+constexpr uint32_t kDistanceTableEntries = 2048;
+
+enum class Criterion { kDiversity, kRsquare };
+
+// The sum over the block of the absolute code differences of two entries.
+uint64_t Compute_distance(const SearchContext& context, uint32_t a, uint32_t b) {
+  uint64_t distance = 0;
+  const size_t stride = context.entryCount;
+  const uint32_t width = context.last - context.first + 1;
+  for (uint32_t s = 0; s < width; ++s) {
+    const int64_t difference = static_cast<int64_t>(context.codes[s * stride + a]) -
+                               static_cast<int64_t>(context.codes[s * stride + b]);
+    distance += static_cast<uint64_t>(difference < 0 ? -difference : difference);
+  }
+  return distance;
+}
+
+void Prepare_distances(SearchContext& context) {
+  if (context.distancesPrepared) return;
+  context.distancesPrepared = true;
+  const uint32_t width = context.last - context.first + 1;
+  int64_t lowest = 0;
+  int64_t highest = 0;
+  for (size_t i = 0; i < context.codes.size(); ++i) {
+    if (i == 0 || context.codes[i] < lowest) lowest = context.codes[i];
+    if (i == 0 || context.codes[i] > highest) highest = context.codes[i];
+  }
+  context.maxDistance = static_cast<uint64_t>(highest - lowest) * width;
+  // Every term is then an integer below 2^24, exact in single precision, and
+  // every partial sum an integer below 2^53, exact in double precision: the
+  // sum of pair counts times distances is the value the row-by-row sum gives.
+  const double n = context.rowCount;
+  context.exactCounts = context.unitWeights && context.maxDistance < (uint64_t{1} << 24) &&
+                        n * n * static_cast<double>(context.maxDistance) < 9007199254740992.0;
+  const uint32_t entries = context.entryCount;
+  if (context.maxDistance < (uint64_t{1} << 32) && entries <= kDistanceTableEntries) {
+    context.distances.assign(static_cast<size_t>(entries) * entries, 0);
+    for (uint32_t a = 0; a < entries; ++a) {
+      for (uint32_t b = a + 1; b < entries; ++b) {
+        const auto distance = static_cast<uint32_t>(Compute_distance(context, a, b));
+        context.distances[static_cast<size_t>(a) * entries + b] = distance;
+        context.distances[static_cast<size_t>(b) * entries + a] = distance;
+      }
+    }
+  }
+}
+
+uint64_t Entry_distance(const SearchContext& context, uint32_t a, uint32_t b) {
+  if (!context.distances.empty()) {
+    return context.distances[static_cast<size_t>(a) * context.entryCount + b];
+  }
+  return Compute_distance(context, a, b);
+}
+
+// The score of a node: the share of the block's variation its SNPs capture.
+float Node_score(SearchContext& context, const SearchNode& node, Criterion criterion,
+                 std::span<const float> minorFreq, float norm) {
+  if (criterion == Criterion::kRsquare) return Rsquare_sum(context, node, minorFreq) / norm;
+  return 1.0f - Diversity_left(context, node) / norm;
+}
+
+// Offers an accepted node as the new incumbent. Only a strictly smaller set
+// displaces the incumbent, so among accepted sets of the smallest size the
+// first one built wins.
+void Offer_incumbent(SearchContext& context, std::unique_ptr<SearchNode> node,
+                     std::unique_ptr<SearchNode>& incumbent, uint32_t& best) {
+  if (node->chosenCount < best) {
+    best = node->chosenCount;
+    Free_node(context, std::move(incumbent));
+    incumbent = std::move(node);
+  } else {
+    Free_node(context, std::move(node));
+  }
+}
+
+bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+                    std::span<const uint32_t> rows, BlockRecord& record, Console& io, bool greedy) {
+  record.tagCount = 0;
+  record.tagPositions.clear();
+  // One row has no variation to capture.
+  if (rows.size() <= 1) return true;
+
+  const Criterion criterion =
+      runCode(working, kCriterionRow) == 3 ? Criterion::kRsquare : Criterion::kDiversity;
+  SearchContext context =
+      Make_search_context(working, weights, record.firstSnp, record.lastSnp, rows, io);
+  std::unique_ptr<SearchNode> root = Make_node(context);
+  Find_candidates(context, *root);
+  // No SNP varies across the rows: nothing to tag.
+  if (root->candidateCount == 0) {
+    Free_node(context, std::move(root));
+    Check_node_count(context);
+    return true;
+  }
+  Group_rows(context, *root);
+
+  // The grouping by every candidate: no node's groups are finer, so no node
+  // scores more. Under r square its sum is the norm.
+  SearchNode everything;
+  everything.chosen = root->candidates;
+  everything.chosenCount = root->candidateCount;
+  Group_rows(context, everything);
+  std::vector<float> minorFreq;
+  float norm = 0.0f;
+  if (criterion == Criterion::kRsquare) {
+    minorFreq = Minor_frequencies(context);
+    norm = Rsquare_sum(context, everything, minorFreq);
+  } else {
+    norm = Diversity_left(context, *root);
+  }
+  if (Node_score(context, *root, criterion, minorFreq, norm) >= tagThreshold) {
+    Free_node(context, std::move(root));
+    Check_node_count(context);
+    return true;
+  }
+  // A threshold above what every candidate together scores cannot be met:
+  // fail at once instead of walking every subset. The margin is far above
+  // the single-precision rounding of the scores, so no reachable threshold
+  // is cut off.
+  const float most = Node_score(context, everything, criterion, minorFreq, norm);
+  if (std::isfinite(most) && static_cast<double>(tagThreshold) > static_cast<double>(most) + 0.01 &&
+      context.rowCount < (1u << 16)) {
+    Free_node(context, std::move(root));
+    return false;
+  }
+
+  Sort_candidates(context, *root);
+  uint32_t best = root->candidateCount + 1;
+  std::unique_ptr<SearchNode> incumbent;
+  NodeStack stack;
+  stack.push_back(std::move(root));
+  while (!stack.empty()) {
+    std::unique_ptr<SearchNode> parent = std::move(stack.back());
+    stack.pop_back();
+    // Only a set strictly smaller than the incumbent can replace it, and
+    // every child holds one SNP more than its parent: a parent whose
+    // children reach best cannot improve the result.
+    if (parent->chosenCount + 1 >= best) {
+      Free_node(context, std::move(parent));
+      continue;
+    }
+    // Children from the worst-ranked candidate to the best: the best-ranked
+    // child is pushed last and explored first.
+    const uint32_t lastRank = greedy ? 0 : parent->candidateCount - 1;
+    for (uint32_t J = lastRank + 1; J-- > 0;) {
+      std::unique_ptr<SearchNode> child = Make_child(context, *parent, J);
+      // A score exactly at the threshold is accepted.
+      if (Node_score(context, *child, criterion, minorFreq, norm) >= tagThreshold) {
+        Offer_incumbent(context, std::move(child), incumbent, best);
+      } else if (child->candidateCount == 0 || child->chosenCount + 1 >= best) {
+        Free_node(context, std::move(child));
+      } else {
+        Sort_candidates(context, *child);
+        stack.push_back(std::move(child));
+      }
+    }
+    Free_node(context, std::move(parent));
+  }
+
+  if (!incumbent) return false;
+  Hand_over_tags(*incumbent, record);
+  Free_node(context, std::move(incumbent));
+  Check_node_count(context);
+  return true;
+}
+
+bool Is_coverage_definition(const AlleleMatrix& read) {
+  return read.rows.size() > kBlockDefinitionRow && !read.rows[kBlockDefinitionRow].empty() &&
+         runCode(read, kBlockDefinitionRow) == 1;
+}
+
+}  // namespace
+
+float Diversity_left(SearchContext& context, const SearchNode& node) {
+  if (Is_resolved(context, node)) return 0.0f;
+  Prepare_distances(context);
+  if (context.exactCounts) {
+    // Unit weights: each pair of patterns in a group stands for
+    // size x size row pairs at the same distance; rows of one pattern are
+    // at distance 0.
+    uint64_t total = 0;
+    for (uint32_t g = 0; g < node.groupCount; ++g) {
+      for (uint32_t x = node.groupStarts[g]; x < node.groupStarts[g + 1]; ++x) {
+        const uint32_t a = node.groups[x];
+        const uint64_t sizeA = context.entrySizes[a];
+        for (uint32_t y = x + 1; y < node.groupStarts[g + 1]; ++y) {
+          const uint32_t b = node.groups[y];
+          total += sizeA * context.entrySizes[b] * Entry_distance(context, a, b);
+        }
+      }
+    }
+    return static_cast<float>(static_cast<double>(total));
+  }
+  // Row by row: every pair once, groups in order, rows in row-list order.
+  // Each term is a single-precision product; the terms are summed in double
+  // precision, because a single-precision sum passes 2^24 from a few
+  // thousand rows on and would lose terms.
+  std::vector<uint32_t> starts(static_cast<size_t>(node.groupCount) + 1, 0);
+  for (uint32_t i = 0; i < context.rowCount; ++i) starts[node.groupOf[context.entryOfRow[i]] + 1] += 1;
+  for (uint32_t g = 0; g < node.groupCount; ++g) starts[g + 1] += starts[g];
+  std::vector<uint32_t> cursor(starts.begin(), starts.end() - 1);
+  std::vector<uint32_t> members(context.rowCount);
+  for (uint32_t i = 0; i < context.rowCount; ++i) members[cursor[node.groupOf[context.entryOfRow[i]]]++] = i;
+  double sum = 0.0;
+  for (uint32_t g = 0; g < node.groupCount; ++g) {
+    for (uint32_t x = starts[g]; x < starts[g + 1]; ++x) {
+      const uint32_t j = members[x];
+      const float weightJ = context.weights[context.rows[j]];
+      for (uint32_t y = x + 1; y < starts[g + 1]; ++y) {
+        const uint32_t k = members[y];
+        const float weightK = context.weights[context.rows[k]];
+        const auto distance = static_cast<float>(
+            Entry_distance(context, context.entryOfRow[j], context.entryOfRow[k]));
+        const float term = (weightJ * weightK) * distance;
+        sum += static_cast<double>(term);
+      }
+    }
+  }
+  return static_cast<float>(sum);
+}
+
+float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<const float> minorFreq) {
+  const uint32_t n = context.rowCount;
+  if (n == 0) return 1.0f;
+  const auto rowCount = static_cast<float>(n);
+  std::vector<float> share(node.groupCount);
+  for (uint32_t g = 0; g < node.groupCount; ++g) {
+    share[g] = static_cast<float>(node.groupSizes[g]) / rowCount;
+  }
+  std::vector<float> onesWeight(node.groupCount);
+  std::vector<uint32_t>& onesCount = context.slots;
+  float sum = 0.0f;
+  for (uint32_t s = context.first; s <= context.last && s >= context.first; ++s) {
+    const float v = minorFreq[s - context.first];
+    // SNPs that hardly vary add nothing; the bounds are double constants.
+    if (!(static_cast<double>(v) >= 0.0001 && static_cast<double>(v) <= 0.9999)) continue;
+    const int32_t* column = &context.codes[static_cast<size_t>(s - context.first) * context.entryCount];
+    if (context.unitWeights) {
+      // Unit weights: a group's weight of code 1 is its count of code-1 rows,
+      // exact in single precision.
+      onesCount.assign(node.groupCount, 0);
+      for (uint32_t e = 0; e < context.entryCount; ++e) {
+        if (column[e] == kAllele1) onesCount[node.groupOf[e]] += context.entrySizes[e];
+      }
+      for (uint32_t g = 0; g < node.groupCount; ++g) onesWeight[g] = static_cast<float>(onesCount[g]);
+    } else {
+      // Each group's sum runs over its rows in row-list order.
+      std::fill(onesWeight.begin(), onesWeight.end(), 0.0f);
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t entry = context.entryOfRow[i];
+        if (column[entry] == kAllele1) onesWeight[node.groupOf[entry]] += context.weights[context.rows[i]];
+      }
+    }
+    // The variance of s left within the groups.
+    float inner = 0.0f;
+    for (uint32_t g = 0; g < node.groupCount; ++g) {
+      const float ones = onesWeight[g] / rowCount;
+      inner += ones * (share[g] - ones) / share[g];
+    }
+    sum += v * (1.0f - v) * (1.0f - inner / v / (1.0f - v));
+  }
+  return sum;
+}
+
+std::vector<float> Minor_frequencies(const SearchContext& context) {
+  const uint32_t n = context.rowCount;
+  float total = 0.0f;
+  for (uint32_t i = 0; i < n; ++i) total += context.weights[context.rows[i]];
+  std::vector<float> minorFreq;
+  for (uint32_t s = context.first; s <= context.last && s >= context.first; ++s) {
+    float ones = 0.0f;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (Entry_code(context, context.entryOfRow[i], s) == kAllele1) ones += context.weights[context.rows[i]];
+    }
+    const float share = ones / total;
+    const float other = 1.0f - share;
+    minorFreq.push_back(share < other ? share : other);
+  }
+  return minorFreq;
+}
+
+bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+                std::span<const uint32_t> rows, BlockRecord& record, Console& io) {
+  if (runCode(working, kSearchRow) == 2) {
+    return Greedy_measure(working, weights, tagThreshold, rows, record, io);
+  }
+  return Measure_search(working, weights, tagThreshold, rows, record, io, false);
+}
+
+bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+                    std::span<const uint32_t> rows, BlockRecord& record, Console& io) {
+  return Measure_search(working, weights, tagThreshold, rows, record, io, true);
+}
+
+std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, float tagThreshold,
+                                         const AlleleMatrix& read, const AlleleMatrix& working,
+                                         const RowWeights& weights, uint32_t m, Console& io) {
+  const bool coverageDefinition = Is_coverage_definition(read);
+  if (!Check_block_call(first, last, read, working, weights, m, io)) {
+    if (coverageDefinition) return nullptr;
+    return std::make_unique<BlockRecord>(first, last);
+  }
+  std::vector<uint32_t> rows(m);
+  for (uint32_t r = 0; r < m; ++r) rows[r] = r;
+  auto record = std::make_unique<BlockRecord>(first, last);
+  if (BB_measure(working, weights, tagThreshold, rows, *record, io)) return record;
+  if (coverageDefinition) return nullptr;
+  Report_failed_search(first, last, io);
+  record->tagCount = 0;
+  record->tagPositions.clear();
+  return record;
+}
+
+}  // namespace qm

@@ -1,0 +1,52 @@
+// Tag SNPs under the diversity and r-square criteria: the fewest SNPs of a
+// block whose score, the share of the block's haplotype variation that they
+// capture, reaches the tag threshold.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "run/allele_matrix.h"
+#include "run/block_list.h"
+#include "run/console.h"
+#include "tags/search_node.h"
+
+namespace qm {
+
+// The diversity that the node's chosen SNPs leave unexplained: over every
+// pair of rows sharing a group, weight x weight x (sum over the block of the
+// absolute code differences). 0 for a resolved node.
+float Diversity_left(SearchContext& context, const SearchNode& node);
+
+// The r square between each block SNP and the node's groups, weighted by the
+// SNP's variance v(1 - v) and summed over the SNPs whose minor-allele
+// frequency v (minorFreq[s - first]) lies in [0.0001, 0.9999]. 1 when n is 0.
+float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<const float> minorFreq);
+
+// The minor-allele frequency of every block SNP over the row list: the weight
+// share E of code 1 and the smaller of E and 1 - E.
+std::vector<float> Minor_frequencies(const SearchContext& context);
+
+// The fewest SNPs of record's block whose score reaches tagThreshold, by
+// branch and bound (or greedily when the search code is 2); the criterion
+// code of working picks the score (3 r square, any other value diversity).
+// Returns true with the record's tags (0 when no SNP varies or the empty set
+// already scores enough); false, with 0 tags, when no set reaches the threshold.
+bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+                std::span<const uint32_t> rows, BlockRecord& record, Console& io);
+
+// As BB_measure, following only the best-ranked candidate at every level.
+bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+                    std::span<const uint32_t> rows, BlockRecord& record, Console& io);
+
+// The tag SNPs of the block first..last (working-matrix columns) over all m
+// rows. A failed search gives nullptr under the coverage block definition
+// (block-definition code 1 of read) and otherwise a record with 0 tags, after
+// a line on the error stream naming the block.
+std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, float tagThreshold,
+                                         const AlleleMatrix& read, const AlleleMatrix& working,
+                                         const RowWeights& weights, uint32_t m, Console& io);
+
+}  // namespace qm

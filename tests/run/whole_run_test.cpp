@@ -54,6 +54,161 @@ TEST(WholeRun, FourGameteBlocksWithCoverageTags) {
             "1\t2\t1\t2\t1\t2\t\n2\t2\t3\t4\t1\t4\t\n");
 }
 
+// The block lines of a report.
+std::string Block_lines(const std::string& report) {
+  const std::string header = "Block No.\tB_len\tstart\tend\thtSNP_num\thtSNP\n";
+  const size_t at = report.find(header);
+  return at == std::string::npos ? "(no block table)" : report.substr(at + header.size());
+}
+
+TEST(WholeRun, CoveragePartitionPrefersFewerBlocksOnATie) {
+  // Four haplotypes 11, 12, 21, 22: every pattern is common. A single SNP
+  // needs one tag; the stretch 1-2 needs both SNPs, forced at the root. The
+  // partitions {1-2} and {1}{2} both need two tags, and the one with fewer
+  // blocks wins.
+  const auto dir = Scratch_dir("whole_coverage");
+  Write_file(dir / "four.txt", "11\n12\n21\n22\n");
+  const auto r = Run_binary(
+      {"-Ifour.txt", "-T2", "-D1", "-H1", "-S1", "-M0.05", "-C0.05", "-A0.8", "-B0.8"}, "", dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(Mask_times(r.out),
+            std::string(kStartLines) +
+                "Input file is four.txt\n"
+                "number of HAPLOTYPE is 4\nnumber of SNP is 2\n"
+                "missing data are 0, counting for 0 of total.\n"
+                "filtered index file:four.txt.fil\n"
+                "step:1\nstep:1:1\n\nstep:2\nstep:2:1\nstep:2:2\n\n"
+                "\nfiltered estimated haplotype file:four.txt.pro\n"
+                "htSNP number=2\nBlock number=1\nthe time is: #\nCLK_TCK=1000\n"
+                "result=0\n"
+                "result file:four.txt\n");
+  const std::string report = Read_file(dir / "four.txt_result.qmk");
+  EXPECT_EQ(Block_lines(report), "1\t2\t1\t2\t2\t1\t2\t\n");
+  EXPECT_NE(report.find("Threshold for common haplotype: 0.05001 "), std::string::npos);
+  EXPECT_NE(report.find("Alpha=0.8 "), std::string::npos);
+}
+
+TEST(WholeRun, MeanLdBlocksWithDiversityTags) {
+  // |D'| is 1 between SNPs 1 and 2 and 1/3 between each of them and SNP 3,
+  // so the mean over SNPs 1-3 is (1 + 2/3) / 3 < 0.8 and SNP 3 starts a new
+  // block; |D'| of SNPs 3 and 4 is 1. In block 1-2 either SNP explains all
+  // diversity; in block 3-4 SNP 4 leaves 3 of 17 differences (score 0.82)
+  // and is built first.
+  const auto dir = Scratch_dir("whole_meand");
+  Write_file(dir / "small.txt", kSmallHaplotypes);
+  const auto r = Run_binary(
+      {"-Ismall.txt", "-T2", "-D2", "-H2", "-S1", "-M0.05", "-A0.8", "-B0.8"}, "", dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("filtered index file:small.txt.fil\nstep:1\nstep:2\nstep:3\nstep:4\nstep:5\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("htSNP number=2\nBlock number=2\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("result=0.231049\n"), std::string::npos) << r.out;
+  const std::string report = Read_file(dir / "small.txt_result.qmk");
+  EXPECT_EQ(Block_lines(report), "1\t2\t1\t2\t1\t2\t\n2\t2\t3\t4\t1\t4\t\n");
+  EXPECT_NE(report.find("Alpha=0.8 "), std::string::npos);
+}
+
+TEST(WholeRun, ConfidenceLimitBlocksOfTwoHaplotypes) {
+  // 50 haplotypes 1111 and 50 haplotypes 2222: every pair is in strong LD,
+  // so SNPs 1-4 form one block, and any one SNP tells the two haplotypes
+  // apart; the greedy search takes the best-ranked candidate, SNP 1.
+  const auto dir = Scratch_dir("whole_cl");
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "1111\n2222\n";
+  Write_file(dir / "two.txt", text + "//");
+  const auto r =
+      Run_binary({"-Itwo.txt", "-T2", "-D3", "-H1", "-S2", "-M0.05", "-B0.8"}, "", dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("filtered index file:two.txt.fil\nstep:1\nstep:2\nstep:3\nstep:4\nstep:5\n\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("htSNP number=1\nBlock number=1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("result=0\n"), std::string::npos) << r.out;
+  const std::string report = Read_file(dir / "two.txt_result.qmk");
+  EXPECT_EQ(Block_lines(report), "1\t4\t1\t4\t1\t1\t\n");
+  EXPECT_NE(report.find("Search strategy: 2 "), std::string::npos);
+}
+
+TEST(WholeRun, WindowFillInCompletesAMissingAllele) {
+  // Row 5 misses SNP 2. Both of its neighbours agree only with the rows that
+  // carry allele 1 there, so p = 1 and the allele is 1. After the fill-in all
+  // three SNPs are the same, so one block, told apart by SNP 3 (built first).
+  const auto dir = Scratch_dir("whole_window");
+  Write_file(dir / "gap.txt", "111\n111\n222\n222\n101\n//");
+  const auto r = Run_binary(
+      {"-Igap.txt", "-T2", "-D4", "-H1", "-S1", "-F1", "-W1", "-M0.05", "-B0.8"}, "", dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("missing data are 1, counting for 0.0666667 of total.\n"), std::string::npos);
+  EXPECT_EQ(Read_file(dir / "gap.txt.pro"), "111\n111\n222\n222\n111\n//");
+  const std::string report = Read_file(dir / "gap.txt_result.qmk");
+  EXPECT_NE(report.find("missing data are: 1, counting for 0.0666667 of total.\n"),
+            std::string::npos);
+  EXPECT_NE(report.find("Window for missing data estimation is: 1 "), std::string::npos);
+  EXPECT_EQ(Block_lines(report), "1\t3\t1\t3\t1\t3\t\n");
+}
+
+TEST(WholeRun, EmCompletionCompletesAMissingAllele) {
+  // Three rows 112 and one 122 make 112 the likelier completion of 1?2.
+  // Only SNP 2 varies, so it is the one kept SNP; the haplotype 1 covers 0.8
+  // of the rows by itself, so the block needs no tag.
+  const auto dir = Scratch_dir("whole_em");
+  Write_file(dir / "gap.txt", "112\n112\n112\n122\n102\n//");
+  const auto r = Run_binary(
+      {"-Igap.txt", "-T2", "-D4", "-H1", "-S1", "-F2", "-M0.05", "-B0.8"}, "", dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("Applying EM to handle missing data!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Read_file(dir / "gap.txt.ind"), "112\n112\n112\n122\n112\n//");
+  EXPECT_EQ(Read_file(dir / "gap.txt.fil"), "2 ");
+  EXPECT_EQ(Read_file(dir / "gap.txt.pro"), "1\n1\n1\n2\n1\n//");
+  EXPECT_NE(r.out.find("result=0.500402\n"), std::string::npos) << r.out;
+  EXPECT_EQ(Block_lines(Read_file(dir / "gap.txt_result.qmk")), "1\t1\t2\t2\t0\t\n");
+}
+
+TEST(WholeRun, GenotypesPhasedFirstOrWithinBlocks) {
+  // 25 subjects homozygous 1 at every SNP and 25 homozygous 2: phasing has
+  // nothing to choose, the haplotypes 1111 and 2222 have frequency 0.5 each,
+  // every pair of SNPs is in complete LD, and one SNP tags the one block.
+  const auto dir = Scratch_dir("whole_geno");
+  std::string text = "a\tb\tc\td\n";
+  for (int i = 0; i < 25; ++i) {
+    text += "s" + std::to_string(2 * i) + " 1 1 1 1 1 1 1 1\n";
+    text += "s" + std::to_string(2 * i + 1) + " 2 2 2 2 2 2 2 2\n";
+  }
+  Write_file(dir / "geno.txt", text);
+  std::string haplotypes;
+  for (int i = 0; i < 25; ++i) haplotypes += "1111\n1111\n2222\n2222\n";
+  haplotypes += "//";
+
+  // Whole-sample inference first, then the four-gamete test.
+  auto r = Run_binary({"-Igeno.txt", "-T1", "-D4", "-H1", "-S1", "-M0.05", "-B0.8"}, "", dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.out.find("\nHaplotype inference:\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nHaplotype inference is over.\n/******************************/\n\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("Subjects read from data file    :         50\n"), std::string::npos);
+  EXPECT_EQ(Mask_times(Read_file(dir / "geno.txt.hap")),
+            "haplotype estimation result: #\n\nabcd\tProbability\tCumulative\n\n"
+            "1111\t   0.500000\t  0.500000\n2222\t   0.500000\t  1.000000\n//");
+  EXPECT_EQ(Read_file(dir / "geno.txt.ind"), haplotypes);
+  EXPECT_EQ(Read_file(dir / "geno.txt.pro"), haplotypes);
+  EXPECT_EQ(Block_lines(Read_file(dir / "geno.txt_result.qmk")), "1\t4\t1\t4\t1\t4\t\n");
+
+  // Blocks first: |D'| from genotypes is 1 for every pair, one block, phased
+  // in place.
+  std::filesystem::remove(dir / "geno.txt.ind");
+  r = Run_binary({"-Igeno.txt", "-T1", "-D2", "-G1", "-H1", "-S1", "-M0.05", "-A0.8", "-B0.8"},
+                 "", dir);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out.find("Haplotype inference"), std::string::npos);
+  EXPECT_FALSE(qmtest::File_exists(dir / "geno.txt.ind"));
+  EXPECT_EQ(Read_file(dir / "geno.txt.pro"), haplotypes);
+  const std::string report = Read_file(dir / "geno.txt_result.qmk");
+  EXPECT_NE(report.find("The file type is: 1 "), std::string::npos);
+  EXPECT_NE(report.find("Gabriel= 1 "), std::string::npos);
+  EXPECT_EQ(Block_lines(report), "1\t4\t1\t4\t1\t4\t\n");
+}
+
 TEST(WholeRun, FailuresEndWithTheirResultCodes) {
   struct Case {
     const char* name;

@@ -200,8 +200,12 @@ std::string Float_text(float value) {
 }  // namespace
 
 int Run_quillmark(int argc, char** argv, Console& io) {
+  // A run starts from the initial state of every process-wide value, so that
+  // runs made one after another in one process give the same results.
   Reset_settings();
   Reset_random();
+  Reset_next_random();
+  engineLoci() = EngineLoci{};
   RunSettings& s = settings();
   const std::vector<std::string> args(argv, argv + argc);
   Prompter ask(io);

@@ -58,7 +58,8 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working, const RowW
 
   loci.locusCount = static_cast<int32_t>(n);
   InstanceStore store;
-  store.capacity = Capacity_estimate(kCompletionBudgetMb, loci.locusCount, kCompletionBytesPerLocus);
+  store.capacity =
+      Capacity_estimate(kCompletionBudgetMb, loci.locusCount, kCompletionBytesPerLocus);
   io.out << Format("Maximum memory usage            : %10.1f Mb", kCompletionBudgetMb) << std::endl;
   io.out << Format("Maximum haplotype instances     : %10llu",
                    static_cast<unsigned long long>(store.capacity))
@@ -103,9 +104,10 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working, const RowW
   std::vector<size_t> choice;
   const size_t written = WriteCompletions(file, n, tables, store.subjectOrdered, 1.0, choice);
   file.close();
-  io.out << Format("%zu possible estimated haplotypes to %u input haplotypes with missing data "
-                   "written to output file %s",
-                   written, m, outputName.c_str())
+  io.out << Format(
+                "%zu possible estimated haplotypes to %u input haplotypes with missing data "
+                "written to output file %s",
+                written, m, outputName.c_str())
          << std::endl;
 
   if (written != m || choice.size() != m) {

@@ -46,6 +46,7 @@ struct InstanceStore {
   std::vector<InstancePtr> subjectOrdered;         // owner; count n = size(), always even
   std::vector<HaplotypeInstance*> haplotypeSorted; // sorted by Compare_prefix
   uint64_t capacity = 0;                           // slots planned; grows when a locus needs more
+  std::vector<InstancePtr> spare;                  // culled instances, reused by later clones
 };
 
 // Capacity from a memory budget in MB: ((M - 0.5) * 1e6 - L * bytesPerLocus) / 44,
@@ -75,9 +76,9 @@ enum class LocusKind {
 // the caller reports both as exhausted memory).
 bool Phase_loci(InstanceStore& store, LocusKind kind);
 
-// The closing step: sorts again, estimates the frequencies once more and
-// returns the first instance of each distinct haplotype, largest frequency
-// first (equal frequencies in haplotype order).
+// The closing step after Phase_loci: sorts again, estimates the frequencies
+// once more and returns the first instance of each distinct haplotype, largest
+// frequency first (equal frequencies in haplotype order).
 std::vector<HaplotypeInstance*> Distinct_by_frequency(InstanceStore& store);
 
 // The single steps of the procedure above, for the runs and the tests.

@@ -48,8 +48,8 @@ TEST(HapEstimateInBlock, PhasesOnlyTheBlockColumnsByTheCommonHaplotypes) {
   // Block = columns 2..3. Subjects 1 and 2 are 11 and 22 homozygous, subject
   // 3 is 1/2 at both SNPs, subject 4 is 1/1 then 1/2. Columns 1 and 4 carry
   // values that must not move.
-  qm::AlleleMatrix working = Matrix_of({"3110", "0112", "1220", "2221",
-                                        "3120", "0211", "1110", "2121"});
+  qm::AlleleMatrix working =
+      Matrix_of({"3110", "0112", "1220", "2221", "3120", "0211", "1110", "2121"});
   runCode(working, 0) = 7;
   const qm::AlleleMatrix read = working;
   const qm::RowWeights weights(8, 1.0f);
@@ -57,8 +57,8 @@ TEST(HapEstimateInBlock, PhasesOnlyTheBlockColumnsByTheCommonHaplotypes) {
   ConsoleCapture run;
   ASSERT_TRUE(qm::hap_estimate_in_block(2, 3, read, working, weights, 8, run.io));
   // Subject 3 takes 11/22: those haplotypes are far more frequent than 12/21.
-  EXPECT_EQ(Rows_of(working, 8), (std::vector<std::string>{"3110", "0112", "1220", "2221",
-                                                           "3110", "0221", "1110", "2121"}));
+  EXPECT_EQ(Rows_of(working, 8), (std::vector<std::string>{"3110", "0112", "1220", "2221", "3110",
+                                                           "0221", "1110", "2121"}));
   EXPECT_EQ(runCode(working, 0), 7);
   EXPECT_EQ(run.out.str(), "");
   EXPECT_EQ(run.err.str(), "");

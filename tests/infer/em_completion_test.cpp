@@ -58,17 +58,21 @@ TEST(HandleMissing2, CompletesFromTheOtherRowsAndCarriesCodeThree) {
   EXPECT_EQ(Rows_of(read, 6), rows);
   EXPECT_EQ(qmtest::Read_file(name), "112\n112\n112\n122\n112\n132\n//");
   // (499.5e6 - 3 x 3) / 44 = 11352272.5...; three loci print no culling lines.
-  EXPECT_EQ(capture.out.str(),
-            "Applying EM to handle missing data!\n"
-            "Maximum memory usage            :      500.0 Mb\n"
-            "Maximum haplotype instances     :   11352272\n"
-            "\nEM convergence criteria\n"
-            "\tMaximum iterations      :        100\n"
-            "\tTolerated LLH change    :     0.0001\n"
-            "Haplotype estimation output to : " + name + "\n"
-            "\n"
-            "6 possible estimated haplotypes to 6 input haplotypes with missing data written to "
-            "output file " + name + "\n");
+  EXPECT_EQ(
+      capture.out.str(),
+      "Applying EM to handle missing data!\n"
+      "Maximum memory usage            :      500.0 Mb\n"
+      "Maximum haplotype instances     :   11352272\n"
+      "\nEM convergence criteria\n"
+      "\tMaximum iterations      :        100\n"
+      "\tTolerated LLH change    :     0.0001\n"
+      "Haplotype estimation output to : " +
+          name +
+          "\n"
+          "\n"
+          "6 possible estimated haplotypes to 6 input haplotypes with missing data written to "
+          "output file " +
+          name + "\n");
   EXPECT_EQ(capture.err.str(), "");
   EXPECT_EQ(qm::engineLoci().locusCount, 0);
 }
@@ -117,8 +121,8 @@ TEST(HandleMissing2, FailuresLeaveTheWorkingMatrixUnchanged) {
     qm::AlleleMatrix working = qm::Make_working_matrix(read, 2);
     const qm::AlleleMatrix before = working;
     ConsoleCapture capture;
-    EXPECT_FALSE(qm::Handle_missing2(read, working, qm::RowWeights(2, 1.0f), c.m, c.n, c.name,
-                                     capture.io))
+    EXPECT_FALSE(
+        qm::Handle_missing2(read, working, qm::RowWeights(2, 1.0f), c.m, c.n, c.name, capture.io))
         << c.what;
     EXPECT_EQ(working.rows, before.rows) << c.what;
     EXPECT_EQ(capture.err.str(), c.err) << c.what;

@@ -45,8 +45,7 @@ std::string Phased(const qm::HaplotypeInstance& instance) {
 std::vector<std::string> Assignments(const InstanceStore& store) {
   std::vector<std::string> pairs;
   for (size_t i = 0; i + 1 < store.subjectOrdered.size(); i += 2) {
-    pairs.push_back(Phased(*store.subjectOrdered[i]) + "," +
-                    Phased(*store.subjectOrdered[i + 1]));
+    pairs.push_back(Phased(*store.subjectOrdered[i]) + "," + Phased(*store.subjectOrdered[i + 1]));
   }
   return pairs;
 }
@@ -85,7 +84,7 @@ TEST(AddLocus, HeterozygousSplitsOnlyAfterPrefixesDifferThenMissingGivesEightInO
 TEST(AddLocus, MissingGenotypeAtFirstLocusSplitsByAlleleFrequency) {
   struct Case {
     std::vector<std::pair<std::string, std::string>> typed;  // other subjects
-    double p;                                                 // allele-2 frequency
+    double p;                                                // allele-2 frequency
   };
   const std::vector<Case> cases = {
       {{{"1", "1"}, {"1", "2"}, {"2", "2"}}, 0.5},  // 3 of 6 typed alleles are 2
@@ -120,8 +119,8 @@ TEST(AddLocus, MissingGenotypeAfterDifferingPrefixesGivesFourPhasings) {
   InstanceStore store = Load_subjects({{"112", "112"}, {"110", "220"}, {"111", "222"}});
   qm::Add_locus(store);
   qm::Add_locus(store);
-  ASSERT_EQ(Assignments(store), (std::vector<std::string>{"11,11", "11,22", "12,21", "11,22",
-                                                          "12,21"}));
+  ASSERT_EQ(Assignments(store),
+            (std::vector<std::string>{"11,11", "11,22", "12,21", "11,22", "12,21"}));
   EXPECT_EQ(qm::Add_locus(store), 2u + 16u + 8u);
   EXPECT_EQ(Assignments(store),
             (std::vector<std::string>{"112,112", "112,221", "111,222", "112,222", "111,221",
@@ -345,8 +344,7 @@ TEST(Compare, PrefixIsSignedLexicographicOverPhasedLociOnly) {
       {with({{9, 2}, {12, 0}}), base, 20, 1},  // the first of two differences decides
       {with({{19, 3}}), base, 20, 1},          // the last locus decides
       {with({{2, -1}}), base, 20, -1},         // signed: -1 < 2
-      {base, with({{3, 2}}), 20, -1},
-      {base, base, 20, 0},
+      {base, with({{3, 2}}), 20, -1},         {base, base, 20, 0},
   };
   qm::engineLoci().locusCount = 20;
   for (const Case& c : cases) {

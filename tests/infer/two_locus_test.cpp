@@ -51,7 +51,10 @@ TEST(CountDGeno, ValuesFromEstimatedTwoLocusFrequencies) {
       {"independent", {"11", "11", "12", "12", "21", "21", "22", "22"}, 8, 0.0f, 0.0f},
       // f11 = 0.2, f12 = 0.4, f21 = 0.2, f22 = 0.2: D = -0.04 against the
       // negative bound min(0.6 x 0.4, 0.4 x 0.6) = 0.24.
-      {"negative", {"12", "12", "12", "12", "21", "21", "11", "11", "22", "22"}, 10, 1.0f / 6.0f,
+      {"negative",
+       {"12", "12", "12", "12", "21", "21", "11", "11", "22", "22"},
+       10,
+       1.0f / 6.0f,
        1e-6f},
       // The doubly heterozygous subject is phased 11/22 by the others.
       {"phased by EM", {"11", "11", "22", "22", "12", "21"}, 6, 1.0f, 1e-6f},

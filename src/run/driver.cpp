@@ -178,11 +178,19 @@ StretchEvaluator Make_evaluator(Run& run, const RunSettings& s, float blockThres
   };
 }
 
-GenotypeSeam Make_genotype_seam(Console& io) {
+// The genotype-mode calls. A two-locus estimate that fails (the engine ran
+// out of memory) sets engineFailed; the run then ends with result 0 once the
+// block method returns, and the failed pair counts as |D'| = 0 meanwhile.
+GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed) {
   GenotypeSeam seam;
-  seam.countDGeno = [&io](const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
-                          uint32_t a, uint32_t b) {
-    return Count_D_geno(working, weights, m, a, b, io);
+  seam.countDGeno = [&io, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
+                                         uint32_t m, uint32_t a, uint32_t b) {
+    const float d = Count_D_geno(working, weights, m, a, b, io);
+    if (d < 0.0f) {
+      engineFailed = true;
+      return 0.0f;
+    }
+    return d;
   };
   seam.estimateInBlock = [&io](uint32_t first, uint32_t last, const AlleleMatrix& read,
                                AlleleMatrix& working, const RowWeights& weights, uint32_t m) {
@@ -377,6 +385,7 @@ int Run_quillmark(int argc, char** argv, Console& io) {
   // The block stage.
   BlockList list;
   bool partitioned = true;
+  bool engineFailed = false;
   const long before = Clock_ms();
   if (definition == 1) {
     const StretchEvaluator evaluate = Make_evaluator(run, s, s.alpha, io);
@@ -384,7 +393,7 @@ int Run_quillmark(int argc, char** argv, Console& io) {
                                      s.tagThreshold, evaluate, io, list);
   } else {
     const StretchEvaluator evaluate = Make_evaluator(run, s, s.tagThreshold, io);
-    const GenotypeSeam genotype = Make_genotype_seam(io);
+    const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed);
     if (definition == 2) {
       list = Partition_meanD(run.read, run.working, run.weights, run.m, run.n, s.tagThreshold,
                              evaluate, genotype, io);
@@ -397,6 +406,10 @@ int Run_quillmark(int argc, char** argv, Console& io) {
     }
   }
   const long after = Clock_ms();
+  if (engineFailed) {
+    io.err << "the pairwise LD of the genotypes could not be estimated: the run ends" << std::endl;
+    return 0;
+  }
   const long seconds = (after - before) / 1000;
 
   io.out << "\n";

@@ -209,6 +209,63 @@ TEST(WholeRun, GenotypesPhasedFirstOrWithinBlocks) {
   EXPECT_EQ(Block_lines(report), "1\t4\t1\t4\t1\t4\t\n");
 }
 
+TEST(WholeRun, LetterCodedGenotypesOnEveryRoute) {
+  // Loci coded A/G, C/T, G/A and T/C by the first subject. 25 subjects carry
+  // ACGT twice and 25 GTAC twice; one of the first kind is untyped (N N) at
+  // the third locus, and one subject has a third letter at the first locus
+  // and is skipped. The untyped genotype can only be completed as G: its
+  // alternatives build haplotypes no other subject carries, so EM drives them
+  // to nothing and the cull after the fourth locus removes them.
+  const auto dir = Scratch_dir("whole_letters");
+  std::string text = "l1\tl2\tl3\tl4\n";
+  for (int i = 0; i < 25; ++i) {
+    text += "x" + std::to_string(i) + (i == 3 ? " A A C C N N T T\n" : " A A C C G G T T\n");
+    text += "y" + std::to_string(i) + " G G T T A A C C\n";
+    if (i == 5) text += "bad C C T T A A C C\n";
+  }
+  Write_file(dir / "letters.txt", text);
+  std::string haplotypes;
+  for (int i = 0; i < 25; ++i) haplotypes += "1111\n1111\n2222\n2222\n";
+  haplotypes += "//";
+
+  struct Route {
+    std::vector<std::string> args;
+    bool phasedFirst;
+  };
+  const Route routes[] = {
+      {{"-D1", "-C0.05", "-A0.8"}, true}, {{"-D2", "-G1", "-A0.8"}, false},
+      {{"-D2", "-G2", "-A0.8"}, true},    {{"-D3", "-G1"}, false},
+      {{"-D3", "-G2"}, true},             {{"-D4"}, true},
+  };
+  for (const Route& route : routes) {
+    std::filesystem::remove(dir / "letters.txt.ind");
+    std::vector<std::string> args = {"-Iletters.txt", "-T1", "-H1", "-S1", "-M0.05", "-B0.8"};
+    args.insert(args.end(), route.args.begin(), route.args.end());
+    const auto r = Run_binary(args, "", dir);
+    const std::string name = route.args[0] + (route.args.size() > 1 ? route.args[1] : "");
+    EXPECT_EQ(r.code, 1) << name << "\n" << r.err;
+    EXPECT_NE(r.err.find("Skipping this subject(bad)\n"), std::string::npos) << name << r.err;
+    if (route.phasedFirst) {
+      EXPECT_NE(r.out.find("Subjects read from data file    :         50\n"), std::string::npos);
+      EXPECT_NE(r.out.find("100 possible assignments to 50 subjects written to output file "
+                           "letters.txt.ind\n"),
+                std::string::npos)
+          << name << r.out;
+      EXPECT_EQ(Mask_times(Read_file(dir / "letters.txt.hap")),
+                "haplotype estimation result: #\n\nllll\n1234\tProbability\tCumulative\n\n"
+                "ACGT\t   0.500000\t  0.500000\nGTAC\t   0.500000\t  1.000000\n//")
+          << name;
+      EXPECT_EQ(Read_file(dir / "letters.txt.ind"), haplotypes) << name;
+    } else {
+      EXPECT_FALSE(qmtest::File_exists(dir / "letters.txt.ind")) << name;
+    }
+    // Within-block phasing also completes the untyped genotype.
+    EXPECT_EQ(Read_file(dir / "letters.txt.pro"), haplotypes) << name;
+    EXPECT_EQ(Block_lines(Read_file(dir / "letters.txt_result.qmk")), "1\t4\t1\t4\t1\t4\t\n")
+        << name;
+  }
+}
+
 TEST(WholeRun, FailuresEndWithTheirResultCodes) {
   struct Case {
     const char* name;

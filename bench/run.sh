@@ -25,6 +25,9 @@
 #                    it is reported as "> limit"
 #   --reps N         repetitions per row (default 3)
 #   --build DIR      build folder (default <repo>/build-bench)
+#   --data DIR       folder of the real data files ceph.hap.txt, ceph.geno.txt
+#                    and ceph.hapmiss.txt (default /work/shared/data); their
+#                    rows are left out when the folder lacks them
 # Result: 0 when every row was measured (or timed out), 1 when the build, the
 # determinism check or a run failed.
 
@@ -39,6 +42,7 @@ WAIT_QUIET=0
 COMMIT=""
 LIMIT=600
 REPS=3
+DATA=/work/shared/data
 LONG_RUN=60   # a first repetition longer than this many seconds is not repeated
 
 while [ $# -gt 0 ]; do
@@ -51,6 +55,7 @@ while [ $# -gt 0 ]; do
     --limit) LIMIT="${2:?--limit needs seconds}"; shift ;;
     --reps) REPS="${2:?--reps needs a number}"; shift ;;
     --build) BUILD="${2:?--build needs a folder}"; shift ;;
+    --data) DATA="${2:?--data needs a folder}"; shift ;;
     -h|--help) sed -n '2,/^$/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "bench/run.sh: unknown option $1" >&2; exit 1 ;;
   esac
@@ -153,6 +158,16 @@ for n in "${D1_SNPS[@]}"; do make_input "d1_${D1_HAPS}x${n}.txt" "$D1_HAPS" "$n"
 for n in "${GENO_SNPS[@]}"; do make_input "geno_${GENO_SUBJECTS}x${n}.txt" $((2 * GENO_SUBJECTS)) "$n" 0 geno; done
 MF="miss_${MISS[0]}x${MISS[1]}.txt"
 make_input "$MF" "${MISS[0]}" "${MISS[1]}" $MISSING_RATE hap
+# Real data: the simulated mosaics have few common haplotypes per block, real
+# chromosomes more, which matters most to the tag searches.
+REAL=0
+if [ "$QUICK" = 0 ] && [ -f "$DATA/ceph.hap.txt" ] && [ -f "$DATA/ceph.geno.txt" ] && [ -f "$DATA/ceph.hapmiss.txt" ]; then
+  REAL=1
+  for f in ceph.hap.txt ceph.geno.txt ceph.hapmiss.txt; do
+    cp "$DATA/$f" "$WORK/" || fail "cannot copy $DATA/$f"
+    SIM_COMMAND[$f]="cp $DATA/$f ."
+  done
+fi
 
 # ---------------------------------------------------------------- rows
 # Each row: name | group | input | size | arguments. Rows of one group differ
@@ -183,6 +198,16 @@ add_row "geno D2 G1 (blocks first) H1 S1" "genoD2G1" "$G0" "$GSIZE0" "-T1 -D2 -G
 add_row "geno D3 G1 (blocks first) H1 S1" "genoD3G1" "$G0" "$GSIZE0" "-T1 -D3 -G1 -H1 -S1 $COMMON"
 add_row "missing F1 W10, D4 H1 S1" "missF1" "$MF" "${MISS[0]} ${MISS[1]}" "-T2 -D4 -F1 -W10 -H1 -S1 $COMMON"
 add_row "missing F2, D4 H1 S1" "missF2" "$MF" "${MISS[0]} ${MISS[1]}" "-T2 -D4 -F2 -H1 -S1 $COMMON"
+if [ "$REAL" = 1 ]; then
+  add_row "real hap D1 H1 S1" "realD1" ceph.hap.txt "180 603" "-T2 -D1 -H1 -S1 -C0.05 -A0.8 $COMMON"
+  add_row "real hap D2 H1 S1" "realD2" ceph.hap.txt "180 603" "-T2 -D2 -H1 -S1 -A0.8 -L0.8 $COMMON"
+  add_row "real hap D3 H1 S1" "realD3" ceph.hap.txt "180 603" "-T2 -D3 -H1 -S1 $COMMON"
+  add_row "real hap D4 H1 S1" "realD4" ceph.hap.txt "180 603" "-T2 -D4 -H1 -S1 $COMMON"
+  add_row "real geno D4 (inference first) H1 S1" "realGenoD4" ceph.geno.txt "180 603" "-T1 -D4 -H1 -S1 $COMMON"
+  add_row "real geno D3 G1 (blocks first) H1 S1" "realGenoD3G1" ceph.geno.txt "180 603" "-T1 -D3 -G1 -H1 -S1 $COMMON"
+  add_row "real missing F1 W10, D4 H1 S1" "realF1" ceph.hapmiss.txt "180 603" "-T2 -D4 -F1 -W10 -H1 -S1 $COMMON"
+  add_row "real missing F2, D4 H1 S1" "realF2" ceph.hapmiss.txt "180 603" "-T2 -D4 -F2 -H1 -S1 $COMMON"
+fi
 
 # ---------------------------------------------------------------- quiet machine
 busy_processes() {
@@ -190,20 +215,26 @@ busy_processes() {
   { pgrep -f -- '_fuzzer|(^|/)fuzz_[A-Za-z0-9_]+( |$)' || true; pgrep -x cc1plus || true; } | grep -v "^$$\$" | wc -l
 }
 load1() { cut -d' ' -f1 /proc/loadavg; }
-QUIET_TEXT="no wait for a quiet machine was asked for (--wait-quiet not given)"
+waited=0
+QUIET_TEXT="a machine that was not checked for other work (--wait-quiet not given)"
 if [ "$WAIT_QUIET" = 1 ]; then
-  waited=0
-  while [ "$(busy_processes)" -gt 0 ] && [ $waited -lt 2400 ]; do
-    log "fuzzer or compiler running (load $(load1)); waiting 60 s"
+  # Quiet: no fuzzer, no compiler, and a 1-minute load average below 1 (so no
+  # other long job either). After 40 minutes the timing starts regardless and
+  # the document says what was still running.
+  quiet() { [ "$(busy_processes)" = 0 ] && awk -v l="$(load1)" 'BEGIN { exit !(l < 1.0) }'; }
+  while ! quiet && [ $waited -lt 2400 ]; do
+    log "not quiet: $(busy_processes) fuzzer/compiler processes, load $(load1); waiting 60 s"
     sleep 60
     waited=$((waited + 60))
   done
-  if [ "$(busy_processes)" -gt 0 ]; then
-    QUIET_TEXT="NOT a quiet machine: a fuzzer or compiler still ran after waiting 40 minutes"
+  if quiet; then
+    QUIET_TEXT="a quiet machine: no fuzzer and no compiler ran and the load average was below 1 when the timing started (after waiting $((waited / 60)) min)"
+  elif [ "$(busy_processes)" = 0 ]; then
+    QUIET_TEXT="a machine without fuzzers or compilers but with other work (load average $(load1)) after waiting 40 minutes"
   else
-    QUIET_TEXT="a quiet machine: no fuzzer and no compiler ran when the timing started (after waiting $((waited / 60)) min)"
+    QUIET_TEXT="NOT a quiet machine: a fuzzer or compiler still ran after waiting 40 minutes"
   fi
-  log "$QUIET_TEXT"
+  log "timing on $QUIET_TEXT"
 fi
 LOAD_BEFORE=$(load1)
 TIMING_START=$(date +%s)
@@ -266,7 +297,7 @@ table() {
     IFS='|' read -r name group input size args <<<"${ROWS[$i]}"
     read -r haps snps <<<"$size"
     unit="haplotypes"
-    [[ "$input" == geno_* ]] && { haps=$((haps / 2)); unit="subjects"; }
+    [[ "$input" == *geno* ]] && { haps=$((haps / 2)); unit="subjects"; }
     echo "| $((i + 1)) | $name | \`$input\` | $haps $unit x $snps SNPs | $(cell_time "$i") | ${CPU[$i]:-} | ${RSS[$i]:-} | ${NREPS[$i]} |"
   done
 }
@@ -311,7 +342,7 @@ growth() {
 }
 
 commands() {
-  echo "Inputs (made in the work folder, \`$SIM\` built from the same source):"
+  echo "Inputs (made or copied in the work folder; \`simulate_data\` is built from the same source):"
   echo
   echo '```sh'
   local -A seen
@@ -349,7 +380,7 @@ echo "$TABLE"
 echo
 echo "$GROWTH"
 echo
-echo "Timing took ${TIMING} s; the whole script ${TOTAL} s. Machine: ${CORES} cores, ${CPU_MODEL}. Load average ${LOAD_BEFORE} before, ${LOAD_AFTER} after. Figures from ${QUIET_TEXT}."
+echo "Timing took ${TIMING} s; the whole script ${TOTAL} s (${waited} s waiting for a quiet machine). Machine: ${CORES} cores, ${CPU_MODEL}. Load average ${LOAD_BEFORE} before, ${LOAD_AFTER} after. Figures from ${QUIET_TEXT}."
 
 if [ "$WRITE" = 1 ]; then
   DOC="$REPO/docs/benchmarks.md"
@@ -357,20 +388,20 @@ if [ "$WRITE" = 1 ]; then
   {
     echo "# Benchmarks"
     echo
-    echo "Whole runs of \`quillmark\` on simulated inputs, timed with \`/usr/bin/time -v\`."
+    echo "Whole runs of \`quillmark\` on simulated inputs and on the real CEPH files, timed with \`/usr/bin/time -v\`."
     echo "Made by \`bench/run.sh --write$( [ "$WAIT_QUIET" = 1 ] && echo " --wait-quiet")$( [ -n "$COMMIT" ] && echo " --commit $COMMIT")\` on $(date -u +%Y-%m-%d) (UTC)."
     echo
     echo "- Source: ${SOURCE_TEXT}; release build (\`-DCMAKE_BUILD_TYPE=Release\`), ${COMPILER}."
     echo "- Machine: ${CORES} cores, CPU \"${CPU_MODEL}\" (model name in /proc/cpuinfo), ${MEM} of memory, $(uname -sr)."
     echo "- The figures come from ${QUIET_TEXT}. Load average (1 min) ${LOAD_BEFORE} when the timing started and ${LOAD_AFTER} when it ended."
-    echo "- Every run is single-threaded. Each row was run ${REPS} times (once when the first run took over ${LONG_RUN} s; the Reps column says how many runs were made) and the table gives the medians of wall time, of CPU time (user + system) and of peak resident memory. The timer resolves 0.01 s, so rows below about 0.1 s carry little more than their order of magnitude."
+    echo "- Every run is single-threaded. Each row was run up to ${REPS} times (once when the first run took over ${LONG_RUN} s; the Reps column says how many runs were made) and the table gives the medians of wall time, of CPU time (user + system) and of peak resident memory. The timer resolves 0.01 s, so rows below about 0.1 s carry little more than their order of magnitude."
     echo "- A repetition is stopped after ${LIMIT} s; such a row shows \"> ${LIMIT} (limit)\"."
     echo "- Determinism: ${DETERMINISM}."
-    echo "- Timing took ${TIMING} s; the whole script, build and inputs included, took ${TOTAL} s."
+    echo "- Timing took ${TIMING} s; the whole script, build and inputs included, took ${TOTAL} s, of which ${waited} s were spent waiting for a quiet machine."
     echo
     echo "## Results"
     echo
-    echo "D = block definition (1 chromosome coverage, 2 mean |D'|, 3 confidence limits, 4 four-gamete test), H = htSNP criterion (1 coverage, 2 diversity, 3 r square), S1 = branch and bound, G1 = blocks first / G2 = inference first for genotype input, F1 = window fill-in (width W), F2 = EM completion of missing alleles. Every run uses -M0.05 -B0.8; definition 2 also -A0.8 -L0.8, definition 1 also -C0.05 -A0.8."
+    echo "D = block definition (1 chromosome coverage, 2 mean |D'|, 3 confidence limits, 4 four-gamete test), H = htSNP criterion (1 coverage, 2 diversity, 3 r square), S1 = branch and bound, G1 = blocks first / G2 = inference first for genotype input, F1 = window fill-in (width W), F2 = EM completion of missing alleles. Every run uses -M0.05 -B0.8; definition 2 also -A0.8 -L0.8, definition 1 also -C0.05 -A0.8. Rows named \"real\" use the CEPH files of chromosome 22 (180 haplotypes or 90 subjects x 603 SNPs; \`ceph.hapmiss.txt\` has 2.05% missing alleles)."
     echo
     echo "$TABLE"
     echo
@@ -383,6 +414,13 @@ if [ "$WRITE" = 1 ]; then
     echo "## Commands"
     echo
     commands
+    # Hand-written reading of the figures, kept beside the script.
+    if [ -f "$REPO/bench/notes.md" ]; then
+      echo
+      echo "## Observations"
+      echo
+      cat "$REPO/bench/notes.md"
+    fi
   } >"$DOC"
   log "wrote $DOC"
 fi

@@ -1,17 +1,12 @@
 #include <iostream>
-#include <new>
 
 #include "run/console.h"
 #include "run/driver.h"
+#include "run/output_file.h"
 
 int main(int argc, char** argv) {
+  // Ctrl-C during a run leaves no half-written output file behind.
+  qm::Remove_temporaries_on_interrupt();
   qm::Console console(std::cin, std::cout, std::cerr);
-  try {
-    return qm::Run_quillmark(argc, argv, console);
-  } catch (const std::bad_alloc&) {
-    // Exhausted memory is the one failure that ends the program from anywhere.
-    std::cout.flush();
-    std::cerr << "Insufficient memory" << std::endl;
-    return 0;
-  }
+  return qm::Run_quillmark(argc, argv, console);
 }

@@ -1,14 +1,19 @@
 // An output file written under a temporary name in the same folder and
 // renamed when complete, so that a run stopped half-way never leaves a
-// half-written file under the final name.
+// half-written file under the final name. The temporary name is the final
+// name followed by ".tmp" and the process id; an interrupt removes it (see
+// Remove_temporaries_on_interrupt).
 #pragma once
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "run/console.h"
 
 namespace qm {
+
+struct PendingTemporary;  // a temporary file that an interrupt must remove
 
 class OutputFile {
  public:
@@ -32,6 +37,13 @@ class OutputFile {
   std::ofstream stream_;
   Console& io_;
   bool committed_ = false;
+  std::unique_ptr<PendingTemporary> pending_;  // this file's entry among the temporaries to remove
 };
+
+// From now on SIGINT and SIGTERM first remove the temporary files of the
+// output files still being written, then end the process by the same signal,
+// so that Ctrl-C leaves neither a half-written file nor a stray temporary.
+// Returns false when a handler could not be installed.
+bool Remove_temporaries_on_interrupt();
 
 }  // namespace qm

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "run/settings.h"
+#include "tags/block_patterns.h"
 #include "tags/lower_bound.h"
 
 namespace qm {
@@ -281,7 +282,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
     return std::make_unique<BlockRecord>(first, last);
   }
 
-  const DistinctHaplotypes distinct = Distinct_range(working, weights, m, first, last);
+  const DistinctHaplotypes distinct = Distinct_block(working, weights, m, first, last);
   const float W = WeightSum(std::span<const float>(weights.data(), m));
   std::vector<std::vector<uint32_t>> sets;
   if (coverageDefinition) {

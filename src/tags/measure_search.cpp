@@ -68,6 +68,82 @@ float Node_score(SearchContext& context, const SearchNode& node, Criterion crite
   return 1.0f - Diversity_left(context, node) / norm;
 }
 
+// The rows carrying code 1 at snp in each group of the node.
+void Count_ones(const SearchContext& context, const SearchNode& node, uint32_t snp,
+                std::vector<uint32_t>& counts) {
+  counts.assign(node.groupCount, 0);
+  uint32_t* countOf = counts.data();
+  const uint32_t* groupOf = node.groupOf.data();
+  const uint32_t* entrySizes = context.entrySizes.data();
+  const uint32_t offset = snp - context.first;
+  const uint32_t* entry = context.onesEntries.data() + context.onesStart[offset];
+  const uint32_t* end = context.onesEntries.data() + context.onesStart[offset + 1];
+  for (; entry != end; ++entry) countOf[groupOf[*entry]] += entrySizes[*entry];
+}
+
+// An upper bound, in double precision, on the r-square sum that the search
+// computes for any grouping that the given grouping refines. The sum for a
+// grouping is, exactly, the sum over the SNPs of v(1 - v) minus the variance
+// left within its groups; a finer grouping leaves no more variance (the
+// within-group variance is concave in the group's allele share), so the
+// exact sum of the given grouping bounds the exact sum of every coarser
+// one. The single-precision evaluation of the search can exceed that exact
+// sum only by its rounding: per SNP about (groups / 4 + 7) units of 2^-24,
+// plus the rounding of the running sum; the allowance added here is more
+// than twice that. Valid for unit weights only.
+double Rsquare_bound(const SearchContext& context, const SearchNode& node,
+                     std::span<const float> minorFreq) {
+  const double n = context.rowCount;
+  const uint32_t width = context.last - context.first + 1;
+  std::vector<uint32_t> onesCount(node.groupCount);
+  double total = 0.0;
+  for (uint32_t s = context.first; s <= context.last && s >= context.first; ++s) {
+    const float v = minorFreq[s - context.first];
+    if (!(static_cast<double>(v) >= 0.0001 && static_cast<double>(v) <= 0.9999)) continue;
+    Count_ones(context, node, s, onesCount);
+    double inner = 0.0;
+    for (uint32_t g = 0; g < node.groupCount; ++g) {
+      if (onesCount[g] == 0 || onesCount[g] == node.groupSizes[g]) continue;
+      const double ones = onesCount[g];
+      inner += ones / n * (1.0 - ones / node.groupSizes[g]);
+    }
+    const double vd = v;
+    total += vd * (1.0 - vd) - inner;
+  }
+  const double unit = 1.0 / 16777216.0;
+  const double allowance =
+      2.0 * width * (static_cast<double>(context.entryCount) + width + 16.0) * unit;
+  return total + allowance + 1e-9 * (total < 0 ? -total : total);
+}
+
+// True when no node whose SNPs are drawn from the given node's chosen SNPs
+// and candidates can reach the threshold: the grouping by all of them is the
+// finest such a node can have, and no coarser grouping scores more.
+// Answers false whenever that cannot be shown with certainty (uneven
+// weights), so that the search then walks the subtree as usual.
+bool Cannot_reach(SearchContext& context, const SearchNode& node, SearchNode& finest,
+                  Criterion criterion, std::span<const float> minorFreq, float norm,
+                  float tagThreshold) {
+  finest.groupOf = node.groupOf;
+  finest.groupCount = node.groupCount;
+  Refine_groups_by(context, finest, node.candidates);
+  if (criterion == Criterion::kDiversity) {
+    // Counted exactly, the diversity left only falls as groups split, and
+    // every later step is monotone: the finest grouping's score is the most.
+    if (!context.distancesPrepared) Prepare_distances(context);
+    if (!context.exactCounts) return false;
+    return !(1.0f - Diversity_left(context, finest) / norm >= tagThreshold);
+  }
+  if (!context.unitWeights || !(norm > 0.0f) || !std::isfinite(norm) || !(tagThreshold > 0.0f)) {
+    return false;
+  }
+  // A score s / norm rounds up to the threshold only if s reaches
+  // threshold x norm less a rounding unit or so.
+  const double needed = static_cast<double>(tagThreshold) * static_cast<double>(norm) *
+                        (1.0 - 4.0 / 16777216.0);
+  return Rsquare_bound(context, finest, minorFreq) < needed;
+}
+
 // Offers an accepted node as the new incumbent. Only a strictly smaller set
 // displaces the incumbent, so among accepted sets of the smallest size the
 // first one built wins.
@@ -122,13 +198,10 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, floa
     Check_node_count(context);
     return true;
   }
-  // A threshold above what every candidate together scores cannot be met:
-  // fail at once instead of walking every subset. The margin is far above
-  // the single-precision rounding of the scores, so no reachable threshold
-  // is cut off.
-  const float most = Node_score(context, everything, criterion, minorFreq, norm);
-  if (std::isfinite(most) && static_cast<double>(tagThreshold) > static_cast<double>(most) + 0.01 &&
-      context.rowCount < (1u << 16)) {
+  // A threshold that even every candidate together cannot reach fails at
+  // once, instead of walking every subset.
+  SearchNode finest;
+  if (Cannot_reach(context, *root, finest, criterion, minorFreq, norm, tagThreshold)) {
     Free_node(context, std::move(root));
     return false;
   }
@@ -156,7 +229,10 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, floa
       // A score exactly at the threshold is accepted.
       if (Node_score(context, *child, criterion, minorFreq, norm) >= tagThreshold) {
         Offer_incumbent(context, std::move(child), incumbent, best);
-      } else if (child->candidateCount == 0 || child->chosenCount + 1 >= best) {
+      } else if (child->candidateCount == 0 || child->chosenCount + 1 >= best ||
+                 Cannot_reach(context, *child, finest, criterion, minorFreq, norm, tagThreshold)) {
+        // No candidate left, no strictly smaller set below it, or no set
+        // below it that reaches the threshold.
         Free_node(context, std::move(child));
       } else {
         Sort_candidates(context, *child);
@@ -232,26 +308,31 @@ float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<cons
   const uint32_t n = context.rowCount;
   if (n == 0) return 1.0f;
   const auto rowCount = static_cast<float>(n);
-  std::vector<float> share(node.groupCount);
-  for (uint32_t g = 0; g < node.groupCount; ++g) {
-    share[g] = static_cast<float>(node.groupSizes[g]) / rowCount;
-  }
-  std::vector<float> onesWeight(node.groupCount);
   std::vector<uint32_t>& onesCount = context.slots;
+  std::vector<float> onesWeight;
+  if (!context.unitWeights) onesWeight.resize(node.groupCount);
   float sum = 0.0f;
   for (uint32_t s = context.first; s <= context.last && s >= context.first; ++s) {
     const float v = minorFreq[s - context.first];
     // SNPs that hardly vary add nothing; the bounds are double constants.
     if (!(static_cast<double>(v) >= 0.0001 && static_cast<double>(v) <= 0.9999)) continue;
     const int32_t* column = &context.codes[static_cast<size_t>(s - context.first) * context.entryCount];
+    // The variance of s left within the groups, summed in group order.
+    float inner = 0.0f;
     if (context.unitWeights) {
       // Unit weights: a group's weight of code 1 is its count of code-1 rows,
-      // exact in single precision.
-      onesCount.assign(node.groupCount, 0);
-      for (uint32_t e = 0; e < context.entryCount; ++e) {
-        if (column[e] == kAllele1) onesCount[node.groupOf[e]] += context.entrySizes[e];
+      // exact in single precision. A group whose rows all carry code 1, or
+      // none does, adds exactly 0 (ones and share are then the same float,
+      // or ones is 0), so only the mixed groups are evaluated.
+      Count_ones(context, node, s, onesCount);
+      const uint32_t* counts = onesCount.data();
+      const uint32_t* sizes = node.groupSizes.data();
+      for (uint32_t g = 0; g < node.groupCount; ++g) {
+        if (counts[g] == 0 || counts[g] == sizes[g]) continue;
+        const float share = static_cast<float>(sizes[g]) / rowCount;
+        const float ones = static_cast<float>(counts[g]) / rowCount;
+        inner += ones * (share - ones) / share;
       }
-      for (uint32_t g = 0; g < node.groupCount; ++g) onesWeight[g] = static_cast<float>(onesCount[g]);
     } else {
       // Each group's sum runs over its rows in row-list order.
       std::fill(onesWeight.begin(), onesWeight.end(), 0.0f);
@@ -259,12 +340,11 @@ float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<cons
         const uint32_t entry = context.entryOfRow[i];
         if (column[entry] == kAllele1) onesWeight[node.groupOf[entry]] += context.weights[context.rows[i]];
       }
-    }
-    // The variance of s left within the groups.
-    float inner = 0.0f;
-    for (uint32_t g = 0; g < node.groupCount; ++g) {
-      const float ones = onesWeight[g] / rowCount;
-      inner += ones * (share[g] - ones) / share[g];
+      for (uint32_t g = 0; g < node.groupCount; ++g) {
+        const float share = static_cast<float>(node.groupSizes[g]) / rowCount;
+        const float ones = onesWeight[g] / rowCount;
+        inner += ones * (share - ones) / share;
+      }
     }
     sum += v * (1.0f - v) * (1.0f - inner / v / (1.0f - v));
   }

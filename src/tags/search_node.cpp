@@ -123,6 +123,16 @@ SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const fl
     }
   }
 
+  context.onesStart.assign(static_cast<size_t>(width) + 1, 0);
+  for (uint32_t s = 0; s < width; ++s) {
+    for (uint32_t e = 0; e < context.entryCount; ++e) {
+      if (context.codes[static_cast<size_t>(s) * context.entryCount + e] == kAllele1) {
+        context.onesEntries.push_back(e);
+      }
+    }
+    context.onesStart[s + 1] = static_cast<uint32_t>(context.onesEntries.size());
+  }
+
   // With weights of exactly 1 every weight sum is a row count, exact in
   // single precision below 2^24 rows; the scores may then count rows.
   context.unitWeights = context.rowCount < (1u << 24);
@@ -207,17 +217,25 @@ void Refine_groups(SearchContext& context, SearchNode& node, uint32_t snp) {
   Build_group_lists(context, node);
 }
 
+void Refine_groups_by(SearchContext& context, SearchNode& node, std::span<const uint32_t> snps) {
+  for (uint32_t s : snps) Split_groups(context, node, s);
+  Build_group_lists(context, node);
+}
+
 uint32_t Count_minor(SearchContext& context, const SearchNode& node, uint32_t snp) {
   std::vector<uint32_t>& ones = context.slots;
   ones.assign(node.groupCount, 0);
-  const int32_t* column = &context.codes[static_cast<size_t>(snp - context.first) * context.entryCount];
-  for (uint32_t e = 0; e < context.entryCount; ++e) {
-    if (column[e] == kAllele1) ones[node.groupOf[e]] += context.entrySizes[e];
-  }
+  uint32_t* onesOf = ones.data();
+  const uint32_t* groupOf = node.groupOf.data();
+  const uint32_t* entrySizes = context.entrySizes.data();
+  const uint32_t offset = snp - context.first;
+  const uint32_t* entry = context.onesEntries.data() + context.onesStart[offset];
+  const uint32_t* end = context.onesEntries.data() + context.onesStart[offset + 1];
+  for (; entry != end; ++entry) onesOf[groupOf[*entry]] += entrySizes[*entry];
   uint32_t score = 0;
   for (uint32_t g = 0; g < node.groupCount; ++g) {
-    const uint32_t other = node.groupSizes[g] - ones[g];
-    score += ones[g] < other ? ones[g] : other;
+    const uint32_t other = node.groupSizes[g] - onesOf[g];
+    score += onesOf[g] < other ? onesOf[g] : other;
   }
   return score;
 }

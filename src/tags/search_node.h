@@ -49,6 +49,8 @@ struct SearchContext {
   std::vector<uint32_t> entrySizes;      // rows carried by each entry
   uint32_t entryCount = 0;               // number of entries
   std::vector<int32_t> codes;            // code of entry e at SNP s: codes[(s - first) * entryCount + e]
+  std::vector<uint32_t> onesStart;       // start of each block SNP's list in onesEntries, plus the end
+  std::vector<uint32_t> onesEntries;     // entries carrying code 1, SNP after SNP of the block
   bool unitWeights = false;              // every weight of the row list is 1 and n < 2^24
   bool distancesPrepared = false;        // the diversity step has looked at the code distances
   bool exactCounts = false;              // unit weights and distances small enough to sum pair counts exactly
@@ -102,6 +104,10 @@ bool Group_rows(SearchContext& context, SearchNode& node);
 // Splits the node's groups further by the codes at one more SNP; the result
 // is what Group_rows gives with that SNP added to the chosen ones.
 void Refine_groups(SearchContext& context, SearchNode& node, uint32_t snp);
+
+// Splits the node's groups by the codes at each listed SNP in turn, as if
+// they were added to the chosen ones.
+void Refine_groups_by(SearchContext& context, SearchNode& node, std::span<const uint32_t> snps);
 
 // The sum over the node's groups of min(ones, size - ones), ones being the
 // rows of the group whose code at snp is 1.

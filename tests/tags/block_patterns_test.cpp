@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "tag_fixtures.h"
+#include "tags/block_patterns.h"
+
+namespace qm {
+namespace {
+
+TEST(BlockPatterns, SameAsTheLinearScanOnRandomRanges) {
+  std::mt19937 random(31337);
+  for (uint32_t trial = 0; trial < 200; ++trial) {
+    const uint32_t width = 1 + random() % 12;
+    const uint32_t rowCount = 1 + random() % 60;
+    // Few distinct codes per trial, so that patterns repeat; 0 and 3 are
+    // pattern values like any other.
+    const uint32_t codes = 2 + random() % 3;
+    std::vector<std::string> texts;
+    for (uint32_t r = 0; r < rowCount; ++r) {
+      std::string text;
+      for (uint32_t s = 0; s < width; ++s) text += static_cast<char>('0' + random() % codes);
+      texts.push_back(text);
+    }
+    const AlleleMatrix matrix = Matrix_of(texts);
+    RowWeights weights(rowCount);
+    for (float& w : weights) w = 0.1f * static_cast<float>(1 + random() % 20);
+    const uint32_t first = 1 + random() % width;
+    const uint32_t last = first + random() % (width - first + 1);
+    const uint32_t m = 1 + random() % rowCount;
+    for (auto [from, to] : {std::pair{first, last}, std::pair{last + 1, last}}) {
+      const DistinctHaplotypes expected = Distinct_range(matrix, weights, m, from, to);
+      const DistinctHaplotypes found = Distinct_block(matrix, weights, m, from, to);
+      EXPECT_EQ(found.rows, expected.rows) << trial;
+      EXPECT_EQ(found.weights, expected.weights) << trial;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qm

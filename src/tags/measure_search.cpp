@@ -179,18 +179,19 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, floa
   }
   Group_rows(context, *root);
 
-  // The grouping by every candidate: no node's groups are finer, so no node
-  // scores more. Under r square its sum is the norm.
-  SearchNode everything;
-  everything.chosen = root->candidates;
-  everything.chosenCount = root->candidateCount;
-  Group_rows(context, everything);
   std::vector<float> minorFreq;
   float norm = 0.0f;
   if (criterion == Criterion::kRsquare) {
+    // The r-square norm: the sum for the rows grouped by every candidate of
+    // the root (a grouping only, not a node of the search).
+    SearchNode everything;
+    everything.chosen = root->candidates;
+    everything.chosenCount = root->candidateCount;
+    Group_rows(context, everything);
     minorFreq = Minor_frequencies(context);
     norm = Rsquare_sum(context, everything, minorFreq);
   } else {
+    // The diversity norm: all that the root leaves, nothing being chosen.
     norm = Diversity_left(context, *root);
   }
   if (Node_score(context, *root, criterion, minorFreq, norm) >= tagThreshold) {

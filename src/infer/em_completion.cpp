@@ -11,6 +11,7 @@
 #include "infer/em_engine.h"
 #include "io/genotype_file.h"
 #include "io/inference_output.h"
+#include "run/format.h"
 
 namespace qm {
 
@@ -20,16 +21,6 @@ namespace {
 constexpr double kCompletionBudgetMb = 500.0;
 constexpr double kCompletionBytesPerLocus = 3.0;
 
-// A printf-style line without a size limit.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  if (size <= 0) return std::string();
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<size_t>(size));
-  return text;
-}
 
 // True when rows 0..m-1 of both matrices have SNP columns 1..n.
 bool Rows_fit(const AlleleMatrix& read, const AlleleMatrix& working, uint32_t m, uint32_t n) {

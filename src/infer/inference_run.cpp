@@ -10,21 +10,12 @@
 #include "infer/em_engine.h"
 #include "io/genotype_file.h"
 #include "io/inference_output.h"
+#include "run/format.h"
 
 namespace qm {
 
 namespace {
 
-// printf-style formatting into a string, for the console lines with widths.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  if (size <= 0) return std::string();
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<size_t>(size));
-  return text;
-}
 
 // The local date and time in the 24-character calendar form
 // "Www Mmm dd hh:mm:ss yyyy", with English names whatever the locale.

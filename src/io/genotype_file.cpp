@@ -1,4 +1,5 @@
 #include "io/genotype_file.h"
+#include "run/format.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -38,16 +39,6 @@ bool Read_word(std::istream& in, std::string& word) {
 
 bool Is_letter(char c) { return c == 'A' || c == 'C' || c == 'G' || c == 'T'; }
 
-// printf-style formatting into a string, for the console lines with widths.
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
-  const int size = std::snprintf(nullptr, 0, format, args...);
-  if (size <= 0) return std::string();
-  std::string text(static_cast<size_t>(size) + 1, '\0');
-  std::snprintf(text.data(), text.size(), format, args...);
-  text.resize(static_cast<size_t>(size));
-  return text;
-}
 
 }  // namespace
 

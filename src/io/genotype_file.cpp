@@ -1,10 +1,11 @@
 #include "io/genotype_file.h"
-#include "run/format.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+
+#include "run/format.h"
 
 namespace qm {
 

@@ -52,13 +52,17 @@ class Prompter {
     return answer;
   }
 
-  std::optional<int32_t> integer(const std::string& prompt, int32_t low = INT32_MIN,
-                                 int32_t high = INT32_MAX) {
+  // Stores the answer in target; false when the input has ended.
+  bool integer(const std::string& prompt, int32_t& target, int32_t low = INT32_MIN,
+               int32_t high = INT32_MAX) {
     for (;;) {
       const std::optional<std::string> answer = word(prompt);
-      if (!answer) return std::nullopt;
+      if (!answer) return false;
       int32_t value = 0;
-      if (Whole_integer(*answer, value) && value >= low && value <= high) return value;
+      if (Whole_integer(*answer, value) && value >= low && value <= high) {
+        target = value;
+        return true;
+      }
     }
   }
 
@@ -230,21 +234,11 @@ int Run_quillmark(int argc, char** argv, Console& io) {
     s.inputName = *name;
   }
   io.out << "Input file is " << s.inputName << std::endl;
-  if (s.dataType == 0) {
-    const auto answer = ask.integer(kDataTypePrompt, 1, 2);
-    if (!answer) return 0;
-    s.dataType = *answer;
-  }
-  if (s.blockDefinition == 0) {
-    const auto answer = ask.integer(kBlockPrompt, 1, 4);
-    if (!answer) return 0;
-    s.blockDefinition = *answer;
-  }
+  if (s.dataType == 0 && !ask.integer(kDataTypePrompt, s.dataType, 1, 2)) return 0;
+  if (s.blockDefinition == 0 && !ask.integer(kBlockPrompt, s.blockDefinition, 1, 4)) return 0;
   if (s.dataType == 1 && (s.blockDefinition == 2 || s.blockDefinition == 3) &&
       s.gabrielOrder == 0) {
-    const auto answer = ask.integer(kGabrielPrompt);
-    if (!answer) return 0;
-    s.gabrielOrder = *answer;
+    if (!ask.integer(kGabrielPrompt, s.gabrielOrder)) return 0;
   }
 
   Run run;
@@ -266,18 +260,12 @@ int Run_quillmark(int argc, char** argv, Console& io) {
   const int32_t missingCount = runCode(run.read, kMissingCountRow);
   if (missingCount != 0) {
     if (run.missingDataCode == 0) {
-      const auto answer = ask.integer(kMissingPrompt);
-      if (!answer) return 0;
-      s.missingMethod = *answer;
-      run.missingDataCode = *answer;
+      if (!ask.integer(kMissingPrompt, s.missingMethod)) return 0;
+      run.missingDataCode = s.missingMethod;
       Write_working_codes(run, s);
     }
     if (run.missingDataCode == 1) {
-      if (s.windowWidth == -1) {
-        const auto answer = ask.integer(kWindowPrompt);
-        if (!answer) return 0;
-        s.windowWidth = *answer;
-      }
+      if (s.windowWidth == -1 && !ask.integer(kWindowPrompt, s.windowWidth)) return 0;
       if (!Fill_window(run.read, run.working, run.weights, run.m, run.n, s.windowWidth, io)) {
         io.err << "the missing alleles of " << s.inputName
                << " could not be filled: the run ends" << std::endl;
@@ -316,21 +304,9 @@ int Run_quillmark(int argc, char** argv, Console& io) {
   run.n = run.keptCount;
 
   // Choices of the block stage.
-  if (s.search == 0) {
-    const auto answer = ask.integer(kSearchPrompt);
-    if (!answer) return 0;
-    s.search = *answer;
-  }
-  if (s.blockDefinition == 0) {
-    const auto answer = ask.integer(kBlockPrompt, 1, 4);
-    if (!answer) return 0;
-    s.blockDefinition = *answer;
-  }
-  if (s.criterion == 0) {
-    const auto answer = ask.integer(kCriterionPrompt, 1, 3);
-    if (!answer) return 0;
-    s.criterion = *answer;
-  }
+  if (s.search == 0 && !ask.integer(kSearchPrompt, s.search)) return 0;
+  if (s.blockDefinition == 0 && !ask.integer(kBlockPrompt, s.blockDefinition, 1, 4)) return 0;
+  if (s.criterion == 0 && !ask.integer(kCriterionPrompt, s.criterion, 1, 3)) return 0;
   Write_read_codes(run, s);
   Write_working_codes(run, s);
   s.alpha = -1.0f;

@@ -4,13 +4,13 @@
 #
 #   fuzz/run.sh TARGET SECONDS [more libFuzzer options]
 #
-# TARGET is haplotype_reader, genotype_reader or driver. New inputs found are
+# TARGET is haplotype_reader, genotype_reader, driver or run_on_data. New inputs found are
 # kept in build-fuzz/corpus/TARGET (the seeds in fuzz/corpus/TARGET are only
 # read); a crash, a hang (an input running longer than 10 seconds) or a
 # sanitizer report stops the run and leaves the input in build-fuzz/artifacts/.
 set -euo pipefail
 if [ $# -lt 2 ]; then
-  echo "usage: $0 haplotype_reader|genotype_reader|driver SECONDS [libFuzzer options]" >&2
+  echo "usage: $0 haplotype_reader|genotype_reader|driver|run_on_data SECONDS [libFuzzer options]" >&2
   exit 2
 fi
 target=$1

@@ -1,0 +1,62 @@
+// Inputs found by fuzzing, fed again to the reader or to a whole run
+// in-process, with the outcome the reading rules give.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "io/haplotype_file.h"
+#include "run/driver.h"
+#include "support/test_support.h"
+
+namespace qm {
+namespace {
+
+using qmtest::Scratch_dir;
+using qmtest::Write_file;
+
+// Runs the program in-process on the file with the arguments after -I.
+int Run_on(const std::string& path, std::vector<std::string> args, std::string& out) {
+  args.insert(args.begin(), {"quillmark", "-I" + path});
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  std::istringstream in;
+  std::ostringstream outText, err;
+  Console io(in, outText, err);
+  const int code = Run_quillmark(static_cast<int>(argv.size()), argv.data(), io);
+  out = outText.str();
+  return code;
+}
+
+// A first data line ended by "//" instead of a line end is not a haplotype,
+// yet its alleles set the SNP count: the file has 4 SNPs and no haplotype,
+// and the run must stop at the filter without touching a row.
+TEST(FuzzRegression, SnpsWithoutAHaplotypeStopAtTheFilter) {
+  const auto dir = Scratch_dir("fuzz_slashes");
+  const std::string path = (dir / "slashes.txt").string();
+  Write_file(path, "1 2 3 0//1 1\n");
+
+  std::istringstream in;
+  std::ostringstream out, err;
+  Console io(in, out, err);
+  AlleleMatrix read;
+  uint32_t m = 9, n = 9;
+  ASSERT_TRUE(ReadHaplotypeFile(path, read, m, n, io));
+  EXPECT_EQ(m, 0u);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(read.rows.at(0).at(0), 0);
+
+  for (const char* definition : {"-D1", "-D2", "-D3", "-D4"}) {
+    SCOPED_TRACE(definition);
+    std::string runOut;
+    EXPECT_EQ(Run_on(path, {"-T2", definition, "-H1", "-S1", "-M0.05", "-F1", "-W1"}, runOut), 2);
+    EXPECT_NE(runOut.find("wrong in Filter_MINOR!\nno SNP has more MINOR frequency than "
+                          "MINOR_THRED!\n"),
+              std::string::npos)
+        << runOut;
+  }
+}
+
+}  // namespace
+}  // namespace qm

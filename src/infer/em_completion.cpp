@@ -12,6 +12,7 @@
 #include "io/genotype_file.h"
 #include "io/inference_output.h"
 #include "run/format.h"
+#include "run/output_file.h"
 
 namespace qm {
 
@@ -87,14 +88,18 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working, const RowW
   }
 
   io.out << std::endl;
-  std::ofstream file(outputName, std::ios::out | std::ios::trunc);
-  if (!file) {
+  OutputFile file(outputName, io);
+  if (!file.is_open()) {
     io.err << "Error opening output file" << std::endl;
     return false;
   }
   std::vector<size_t> choice;
-  const size_t written = WriteCompletions(file, n, tables, store.subjectOrdered, 1.0, choice);
-  file.close();
+  const size_t written =
+      WriteCompletions(file.stream(), n, tables, store.subjectOrdered, 1.0, choice);
+  if (!file.commit()) {
+    io.err << "Error writing output file" << std::endl;
+    return false;
+  }
   io.out << Format(
                 "%zu possible estimated haplotypes to %u input haplotypes with missing data "
                 "written to output file %s",

@@ -11,6 +11,7 @@
 #include "io/genotype_file.h"
 #include "io/inference_output.h"
 #include "run/format.h"
+#include "run/output_file.h"
 
 namespace qm {
 
@@ -37,24 +38,18 @@ bool Local_time_text(std::string& text) {
   return true;
 }
 
-// Opens an output file for writing, replacing an older one.
-bool Open_output(const std::string& fileName, std::ofstream& file, Console& io) {
-  file.open(fileName, std::ios::binary | std::ios::trunc);
-  if (!file.is_open()) {
-    io.err << "Error opening output file\n" << std::flush;
-    return false;
-  }
-  return true;
+// Reports an output file that could not be written in the inference's own
+// words; the file itself has already said which one and why.
+bool Opened(OutputFile& file, Console& io) {
+  if (file.is_open()) return true;
+  io.err << "Error opening output file\n" << std::flush;
+  return false;
 }
 
-// Closes an output file; false, after a message, when writing failed.
-bool Close_output(std::ofstream& file, Console& io) {
-  file.close();
-  if (file.fail()) {
-    io.err << "Error writing output file\n" << std::flush;
-    return false;
-  }
-  return true;
+bool Committed(OutputFile& file, Console& io) {
+  if (file.commit()) return true;
+  io.err << "Error writing output file\n" << std::flush;
+  return false;
 }
 
 }  // namespace
@@ -159,23 +154,24 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
 
   io.out << "\n";
   if (!frequencyName.empty()) {
-    std::ofstream file;
-    if (!Open_output(frequencyName, file, io)) return 1;
+    OutputFile file(frequencyName, io);
+    if (!Opened(file, io)) return 1;
     // Without a clock the date line says so instead of a date.
-    file << "haplotype estimation result: " << (haveTime ? startTime : "time not available")
+    file.stream() << "haplotype estimation result: " << (haveTime ? startTime : "time not available")
          << "\n";
-    const size_t written = WriteEstimates(file, locusCount, names, tables, distinct,
+    const size_t written = WriteEstimates(file.stream(), locusCount, names, tables, distinct,
                                           EstimateMode::kFrequency, 0.0, choices);
-    if (!Close_output(file, io)) return 1;
+    if (!Committed(file, io)) return 1;
     io.out << written << " haplotypes written to output file " << frequencyName << "\n";
   }
   if (!assignmentName.empty()) {
-    std::ofstream file;
-    if (!Open_output(assignmentName, file, io)) return 1;
+    OutputFile file(assignmentName, io);
+    if (!Opened(file, io)) return 1;
     // Only the assignments of largest weight are candidates for a subject.
-    const size_t written = WriteEstimates(file, locusCount, names, tables, store.subjectOrdered,
-                                          EstimateMode::kAssignment, 1.0, choices);
-    if (!Close_output(file, io)) return 1;
+    const size_t written =
+        WriteEstimates(file.stream(), locusCount, names, tables, store.subjectOrdered,
+                       EstimateMode::kAssignment, 1.0, choices);
+    if (!Committed(file, io)) return 1;
     io.out << written << " possible assignments to " << subjects
            << " subjects written to output file " << assignmentName << "\n";
   }

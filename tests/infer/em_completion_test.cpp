@@ -125,7 +125,12 @@ TEST(HandleMissing2, FailuresLeaveTheWorkingMatrixUnchanged) {
         qm::Handle_missing2(read, working, qm::RowWeights(2, 1.0f), c.m, c.n, c.name, capture.io))
         << c.what;
     EXPECT_EQ(working.rows, before.rows) << c.what;
-    EXPECT_EQ(capture.err.str(), c.err) << c.what;
+    // An output file that cannot be made is first named with the reason.
+    const std::string expected =
+        std::string(c.err) == "Error opening output file\n"
+            ? "can not write " + c.name + ": No such file or directory\n" + c.err
+            : std::string(c.err);
+    EXPECT_EQ(capture.err.str(), expected) << c.what;
   }
 }
 

@@ -137,7 +137,13 @@ TEST_F(InferHaplotypesTest, FailuresReturnOneWithAMessage) {
       result = Run(c.text, hap, ind);
     }
     EXPECT_EQ(result, 1) << c.name;
-    EXPECT_EQ(err_.str(), c.err) << c.name;
+    // An output file that cannot be made is first named with the reason.
+    std::string expected = c.err;
+    if (c.hapInMissingFolder || c.indInMissingFolder) {
+      expected = "can not write " + (c.hapInMissingFolder ? hap : ind) +
+                 ": No such file or directory\n" + expected;
+    }
+    EXPECT_EQ(err_.str(), expected) << c.name;
     EXPECT_EQ(qmtest::File_exists(hap_), c.hapWritten) << c.name;
     EXPECT_FALSE(qmtest::File_exists(ind_)) << c.name;
   }

@@ -13,24 +13,6 @@ namespace {
 // The coverage set enumeration works on bit patterns of at most 31 haplotypes.
 constexpr uint32_t kMaxSetHaplotypes = 31;
 
-bool Is_coverage_definition(const AlleleMatrix& read) {
-  return read.rows.size() > kBlockDefinitionRow && !read.rows[kBlockDefinitionRow].empty() &&
-         runCode(read, kBlockDefinitionRow) == 1;
-}
-
-// Offers a resolved node as the new incumbent. Only a strictly smaller set
-// displaces the incumbent, so among resolved nodes of the smallest size the
-// first one built wins.
-void Offer_incumbent(SearchContext& context, std::unique_ptr<SearchNode> node,
-                     std::unique_ptr<SearchNode>& incumbent, uint32_t& best) {
-  if (node->chosenCount < best) {
-    best = node->chosenCount;
-    Free_node(context, std::move(incumbent));
-    incumbent = std::move(node);
-  } else {
-    Free_node(context, std::move(node));
-  }
-}
 
 bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io, bool greedy) {
@@ -106,11 +88,7 @@ bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, B
     Free_node(context, std::move(parent));
   }
 
-  if (!incumbent) return false;
-  Hand_over_tags(*incumbent, record);
-  Free_node(context, std::move(incumbent));
-  Check_node_count(context);
-  return true;
+  return Finish_search(context, incumbent, record);
 }
 
 }  // namespace

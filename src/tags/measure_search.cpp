@@ -144,20 +144,6 @@ bool Cannot_reach(SearchContext& context, const SearchNode& node, SearchNode& fi
   return Rsquare_bound(context, finest, minorFreq) < needed;
 }
 
-// Offers an accepted node as the new incumbent. Only a strictly smaller set
-// displaces the incumbent, so among accepted sets of the smallest size the
-// first one built wins.
-void Offer_incumbent(SearchContext& context, std::unique_ptr<SearchNode> node,
-                     std::unique_ptr<SearchNode>& incumbent, uint32_t& best) {
-  if (node->chosenCount < best) {
-    best = node->chosenCount;
-    Free_node(context, std::move(incumbent));
-    incumbent = std::move(node);
-  } else {
-    Free_node(context, std::move(node));
-  }
-}
-
 bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io, bool greedy) {
   record.tagCount = 0;
@@ -243,17 +229,9 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, floa
     Free_node(context, std::move(parent));
   }
 
-  if (!incumbent) return false;
-  Hand_over_tags(*incumbent, record);
-  Free_node(context, std::move(incumbent));
-  Check_node_count(context);
-  return true;
+  return Finish_search(context, incumbent, record);
 }
 
-bool Is_coverage_definition(const AlleleMatrix& read) {
-  return read.rows.size() > kBlockDefinitionRow && !read.rows[kBlockDefinitionRow].empty() &&
-         runCode(read, kBlockDefinitionRow) == 1;
-}
 
 }  // namespace
 

@@ -299,6 +299,31 @@ void Hand_over_tags(SearchNode& node, BlockRecord& record) {
   node.chosenCount = 0;
 }
 
+void Offer_incumbent(SearchContext& context, std::unique_ptr<SearchNode> node,
+                     std::unique_ptr<SearchNode>& incumbent, uint32_t& best) {
+  if (node->chosenCount < best) {
+    best = node->chosenCount;
+    Free_node(context, std::move(incumbent));
+    incumbent = std::move(node);
+  } else {
+    Free_node(context, std::move(node));
+  }
+}
+
+bool Finish_search(SearchContext& context, std::unique_ptr<SearchNode>& incumbent,
+                   BlockRecord& record) {
+  if (!incumbent) return false;
+  Hand_over_tags(*incumbent, record);
+  Free_node(context, std::move(incumbent));
+  Check_node_count(context);
+  return true;
+}
+
+bool Is_coverage_definition(const AlleleMatrix& read) {
+  return read.rows.size() > kBlockDefinitionRow && !read.rows[kBlockDefinitionRow].empty() &&
+         runCode(read, kBlockDefinitionRow) == 1;
+}
+
 bool Check_block_call(uint32_t first, uint32_t last, const AlleleMatrix& read,
                       const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
                       Console& io) {

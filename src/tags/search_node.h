@@ -133,6 +133,21 @@ std::vector<uint32_t> Group_members(const SearchContext& context, const SearchNo
 // Moves the node's chosen SNPs into the record as its tags.
 void Hand_over_tags(SearchNode& node, BlockRecord& record);
 
+// Offers a resolved or accepted node as the new incumbent. Only a strictly
+// smaller set displaces the incumbent, so among the nodes of the smallest
+// size the first one built wins; the node not kept is freed.
+void Offer_incumbent(SearchContext& context, std::unique_ptr<SearchNode> node,
+                     std::unique_ptr<SearchNode>& incumbent, uint32_t& best);
+
+// Ends a search whose stack is empty: without an incumbent, false; else the
+// incumbent's chosen SNPs become the record's tags, the incumbent is freed,
+// the node counts are checked and the answer is true.
+bool Finish_search(SearchContext& context, std::unique_ptr<SearchNode>& incumbent,
+                   BlockRecord& record);
+
+// True when the read matrix's block-definition code is 1 (chromosome coverage).
+bool Is_coverage_definition(const AlleleMatrix& read);
+
 // True when a tag selection may run on the block first..last: both matrices
 // carry their four run-code cells, 1 <= first <= last, 0 < m, and every row
 // 0..m-1 has a weight and cells up to last. Otherwise prints a line naming

@@ -11,23 +11,11 @@
 #include "blocks/block_method.h"
 #include "run/allele_matrix.h"
 #include "run/block_list.h"
+#include "support/matrix_fixtures.h"
 
 namespace qmtest {
 
 using Span = std::pair<uint32_t, uint32_t>;  // first and last SNP of a stretch
-
-// Row r holds the codes of text[r] ('0'..'3') at SNPs 1..n; run codes 0;
-// padded to four rows.
-inline qm::AlleleMatrix Matrix_of(const std::vector<std::string>& text) {
-  qm::AlleleMatrix matrix;
-  for (const std::string& line : text) {
-    std::vector<int32_t> row(1, 0);
-    for (char c : line) row.push_back(c - '0');
-    matrix.rows.push_back(row);
-  }
-  qm::Pad_run_code_rows(matrix);
-  return matrix;
-}
 
 // The pattern `count` times, appended to `rows`.
 inline void Add_rows(std::vector<std::string>& rows, const std::string& pattern, uint32_t count) {

@@ -5,22 +5,12 @@
 #include <vector>
 
 #include "impute/window_fill.h"
+#include "support/matrix_fixtures.h"
 
 namespace qm {
 namespace {
 
-// A matrix of one row per text, each digit one SNP cell (cell 0 is 0), padded
-// to the four run-code rows like the program's own matrices.
-AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
-  AlleleMatrix matrix;
-  for (const std::string& text : rows) {
-    std::vector<int32_t> row(1, 0);
-    for (char c : text) row.push_back(c - '0');
-    matrix.rows.push_back(row);
-  }
-  Pad_run_code_rows(matrix);
-  return matrix;
-}
+using qmtest::Matrix_of;
 
 // Column j of rows first..last of the matrix as digits.
 std::string Column_text(const AlleleMatrix& matrix, uint32_t first, uint32_t last, uint32_t j) {

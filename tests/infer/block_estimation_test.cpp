@@ -9,40 +9,13 @@
 #include <vector>
 
 #include "run/random.h"
+#include "support/matrix_fixtures.h"
 
 namespace {
 
-// A working matrix from rows of allele digits (cell 0 is 0), padded with
-// run-code rows.
-qm::AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
-  qm::AlleleMatrix matrix;
-  for (const std::string& text : rows) {
-    std::vector<int32_t> row = {0};
-    for (char c : text) row.push_back(c - '0');
-    matrix.rows.push_back(row);
-  }
-  qm::Pad_run_code_rows(matrix);
-  return matrix;
-}
-
-std::vector<std::string> Rows_of(const qm::AlleleMatrix& matrix, uint32_t m) {
-  std::vector<std::string> rows;
-  for (uint32_t r = 0; r < m; ++r) {
-    std::string text;
-    for (size_t j = 1; j < matrix.rows[r].size(); ++j) {
-      text += static_cast<char>('0' + matrix.rows[r][j]);
-    }
-    rows.push_back(text);
-  }
-  return rows;
-}
-
-struct ConsoleCapture {
-  std::ostringstream out;
-  std::ostringstream err;
-  std::istringstream in;
-  qm::Console io{in, out, err};
-};
+using qmtest::Matrix_of;
+using qmtest::Rows_of;
+using qmtest::ConsoleCapture;
 
 TEST(HapEstimateInBlock, PhasesOnlyTheBlockColumnsByTheCommonHaplotypes) {
   // Block = columns 2..3. Subjects 1 and 2 are 11 and 22 homozygous, subject

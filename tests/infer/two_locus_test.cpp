@@ -8,27 +8,12 @@
 #include <vector>
 
 #include "infer/em_engine.h"
+#include "support/matrix_fixtures.h"
 
 namespace {
 
-// Rows of two allele digits (SNP columns 1 and 2), cell 0 = 0, padded.
-qm::AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
-  qm::AlleleMatrix matrix;
-  for (const std::string& text : rows) {
-    std::vector<int32_t> row = {0};
-    for (char c : text) row.push_back(c - '0');
-    matrix.rows.push_back(row);
-  }
-  qm::Pad_run_code_rows(matrix);
-  return matrix;
-}
-
-struct ConsoleCapture {
-  std::ostringstream out;
-  std::ostringstream err;
-  std::istringstream in;
-  qm::Console io{in, out, err};
-};
+using qmtest::Matrix_of;
+using qmtest::ConsoleCapture;
 
 float D_prime(const std::vector<std::string>& rows, uint32_t m, ConsoleCapture& capture) {
   const qm::AlleleMatrix working = Matrix_of(rows);

@@ -9,6 +9,7 @@
 
 #include "run/allele_matrix.h"
 #include "run/console.h"
+#include "support/matrix_fixtures.h"
 
 namespace qm {
 
@@ -16,13 +17,7 @@ namespace qm {
 // SNPs 1, 2, ...; run codes criterion (row 1) and search (row 2).
 inline AlleleMatrix Matrix_of(const std::vector<std::string>& rows, int32_t criterion = 1,
                               int32_t search = 1) {
-  AlleleMatrix matrix;
-  for (const std::string& text : rows) {
-    std::vector<int32_t> row(1, 0);
-    for (char c : text) row.push_back(c - '0');
-    matrix.rows.push_back(row);
-  }
-  Pad_run_code_rows(matrix);
+  AlleleMatrix matrix = qmtest::Matrix_of(rows);
   runCode(matrix, kCriterionRow) = criterion;
   runCode(matrix, kSearchRow) = search;
   return matrix;

@@ -109,7 +109,7 @@ TEST(HaplotypeFile, RefusesALineWithAnotherAlleleCount) {
 
 TEST(HaplotypeFile, MissingFileOrFolderCannotBeOpened) {
   const auto dir = qmtest::Scratch_dir("haplotype_missing");
-  for (const std::string name : {(dir / "absent.txt").string(), dir.string()}) {
+  for (const std::string& name : {(dir / "absent.txt").string(), dir.string()}) {
     std::istringstream in;
     std::ostringstream out, err;
     Console io(in, out, err);

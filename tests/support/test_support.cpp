@@ -44,12 +44,13 @@ fs::path Source_path(const std::string& relative) {
 namespace {
 
 std::string Quote(const std::string& text) {
-  std::string quoted = "'";
+  std::string quoted(1, '\'');
   for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
+    if (c == '\'') quoted.append("'\\''");
+    else quoted.push_back(c);
   }
-  return quoted + "'";
+  quoted.push_back('\'');
+  return quoted;
 }
 
 }  // namespace
@@ -60,10 +61,12 @@ RunResult Run_binary(const std::vector<std::string>& args, const std::string& st
 #ifdef QM_BINARY
   const fs::path in = dir / ".stdin", out = dir / ".stdout", err = dir / ".stderr";
   Write_file(in, stdinText);
-  std::string command = "cd " + Quote(dir.string()) + " && " + Quote(QM_BINARY);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " < " + Quote(in.string()) + " > " + Quote(out.string()) + " 2> " +
-             Quote(err.string());
+  std::string command("cd ");
+  command.append(Quote(dir.string())).append(" && ").append(Quote(QM_BINARY));
+  for (const std::string& arg : args) command.append(" ").append(Quote(arg));
+  command.append(" < ").append(Quote(in.string()));
+  command.append(" > ").append(Quote(out.string()));
+  command.append(" 2> ").append(Quote(err.string()));
   const int status = std::system(command.c_str());
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = Read_file(out);

@@ -97,30 +97,11 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
   // Subjects are keyed by their number among the accepted subjects, so two
   // subjects with the same identifier text stay two subjects.
   uint32_t subjects = 0;
-  std::string identifier;
-  InstancePtr first, second;
-  for (bool reading = true; reading;) {
-    switch (ReadSubject(input, tables, subjects + 1ull, identifier, first, second, io)) {
-      case SubjectRead::kRead:
-        store.subjectOrdered.push_back(std::move(first));
-        store.subjectOrdered.push_back(std::move(second));
-        ++subjects;
-        break;
-      case SubjectRead::kDataError:
-        io.err << "Skipping this subject(" << identifier << ")\n";
-        break;
-      case SubjectRead::kFatal:
-        io.err << "Exiting on data input error\n" << std::flush;
-        return 1;
-      case SubjectRead::kBadIdentifier:
-        io.out << "End of file assumed after " << subjects << " subjects\n";
-        reading = false;
-        break;
-      case SubjectRead::kEnd:
-        reading = false;
-        break;
-    }
-  }
+  const bool complete = ReadSubjects(input, tables, io, [&](InstancePtr first, InstancePtr second) {
+    store.subjectOrdered.push_back(std::move(first));
+    store.subjectOrdered.push_back(std::move(second));
+  }, subjects);
+  if (!complete) return 1;
   input.close();
   io.out << Format("Subjects read from data file    : %10u\n", subjects);
   if (subjects == 0) {

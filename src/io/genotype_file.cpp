@@ -167,6 +167,33 @@ SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint
   return dataError ? SubjectRead::kDataError : SubjectRead::kRead;
 }
 
+bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& io,
+                  const std::function<void(InstancePtr first, InstancePtr second)>& accept,
+                  uint32_t& subjects) {
+  subjects = 0;
+  std::string identifier;
+  InstancePtr first, second;
+  for (;;) {
+    switch (ReadSubject(in, tables, subjects + 1ull, identifier, first, second, io)) {
+      case SubjectRead::kRead:
+        accept(std::move(first), std::move(second));
+        ++subjects;
+        break;
+      case SubjectRead::kDataError:
+        io.err << "Skipping this subject(" << identifier << ")\n";
+        break;
+      case SubjectRead::kFatal:
+        io.err << "Exiting on data input error\n" << std::flush;
+        return false;
+      case SubjectRead::kBadIdentifier:
+        io.out << "End of file assumed after " << subjects << " subjects\n";
+        return true;
+      case SubjectRead::kEnd:
+        return true;
+    }
+  }
+}
+
 bool ReadGenotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t& m, uint32_t& n,
                       Console& io) {
   std::error_code ec;
@@ -190,37 +217,17 @@ bool ReadGenotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t&
 
   AlleleMatrix rows;
   uint32_t subjects = 0;
-  std::string identifier;
-  InstancePtr first, second;
-  for (bool reading = true; reading;) {
-    switch (ReadSubject(file, tables, subjects + 1ull, identifier, first, second, io)) {
-      case SubjectRead::kRead: {
-        // Cell 0 of each row is a run-code cell or unused; the alleles follow.
-        std::vector<int32_t> row1(locusCount + 1ull, 0), row2(locusCount + 1ull, 0);
-        for (uint32_t j = 1; j <= locusCount; ++j) {
-          row1[j] = first->alleles[j - 1];
-          row2[j] = second->alleles[j - 1];
-        }
-        rows.rows.push_back(std::move(row1));
-        rows.rows.push_back(std::move(row2));
-        ++subjects;
-        break;
-      }
-      case SubjectRead::kDataError:
-        io.err << "Skipping this subject(" << identifier << ")\n";
-        break;
-      case SubjectRead::kFatal:
-        io.err << "Exiting on data input error\n";
-        return false;
-      case SubjectRead::kBadIdentifier:
-        io.out << "End of file assumed after " << subjects << " subjects\n";
-        reading = false;
-        break;
-      case SubjectRead::kEnd:
-        reading = false;
-        break;
+  const bool complete = ReadSubjects(file, tables, io, [&](InstancePtr first, InstancePtr second) {
+    // Cell 0 of each row is a run-code cell or unused; the alleles follow.
+    std::vector<int32_t> row1(locusCount + 1ull, 0), row2(locusCount + 1ull, 0);
+    for (uint32_t j = 1; j <= locusCount; ++j) {
+      row1[j] = first->alleles[j - 1];
+      row2[j] = second->alleles[j - 1];
     }
-  }
+    rows.rows.push_back(std::move(row1));
+    rows.rows.push_back(std::move(row2));
+  }, subjects);
+  if (!complete) return false;
   io.out << Format("Subjects read from data file    : %10u\n", subjects);
   io.out << "Number of SNPs is : " << locusCount << "\n" << std::flush;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -70,6 +71,17 @@ bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::st
 SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint64_t subjectKey,
                         std::string& identifier, InstancePtr& first, InstancePtr& second,
                         Console& io);
+
+// Reads subject records with ReadSubject until the data end, handing each
+// accepted subject's two instances to accept, keyed by its number among the
+// accepted subjects. A subject with a data error is skipped with
+// "Skipping this subject(...)"; an unreadable identifier ends the data with
+// "End of file assumed after ... subjects". Returns false after "Exiting on
+// data input error" when a record cannot be read; subjects counts the
+// accepted ones.
+bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& io,
+                  const std::function<void(InstancePtr first, InstancePtr second)>& accept,
+                  uint32_t& subjects);
 
 // Reads a genotype file into the read matrix as two unphased rows per
 // subject (rows 2k and 2k+1, cells 1..n), sets m = 2 x subjects, n = the

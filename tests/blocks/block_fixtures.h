@@ -1,8 +1,11 @@
 // Small hand-made matrices and a scripted tag selection for the block tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,11 +14,25 @@
 #include "blocks/block_method.h"
 #include "run/allele_matrix.h"
 #include "run/block_list.h"
+#include "run/console.h"
+#include "run/settings.h"
 #include "support/matrix_fixtures.h"
 
 namespace qmtest {
 
 using Span = std::pair<uint32_t, uint32_t>;  // first and last SNP of a stretch
+
+// A block test: the run settings start from their initial values, and the
+// console keeps what the call prints.
+class BlockTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qm::Reset_settings(); }
+  void TearDown() override { qm::Reset_settings(); }
+
+  std::istringstream in;
+  std::ostringstream out, err;
+  qm::Console io{in, out, err};
+};
 
 // The pattern `count` times, appended to `rows`.
 inline void Add_rows(std::vector<std::string>& rows, const std::string& pattern, uint32_t count) {

@@ -22,15 +22,7 @@ constexpr PairClass S = PairClass::kStrongLd;
 constexpr PairClass R = PairClass::kRecombination;
 constexpr PairClass N = PairClass::kNonInformative;
 
-class ConfidenceBlocks : public ::testing::Test {
- protected:
-  void SetUp() override { qm::Reset_settings(); }
-  void TearDown() override { qm::Reset_settings(); }
-
-  std::istringstream in;
-  std::ostringstream out, err;
-  qm::Console io{in, out, err};
-};
+using ConfidenceBlocks = qmtest::BlockTest;
 
 // Pair classes from a table keyed by (scanned SNP, earlier SNP); pairs not
 // listed take `otherPairs`.

@@ -16,15 +16,7 @@ using qmtest::Read_codes;
 using qmtest::ScriptedTags;
 using qmtest::Span;
 
-class CoverageBlocks : public ::testing::Test {
- protected:
-  void SetUp() override { qm::Reset_settings(); }
-  void TearDown() override { qm::Reset_settings(); }
-
-  std::istringstream in;
-  std::ostringstream out, err;
-  qm::Console io{in, out, err};
-};
+using CoverageBlocks = qmtest::BlockTest;
 
 // ---- the coverage rule -------------------------------------------------
 

@@ -85,11 +85,7 @@ struct LimitsCase {
   PairClass pairClass;
 };
 
-class ClassifyLd : public ::testing::Test {
- protected:
-  void SetUp() override { qm::Reset_settings(); }
-  void TearDown() override { qm::Reset_settings(); }
-};
+using ClassifyLd = qmtest::BlockTest;
 
 TEST_F(ClassifyLd, HaplotypeLimitsOfTheWorkedExamples) {
   const std::vector<LimitsCase> cases = {

@@ -16,15 +16,7 @@ using qmtest::Read_codes;
 using qmtest::ScriptedTags;
 using qmtest::Span;
 
-class MeanDBlocks : public ::testing::Test {
- protected:
-  void SetUp() override { qm::Reset_settings(); }
-  void TearDown() override { qm::Reset_settings(); }
-
-  std::istringstream in;
-  std::ostringstream out, err;
-  qm::Console io{in, out, err};
-};
+using MeanDBlocks = qmtest::BlockTest;
 
 // |D'| from a table keyed by (earlier SNP, scanned SNP); pairs not listed are 1.
 struct ScriptedLd {

@@ -2,23 +2,15 @@
 
 #include "run/allele_matrix.h"
 #include "run/block_list.h"
+#include "support/matrix_fixtures.h"
 
 namespace qm {
 namespace {
 
-AlleleMatrix Rows(const std::vector<std::vector<int32_t>>& rows) {
-  AlleleMatrix matrix;
-  for (const auto& row : rows) {
-    std::vector<int32_t> cells = {0};
-    cells.insert(cells.end(), row.begin(), row.end());
-    matrix.rows.push_back(cells);
-  }
-  Pad_run_code_rows(matrix);
-  return matrix;
-}
+using qmtest::Matrix_of;
 
 TEST(AlleleMatrix, DistinctPatternsInOrderOfFirstOccurrence) {
-  const AlleleMatrix matrix = Rows({{1, 2, 0}, {1, 2, 1}, {1, 2, 0}, {2, 2, 1}, {1, 2, 1}});
+  const AlleleMatrix matrix = Matrix_of({"120", "121", "120", "221", "121"});
   const RowWeights weights(5, 1.0f);
   const DistinctHaplotypes all = Distinct_range(matrix, weights, 5, 1, 3);
   EXPECT_EQ(all.rows, (std::vector<uint32_t>{0, 1, 3}));  // 120 is not absorbed into 121
@@ -31,7 +23,7 @@ TEST(AlleleMatrix, DistinctPatternsInOrderOfFirstOccurrence) {
 }
 
 TEST(AlleleMatrix, EmptyRangeOrColumnListIsOnePatternOfAllRows) {
-  const AlleleMatrix matrix = Rows({{1}, {2}, {1}});
+  const AlleleMatrix matrix = Matrix_of({"1", "2", "1"});
   const RowWeights weights(3, 1.0f);
   const DistinctHaplotypes range = Distinct_range(matrix, weights, 3, 2, 1);
   EXPECT_EQ(range.rows, (std::vector<uint32_t>{0}));
@@ -41,7 +33,7 @@ TEST(AlleleMatrix, EmptyRangeOrColumnListIsOnePatternOfAllRows) {
 }
 
 TEST(AlleleMatrix, WorkingMatrixAndKeptColumnRebuild) {
-  AlleleMatrix read = Rows({{1, 2, 1, 2, 1, 2, 1}, {2, 1, 2, 1, 2, 1, 2}, {1, 1, 1, 1, 1, 1, 1}});
+  AlleleMatrix read = Matrix_of({"1212121", "2121212", "1111111"});
   read.rows[0][0] = 9;  // a run code, not copied
   AlleleMatrix working = Make_working_matrix(read, 3);
   ASSERT_EQ(working.rows.size(), 4u);

@@ -4,20 +4,12 @@
 #include <sstream>
 
 #include "run/tag_evaluation.h"
+#include "support/matrix_fixtures.h"
 
 namespace qm {
 namespace {
 
-AlleleMatrix Rows(const std::vector<std::vector<int32_t>>& rows) {
-  AlleleMatrix matrix;
-  for (const auto& row : rows) {
-    std::vector<int32_t> cells = {0};
-    cells.insert(cells.end(), row.begin(), row.end());
-    matrix.rows.push_back(cells);
-  }
-  Pad_run_code_rows(matrix);
-  return matrix;
-}
+using qmtest::Matrix_of;
 
 class TagEvaluation : public ::testing::Test {
  protected:
@@ -27,7 +19,7 @@ class TagEvaluation : public ::testing::Test {
 };
 
 TEST_F(TagEvaluation, FourHaplotypesTaggedByOneSnpLeaveLnTwo) {
-  const AlleleMatrix matrix = Rows({{1, 1}, {1, 2}, {2, 1}, {2, 2}});
+  const AlleleMatrix matrix = Matrix_of({"11", "12", "21", "22"});
   const std::vector<uint32_t> tags = {1};
   const float result = Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 2, tags, io);
   EXPECT_NEAR(result, std::log(2.0), 1e-6);
@@ -37,14 +29,14 @@ TEST_F(TagEvaluation, FourHaplotypesTaggedByOneSnpLeaveLnTwo) {
 }
 
 TEST_F(TagEvaluation, TagsThatTellEveryHaplotypeApartGiveZero) {
-  const AlleleMatrix matrix = Rows({{1, 1, 2}, {1, 2, 2}, {2, 1, 1}, {1, 1, 2}});
+  const AlleleMatrix matrix = Matrix_of({"112", "122", "211", "112"});
   const std::vector<uint32_t> tags = {2, 1};
   EXPECT_EQ(Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 3, tags, io), 0.0f);
 }
 
 TEST_F(TagEvaluation, NoTagsLeaveTheWholeEntropy) {
   // Patterns of weight 2, 1, 1: entropy -(0.5 ln 0.5 + 2 * 0.25 ln 0.25) = 1.5 ln 2.
-  const AlleleMatrix matrix = Rows({{1, 1}, {1, 1}, {1, 2}, {0, 2}});
+  const AlleleMatrix matrix = Matrix_of({"11", "11", "12", "02"});
   const float result = Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 2, {}, io);
   EXPECT_NEAR(result, 1.5 * std::log(2.0), 1e-6);
 }
@@ -52,7 +44,7 @@ TEST_F(TagEvaluation, NoTagsLeaveTheWholeEntropy) {
 TEST_F(TagEvaluation, IdenticalRowsHaveNoEntropy) {
   const std::vector<float> weights = {4.0f};
   EXPECT_EQ(Count_Entr(weights, io), 0.0f);
-  EXPECT_EQ(Evaluate_tags(Rows({}), RowWeights(), 0, 2, {}, io), 0.0f);
+  EXPECT_EQ(Evaluate_tags(Matrix_of({}), RowWeights(), 0, 2, {}, io), 0.0f);
 }
 
 TEST_F(TagEvaluation, TooSmallATotalIsReported) {

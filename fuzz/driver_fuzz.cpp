@@ -33,8 +33,6 @@ const char kGenotypes[] =
     "L1 L2 L3 L4\n"
     "s1 1 2 1 1 2 2 1 2\ns2 1 1 1 2 2 1 2 2\ns3 2 2 1 1 0 0 1 1\ns4 1 2 2 2 1 2 1 2\n";
 
-const size_t kMaxArguments = 12;
-const size_t kMaxArgumentLength = 40;
 const size_t kMaxInputLength = 400;
 
 std::set<std::string> fixtures;
@@ -71,17 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (inputText.size() > kMaxInputLength) return -1;
 
   std::vector<std::string> arguments{"quillmark"};
-  std::istringstream words(argumentText);
-  for (std::string word; words >> word;) {
-    if (arguments.size() > kMaxArguments || word.size() > kMaxArgumentLength) return -1;
-    // A NUL ends an argument, as it would on a real command line.
-    word = word.substr(0, word.find('\0'));
-    std::replace(word.begin(), word.end(), '/', '_');
-    arguments.push_back(word);
-  }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  if (!qmfuzz::Split_arguments(argumentText, arguments)) return -1;
+  std::vector<char*> argv = qmfuzz::Argv_of(arguments);
 
   std::istringstream in(inputText);
   qm::Console io(in, qmfuzz::Null_stream(), qmfuzz::Null_stream());

@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <streambuf>
@@ -38,6 +40,26 @@ std::ostream& Null_stream() {
   static NullBuffer buffer;
   static std::ostream stream(&buffer);
   return stream;
+}
+
+bool Split_arguments(const std::string& text, std::vector<std::string>& arguments) {
+  constexpr size_t kMaxArguments = 12;
+  constexpr size_t kMaxArgumentLength = 40;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (arguments.size() > kMaxArguments || word.size() > kMaxArgumentLength) return false;
+    word = word.substr(0, word.find('\0'));
+    std::replace(word.begin(), word.end(), '/', '_');
+    arguments.push_back(word);
+  }
+  return true;
+}
+
+std::vector<char*> Argv_of(std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return argv;
 }
 
 }  // namespace qmfuzz

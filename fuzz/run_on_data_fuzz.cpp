@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const size_t kMaxArguments = 12;
-const size_t kMaxArgumentLength = 40;
 const size_t kMaxDataLength = 1200;
 
 }  // namespace
@@ -43,16 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fileText.size() > kMaxDataLength) return -1;
 
   std::vector<std::string> arguments{"quillmark", "-Idata.txt"};
-  std::istringstream words(argumentText);
-  for (std::string word; words >> word;) {
-    if (arguments.size() > kMaxArguments || word.size() > kMaxArgumentLength) return -1;
-    word = word.substr(0, word.find('\0'));
-    std::replace(word.begin(), word.end(), '/', '_');
-    arguments.push_back(word);
-  }
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
+  if (!qmfuzz::Split_arguments(argumentText, arguments)) return -1;
+  std::vector<char*> argv = qmfuzz::Argv_of(arguments);
 
   // A fresh folder content for every run: only the data file.
   std::error_code ec;

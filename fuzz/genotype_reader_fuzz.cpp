@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::istringstream in;
   qm::Console io(in, qmfuzz::Null_stream(), qmfuzz::Null_stream());
-  qm::AlleleMatrix read;
+  qm::RowMatrix read;
   uint32_t m = 7, n = 7;
   if (!qm::ReadGenotypeFile(path, read, m, n, io)) return 0;
 

@@ -18,8 +18,8 @@ using StretchEvaluator = std::function<std::unique_ptr<BlockRecord>(uint32_t fir
 
 // The genotype-mode calls (data-type code 1 and Gabriel-order code 1 in the read matrix).
 struct GenotypeSeam {
-  std::function<float(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a, uint32_t b)> countDGeno;  // Count_D_geno
-  std::function<bool(uint32_t first, uint32_t last, const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights, uint32_t m)> estimateInBlock;  // hap_estimate_in_block
+  std::function<float(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a, uint32_t b)> countDGeno;  // Count_D_geno
+  std::function<bool(uint32_t first, uint32_t last, const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m)> estimateInBlock;  // hap_estimate_in_block
 };
 
 // Work done on a block's bounds once they are fixed and before its tags are
@@ -39,7 +39,7 @@ inline void Close_block(BlockList& list, uint32_t first, uint32_t last,
 }
 
 // True when cell 0 of rows 0 to 3, the run codes, exists.
-inline bool Has_run_codes(const AlleleMatrix& matrix) {
+inline bool Has_run_codes(const RowMatrix& matrix) {
   if (matrix.rows.size() < 4) return false;
   for (uint32_t r = 0; r < 4; ++r) {
     if (matrix.rows[r].empty()) return false;
@@ -49,14 +49,14 @@ inline bool Has_run_codes(const AlleleMatrix& matrix) {
 
 // True when the read matrix's run codes ask for genotype mode: a genotype
 // file whose blocks are partitioned before its haplotypes are estimated.
-inline bool Genotype_mode(const AlleleMatrix& read) {
+inline bool Genotype_mode(const RowMatrix& read) {
   return Has_run_codes(read) && runCode(read, kDataTypeRow) == 1 &&
          runCode(read, kGabrielOrderRow) == 1;
 }
 
 // True when rows 0..m-1 of the matrix exist with cells up to column n, and the
 // weights cover m rows: the shape every block method reads.
-inline bool Matrix_covers(const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
+inline bool Matrix_covers(const RowMatrix& working, const RowWeights& weights, uint32_t m,
                           uint32_t n) {
   if (!Has_run_codes(working) || working.rows.size() < m || weights.size() < m) return false;
   for (uint32_t r = 0; r < m; ++r) {

@@ -31,6 +31,6 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
 // phased by genotype.estimateInBlock before its evaluation. Never fails on
 // data; returns an empty list, after "wrong in Partition_CL!" on io.err, when
 // the matrices do not hold m rows of n SNPs or genotype mode lacks its seam.
-BlockList Partition_CL(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io);
+BlockList Partition_CL(const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io);
 
 }  // namespace qm

@@ -49,12 +49,12 @@ bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha) 
   return common / total >= alpha;
 }
 
-bool Regrouping_active(const AlleleMatrix& read, const AlleleMatrix& working) {
+bool Regrouping_active(const RowMatrix& read, const RowMatrix& working) {
   if (!Has_run_codes(read) || !Has_run_codes(working)) return false;
   return runCode(working, kMissingDataRow) != 1 && runCode(read, kMissingCountRow) != 0;
 }
 
-std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const AlleleMatrix& working,
+std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const RowMatrix& working,
                                        const RowWeights& weights, uint32_t m) {
   std::vector<uint8_t> covered(static_cast<size_t>(last) + 1, 0);
   if (m == 0 || !Matrix_covers(working, weights, m, last)) return covered;
@@ -97,8 +97,8 @@ std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const AlleleM
   return covered;
 }
 
-void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& read,
-                  const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
+void Find_dif_add(uint32_t first, uint32_t last, const RowMatrix& read,
+                  const RowMatrix& working, const RowWeights& weights, uint32_t m,
                   DistinctHaplotypes& patterns, Console& io) {
   // Only rows whose missing alleles were left in place need regrouping.
   if (!Regrouping_active(read, working)) return;
@@ -149,8 +149,8 @@ void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& read,
   patterns = std::move(regrouped);
 }
 
-bool Test_coverage(uint32_t first, uint32_t last, float alpha, const AlleleMatrix& read,
-                   const AlleleMatrix& working, const RowWeights& weights, uint32_t m, Console& io) {
+bool Test_coverage(uint32_t first, uint32_t last, float alpha, const RowMatrix& read,
+                   const RowMatrix& working, const RowWeights& weights, uint32_t m, Console& io) {
   if (m == 0 || !Matrix_covers(working, weights, m, last)) return false;
   const std::span<const float> rowWeights(weights.data(), m);
   const float total = WeightSum(rowWeights);
@@ -161,7 +161,7 @@ bool Test_coverage(uint32_t first, uint32_t last, float alpha, const AlleleMatri
   return Covers_alpha(patterns, total, alpha);
 }
 
-bool Partition_coverage(const AlleleMatrix& read, const AlleleMatrix& working,
+bool Partition_coverage(const RowMatrix& read, const RowMatrix& working,
                         const RowWeights& weights, uint32_t m, uint32_t n, float alpha,
                         float tagThreshold, const StretchEvaluator& evaluate, Console& io,
                         BlockList& list) {

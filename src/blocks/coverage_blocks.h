@@ -22,12 +22,12 @@ bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha);
 // incompletely observed rows first regrouped by Find_dif_add. False at once
 // when m is 0, when the total weight is below 0.01, or when the rows do not
 // reach column last.
-bool Test_coverage(uint32_t first, uint32_t last, float alpha, const AlleleMatrix& read,
-                   const AlleleMatrix& working, const RowWeights& weights, uint32_t m, Console& io);
+bool Test_coverage(uint32_t first, uint32_t last, float alpha, const RowMatrix& read,
+                   const RowMatrix& working, const RowWeights& weights, uint32_t m, Console& io);
 
 // True when Find_dif_add regroups: missing alleles were counted by the
 // reader (read matrix) and left in place (missing-data code not 1).
-bool Regrouping_active(const AlleleMatrix& read, const AlleleMatrix& working);
+bool Regrouping_active(const RowMatrix& read, const RowMatrix& working);
 
 // The coverage rule without regrouping for every stretch j..last at once:
 // entry j (1..last) is 1 when SNPs j..last form a block, entry 0 is unused.
@@ -35,7 +35,7 @@ bool Regrouping_active(const AlleleMatrix& read, const AlleleMatrix& working);
 // column of starts costs about m x last steps; the patterns and weights are
 // those of DistinctHaplotypes over each stretch. All 0 when m is 0, the
 // total weight is below 0.01 or the rows do not reach column last.
-std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const AlleleMatrix& working,
+std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const RowMatrix& working,
                                        const RowWeights& weights, uint32_t m);
 
 // Regroups rows with missing alleles (code 0) onto the pattern that most
@@ -44,8 +44,8 @@ std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const AlleleM
 // nothing when the missing-data code is 1 or the missing-allele count is 0.
 // Prints "wrong in Find_dif_add!" on io.out for a pass that finds no
 // compatible weight, and carries on.
-void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& read,
-                  const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
+void Find_dif_add(uint32_t first, uint32_t last, const RowMatrix& read,
+                  const RowMatrix& working, const RowWeights& weights, uint32_t m,
                   DistinctHaplotypes& patterns, Console& io);
 
 // Returns false (after "totally not a block!" and the pause) when no partition exists; else fills `list`.
@@ -53,7 +53,7 @@ void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& read,
 // (null = not a block); any other criterion code: Test_coverage first, then
 // `evaluate`. Also false, with "wrong in Partition_coverage!" on io.err, when
 // the matrices do not hold m rows of n SNPs.
-bool Partition_coverage(const AlleleMatrix& read, const AlleleMatrix& working,
+bool Partition_coverage(const RowMatrix& read, const RowMatrix& working,
                         const RowWeights& weights, uint32_t m, uint32_t n, float alpha,
                         float tagThreshold, const StretchEvaluator& evaluate, Console& io,
                         BlockList& list);

@@ -5,7 +5,7 @@
 
 namespace qm {
 
-bool Test_FGT(const AlleleMatrix& working, uint32_t m, uint32_t a, uint32_t b) {
+bool Test_FGT(const RowMatrix& working, uint32_t m, uint32_t a, uint32_t b) {
   if (working.rows.size() < m) return false;
   const uint32_t widest = a > b ? a : b;
   std::array<uint32_t, 4> gameteCount{0, 0, 0, 0};
@@ -21,7 +21,7 @@ bool Test_FGT(const AlleleMatrix& working, uint32_t m, uint32_t a, uint32_t b) {
   return false;
 }
 
-BlockList Partition_FGT(const AlleleMatrix& read, const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, Console& io) {
+BlockList Partition_FGT(const RowMatrix& read, const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, Console& io) {
   (void)tagThreshold;  // the evaluator already carries the tag threshold
   if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate) {
     io.err << "wrong in Partition_FGT!" << std::endl;

@@ -14,7 +14,7 @@ namespace {
 
 // True when the weights cover rows 0..m-1 and each of those rows has cells
 // up to both columns.
-bool Reaches(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+bool Reaches(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
              uint32_t b) {
   if (working.rows.size() < m || weights.size() < m) return false;
   const uint32_t widest = a > b ? a : b;
@@ -106,7 +106,7 @@ uint32_t Haplotype_cell(const std::vector<int32_t>& row, uint32_t a, uint32_t b)
 
 }  // namespace
 
-float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+float Count_D(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
               uint32_t b, Console& io) {
   const float total = m <= weights.size() ? WeightSum(std::span<const float>(weights.data(), m)) : 0.0f;
   if (total < 0.0001 || !Reaches(working, weights, m, a, b)) {
@@ -136,7 +136,7 @@ float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t m
   return std::fabs(d / dMax);
 }
 
-LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const RowMatrix& working,
                        const RowWeights& weights, uint32_t m) {
   if (!Reaches(working, weights, m, a, b)) return LdLimits{};
   std::array<float, 4> count{0.0f, 0.0f, 0.0f, 0.0f};
@@ -173,7 +173,7 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
   });
 }
 
-LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
                         const RowWeights& weights, uint32_t m) {
   if (!Reaches(working, weights, m, a, b)) return LdLimits{};
 
@@ -250,12 +250,12 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
   });
 }
 
-PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+PairClass Classify_LD_hap(uint32_t a, uint32_t b, const RowMatrix& working,
                           const RowWeights& weights, uint32_t m) {
   return Limits_LD_hap(a, b, working, weights, m).pairClass;
 }
 
-PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+PairClass Classify_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
                            const RowWeights& weights, uint32_t m) {
   return Limits_LD_geno(a, b, working, weights, m).pairClass;
 }

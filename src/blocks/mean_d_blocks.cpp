@@ -41,7 +41,7 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
   return list;
 }
 
-BlockList Partition_meanD(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io) {
+BlockList Partition_meanD(const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io) {
   (void)tagThreshold;  // the evaluator already carries the tag threshold
   const bool genotypeMode = Genotype_mode(read);
   if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate ||

@@ -29,6 +29,6 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
 // before its evaluation. Never fails on data; returns an empty list, after
 // "wrong in Partition_meanD!" on io.err, when the matrices do not hold m rows
 // of n SNPs or genotype mode lacks its seam.
-BlockList Partition_meanD(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io);
+BlockList Partition_meanD(const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io);
 
 }  // namespace qm

@@ -14,7 +14,7 @@ constexpr double kRandomStart = 5.0;
 double windowRandomState = kRandomStart;
 
 // Whether rows 0..m-1 of the matrix all carry cells 1..n.
-bool Holds_rows(const AlleleMatrix& matrix, uint32_t m, uint32_t n) {
+bool Holds_rows(const RowMatrix& matrix, uint32_t m, uint32_t n) {
   if (matrix.rows.size() < m) return false;
   for (uint32_t r = 0; r < m; ++r) {
     if (matrix.rows[r].size() < static_cast<size_t>(n) + 1) return false;
@@ -24,7 +24,7 @@ bool Holds_rows(const AlleleMatrix& matrix, uint32_t m, uint32_t n) {
 
 }  // namespace
 
-float Window_probability(const AlleleMatrix& read, uint32_t target,
+float Window_probability(const RowMatrix& read, uint32_t target,
                          const std::vector<uint32_t>& neighbours, uint32_t width,
                          const std::vector<uint32_t>& allele1Rows,
                          const std::vector<uint32_t>& allele2Rows) {
@@ -88,7 +88,7 @@ double Next_random() {
 
 void Reset_next_random() { windowRandomState = kRandomStart; }
 
-std::vector<uint32_t> Find_window(const AlleleMatrix& read, uint32_t n, uint32_t r, uint32_t j,
+std::vector<uint32_t> Find_window(const RowMatrix& read, uint32_t n, uint32_t r, uint32_t j,
                                   uint32_t W) {
   std::vector<uint32_t> neighbours;
   if (W == 0) return neighbours;
@@ -106,12 +106,12 @@ std::vector<uint32_t> Find_window(const AlleleMatrix& read, uint32_t n, uint32_t
   return neighbours;
 }
 
-void Draw_allele(AlleleMatrix& working, uint32_t r, uint32_t j, float p) {
+void Draw_allele(RowMatrix& working, uint32_t r, uint32_t j, float p) {
   // The draw is made in double precision against the single-precision p.
   working.rows[r][j] = Next_random() < static_cast<double>(p) ? kAllele1 : kAllele2;
 }
 
-bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working,
+bool Fill_window(const RowMatrix& read, RowMatrix& working,
                  [[maybe_unused]] const RowWeights& weights, uint32_t m, uint32_t n, int32_t W,
                  Console& io) {
   // A negative width from the command line is refused like 0.

@@ -23,7 +23,7 @@ namespace qm {
 // Returns true when it ran. Returns false with nothing changed when W is 0 or
 // negative or above n ("wrong window!" on io.out, then a pause), and when the
 // matrices are smaller than m rows of n SNPs ("wrong in Fill_window!" on io.err).
-bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights,
+bool Fill_window(const RowMatrix& read, RowMatrix& working, const RowWeights& weights,
                  uint32_t m, uint32_t n, int32_t W, Console& io);
 
 // The known neighbours of the missing cell (r, j): up to W columns to the left
@@ -31,7 +31,7 @@ bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, const RowWeigh
 // code, nearest first on each side. Returns the left ones in ascending order
 // followed by the right ones in ascending order (0 to 2W columns; none when W
 // is 0). Requires row r to have cells 1..n and 1 <= j <= n.
-std::vector<uint32_t> Find_window(const AlleleMatrix& read, uint32_t n, uint32_t r, uint32_t j,
+std::vector<uint32_t> Find_window(const RowMatrix& read, uint32_t n, uint32_t r, uint32_t j,
                                   uint32_t W);
 
 // The probability of allele 1 for the missing cell of row `target`, estimated
@@ -42,14 +42,14 @@ std::vector<uint32_t> Find_window(const AlleleMatrix& read, uint32_t n, uint32_t
 // and the window's share is the float s1 / (s1 + s2), or 0.5 without evidence.
 // Returns the share farthest from one half, the earliest on a tie; 0.5 when
 // width is 0 (or wider than the neighbours) or no window is more decided.
-float Window_probability(const AlleleMatrix& read, uint32_t target,
+float Window_probability(const RowMatrix& read, uint32_t target,
                          const std::vector<uint32_t>& neighbours, uint32_t width,
                          const std::vector<uint32_t>& allele1Rows,
                          const std::vector<uint32_t>& allele2Rows);
 
 // Writes 1 into working cell (r, j) when the next value of Next_random lies
 // below p, and 2 otherwise; p = 1 therefore always gives 1.
-void Draw_allele(AlleleMatrix& working, uint32_t r, uint32_t j, float p);
+void Draw_allele(RowMatrix& working, uint32_t r, uint32_t j, float p);
 
 // The fill-in's own run-wide generator, separate from the 15-bit one: a double
 // state starting at 5.0, each call x = (2053 (x mod 65536) + 13849) mod 65536.

@@ -16,7 +16,7 @@ namespace {
 constexpr uint64_t kSlotsPerRow = 100;
 
 // True when columns first..last exist in rows 0..m-1 of the matrix.
-bool Block_fits(uint32_t first, uint32_t last, const AlleleMatrix& working, uint32_t m) {
+bool Block_fits(uint32_t first, uint32_t last, const RowMatrix& working, uint32_t m) {
   if (first < 1 || last < first) return false;
   if (static_cast<uint64_t>(last) - first + 1 >
       static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
@@ -61,8 +61,8 @@ size_t Pick_best(const std::vector<InstancePtr>& subjectOrdered, double threshol
   return choice.size();
 }
 
-bool hap_estimate_in_block(uint32_t first, uint32_t last, const AlleleMatrix& /*read*/,
-                           AlleleMatrix& working, const RowWeights& /*weights*/, uint32_t m,
+bool hap_estimate_in_block(uint32_t first, uint32_t last, const RowMatrix& /*read*/,
+                           RowMatrix& working, const RowWeights& /*weights*/, uint32_t m,
                            Console& io) {
   EngineLoci& loci = engineLoci();
   loci.locusCount = 0;

@@ -23,8 +23,8 @@ namespace qm {
 // ("Insufficient memory" on the error stream), or when the choices do not
 // cover the m rows, as with an odd m ("\nwrong in hap_estimate_in_block!\n"
 // on the output stream).
-bool hap_estimate_in_block(uint32_t first, uint32_t last, const AlleleMatrix& read,
-                           AlleleMatrix& working, const RowWeights& weights, uint32_t m,
+bool hap_estimate_in_block(uint32_t first, uint32_t last, const RowMatrix& read,
+                           RowMatrix& working, const RowWeights& weights, uint32_t m,
                            Console& io);
 
 // For each subject of the subject-ordered array (its consecutive assignments),

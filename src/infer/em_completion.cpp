@@ -24,7 +24,7 @@ constexpr double kCompletionBytesPerLocus = 3.0;
 
 
 // True when rows 0..m-1 of both matrices have SNP columns 1..n.
-bool Rows_fit(const AlleleMatrix& read, const AlleleMatrix& working, uint32_t m, uint32_t n) {
+bool Rows_fit(const RowMatrix& read, const RowMatrix& working, uint32_t m, uint32_t n) {
   if (n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return false;
   if (m > read.rows.size() || m > working.rows.size()) return false;
   for (uint32_t r = 0; r < m; ++r) {
@@ -35,7 +35,7 @@ bool Rows_fit(const AlleleMatrix& read, const AlleleMatrix& working, uint32_t m,
 
 }  // namespace
 
-bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& /*weights*/,
+bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights& /*weights*/,
                      uint32_t m, uint32_t n, const std::string& outputName, Console& io) {
   io.out << "Applying EM to handle missing data!" << std::endl;
   EngineLoci& loci = engineLoci();

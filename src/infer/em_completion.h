@@ -23,7 +23,7 @@ namespace qm {
 // "Error opening output file" (error stream) when the file cannot be written,
 // or "\nwrong in Handle_missing2!\n" (output stream) when the writer did not
 // write one line per row.
-bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working, const RowWeights& weights,
+bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights& weights,
                      uint32_t m, uint32_t n, const std::string& outputName, Console& io);
 
 }  // namespace qm

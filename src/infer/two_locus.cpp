@@ -17,7 +17,7 @@ namespace {
 // typed subject; the store grows for subjects missing at both.
 constexpr uint64_t kSlotsPerRow = 4;
 
-bool Columns_fit(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+bool Columns_fit(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
                  uint32_t b) {
   if (a < 1 || b < 1 || m > working.rows.size() || m > weights.size()) return false;
   const uint32_t last = std::max(a, b);
@@ -29,7 +29,7 @@ bool Columns_fit(const AlleleMatrix& working, const RowWeights& weights, uint32_
 
 }  // namespace
 
-float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+float Count_D_geno(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
                    uint32_t b, Console& io) {
   if (!Columns_fit(working, weights, m, a, b)) {
     io.err << "wrong in Count_D!" << std::endl;

@@ -17,7 +17,7 @@ namespace qm {
 // the error stream). Returns -1 after "Insufficient memory" on the error
 // stream when the engine runs out of memory or has no subject: the caller
 // then ends the program.
-float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+float Count_D_geno(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
                    uint32_t b, Console& io);
 
 }  // namespace qm

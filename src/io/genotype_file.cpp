@@ -194,7 +194,7 @@ bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& i
   }
 }
 
-bool ReadGenotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t& m, uint32_t& n,
+bool ReadGenotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
                       Console& io) {
   std::error_code ec;
   std::ifstream file;
@@ -215,7 +215,7 @@ bool ReadGenotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t&
   engineLoci().locusCount = static_cast<int32_t>(locusCount);
   std::vector<AlleleTable> tables(locusCount);
 
-  AlleleMatrix rows;
+  RowMatrix rows;
   uint32_t subjects = 0;
   const bool complete = ReadSubjects(file, tables, io, [&](InstancePtr first, InstancePtr second) {
     // Cell 0 of each row is a run-code cell or unused; the alleles follow.

@@ -11,24 +11,11 @@
 #include <vector>
 
 #include "infer/em_engine.h"
+#include "model/genotype_data.h"
 #include "run/allele_matrix.h"
 #include "run/console.h"
 
 namespace qm {
-
-// Coding modes of a locus, fixed by the first allele character met there.
-inline constexpr uint8_t kCodingUnknown = 0;  // no character met at the locus yet
-inline constexpr uint8_t kCodingNumeric = 1;  // the digits 0, 1 and 2
-inline constexpr uint8_t kCodingLetters = 2;  // the letters A, C, G and T
-
-// How one locus codes its alleles; it lives for the whole reading of a file,
-// across subjects, and the writers use it to print alleles back.
-struct AlleleTable {
-  uint8_t mode = kCodingUnknown;  // kCodingUnknown, kCodingNumeric or kCodingLetters
-  char firstLetter = 0;           // letter coded 1; 0 until one is met
-  char secondLetter = 0;          // letter coded 2; 0 until one is met
-};
-static_assert(sizeof(AlleleTable) == 3, "an allele table is three bytes");
 
 // What reading one subject record gave.
 enum class SubjectRead : int {
@@ -89,7 +76,7 @@ bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& i
 // with a data error are skipped. Progress goes to io.out. Returns false, with
 // the matrix untouched, when the file cannot be opened ("Couldn't open input
 // file") or a record is cut off ("Exiting on data input error").
-bool ReadGenotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t& m, uint32_t& n,
+bool ReadGenotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
                       Console& io);
 
 }  // namespace qm

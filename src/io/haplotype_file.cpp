@@ -30,7 +30,7 @@ class CharSource {
 
 }  // namespace
 
-bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t& m, uint32_t& n,
+bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
                        Console& io) {
   std::error_code ec;
   std::ifstream file;

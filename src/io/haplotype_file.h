@@ -17,7 +17,7 @@ namespace qm {
 // on the output stream) or when a data line holds a different number of
 // alleles from the first one (a message naming the file and line on the
 // error stream).
-bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& read, uint32_t& m, uint32_t& n,
+bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
                        Console& io);
 
 }  // namespace qm

@@ -4,7 +4,7 @@
 
 namespace qm {
 
-bool Filter_MINOR(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
+bool Filter_MINOR(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
                   float threshold, KeptSnps& kept, uint32_t& keptCount, Console& io) {
   keptCount = 0;
   kept.assign(static_cast<size_t>(n) + 1, 0);

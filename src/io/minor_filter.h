@@ -14,7 +14,7 @@ namespace qm {
 // the observed alleles (codes 1 and 2) satisfies threshold < f < 1 - threshold.
 // Returns false, with keptCount 0, after "wrong in Filter_MINOR!" when the
 // total weight is below 0.0001.
-bool Filter_MINOR(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
+bool Filter_MINOR(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
                   float threshold, KeptSnps& kept, uint32_t& keptCount, Console& io);
 
 }  // namespace qm

@@ -2,12 +2,12 @@
 
 namespace qm {
 
-void Pad_run_code_rows(AlleleMatrix& matrix) {
+void Pad_run_code_rows(RowMatrix& matrix) {
   while (matrix.rows.size() < 4) matrix.rows.push_back(std::vector<int32_t>(1, 0));
 }
 
-AlleleMatrix Make_working_matrix(const AlleleMatrix& read, uint32_t m) {
-  AlleleMatrix working;
+RowMatrix Make_working_matrix(const RowMatrix& read, uint32_t m) {
+  RowMatrix working;
   working.rows.reserve(m < 4 ? 4 : m);
   for (uint32_t r = 0; r < m; ++r) {
     working.rows.push_back(read.rows[r]);
@@ -18,9 +18,9 @@ AlleleMatrix Make_working_matrix(const AlleleMatrix& read, uint32_t m) {
   return working;
 }
 
-AlleleMatrix Rebuild_kept_columns(const AlleleMatrix& working, uint32_t m, const KeptSnps& kept,
+RowMatrix Rebuild_kept_columns(const RowMatrix& working, uint32_t m, const KeptSnps& kept,
                                   uint32_t keptCount) {
-  AlleleMatrix rebuilt;
+  RowMatrix rebuilt;
   const size_t rowCount = working.rows.size();
   rebuilt.rows.resize(rowCount);
   for (size_t r = 0; r < rowCount; ++r) {
@@ -70,7 +70,7 @@ DistinctHaplotypes Collect_patterns(std::span<const float> weights, uint32_t m, 
 
 }  // namespace
 
-DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const float> weights,
+DistinctHaplotypes Distinct_range(const RowMatrix& matrix, std::span<const float> weights,
                                   uint32_t m, uint32_t first, uint32_t last) {
   return Collect_patterns(weights, m, [&](uint32_t a, uint32_t b) {
     const int32_t* rowA = matrix.rows[a].data();
@@ -82,7 +82,7 @@ DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const fl
   });
 }
 
-DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const float> weights,
+DistinctHaplotypes Distinct_columns(const RowMatrix& matrix, std::span<const float> weights,
                                     uint32_t m, std::span<const uint32_t> columns) {
   return Collect_patterns(weights, m, [&](uint32_t a, uint32_t b) {
     const int32_t* rowA = matrix.rows[a].data();

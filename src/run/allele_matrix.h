@@ -6,19 +6,15 @@
 #include <span>
 #include <vector>
 
-namespace qm {
+#include "model/allele_matrix.h"
 
-// Allele codes held in the SNP cells of a matrix.
-inline constexpr int32_t kMissingAllele = 0;   // allele not observed
-inline constexpr int32_t kAllele1 = 1;         // first allele of the SNP
-inline constexpr int32_t kAllele2 = 2;         // second allele of the SNP
-inline constexpr int32_t kUnphasedAllele = 3;  // heterozygous site of unknown phase
+namespace qm {
 
 // Rows of signed 32-bit cells. Row r holds cell 0 and then cells 1..n, cell j
 // being the allele code of SNP j. Rows 0..m-1 are haplotypes. Cell 0 of rows
 // 0 to 3 holds the run codes; when m is below 4 the matrix carries extra rows
 // of cell 0 alone, so those four cells always exist.
-struct AlleleMatrix {
+struct RowMatrix {
   std::vector<std::vector<int32_t>> rows;  // row table; row r = {cell 0, cells 1..n}
 };
 
@@ -33,8 +29,8 @@ inline constexpr uint32_t kCriterionRow = 1;    // 1 coverage, 2 diversity, 3 r 
 inline constexpr uint32_t kSearchRow = 2;       // 2 greedy, anything else branch and bound
 
 // The run code stored in cell 0 of the given row (0 to 3).
-inline int32_t& runCode(AlleleMatrix& matrix, uint32_t row) { return matrix.rows[row][0]; }
-inline int32_t runCode(const AlleleMatrix& matrix, uint32_t row) { return matrix.rows[row][0]; }
+inline int32_t& runCode(RowMatrix& matrix, uint32_t row) { return matrix.rows[row][0]; }
+inline int32_t runCode(const RowMatrix& matrix, uint32_t row) { return matrix.rows[row][0]; }
 
 // One weight per haplotype row; every frequency of the program is a sum of them.
 using RowWeights = std::vector<float>;
@@ -44,16 +40,16 @@ using RowWeights = std::vector<float>;
 using KeptSnps = std::vector<uint32_t>;
 
 // Adds rows of cell 0 alone until rows 0 to 3 exist.
-void Pad_run_code_rows(AlleleMatrix& matrix);
+void Pad_run_code_rows(RowMatrix& matrix);
 
 // A copy of rows 0..m-1 (cells 1..n) with cell 0 of rows 0..3 cleared and the
 // matrix padded to four rows: the working matrix made right after reading.
-AlleleMatrix Make_working_matrix(const AlleleMatrix& read, uint32_t m);
+RowMatrix Make_working_matrix(const RowMatrix& read, uint32_t m);
 
 // The working matrix rebuilt with the kept columns only: new row r is
 // {old cell 0, old cell kept[1], ..., old cell kept[keptCount]}. Rows beyond m
 // (run-code rows) keep cell 0 alone.
-AlleleMatrix Rebuild_kept_columns(const AlleleMatrix& working, uint32_t m, const KeptSnps& kept,
+RowMatrix Rebuild_kept_columns(const RowMatrix& working, uint32_t m, const KeptSnps& kept,
                                   uint32_t keptCount);
 
 // Single-precision sum of values in index order, each partial sum rounded.
@@ -69,11 +65,11 @@ struct DistinctHaplotypes {
 
 // Patterns of rows 0..m-1 over the SNP columns first..last inclusive. An empty
 // range (first > last) gives one pattern of all rows; m = 0 gives none.
-DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const float> weights,
+DistinctHaplotypes Distinct_range(const RowMatrix& matrix, std::span<const float> weights,
                                   uint32_t m, uint32_t first, uint32_t last);
 
 // Patterns of rows 0..m-1 compared at the listed columns only.
-DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const float> weights,
+DistinctHaplotypes Distinct_columns(const RowMatrix& matrix, std::span<const float> weights,
                                     uint32_t m, std::span<const uint32_t> columns);
 
 }  // namespace qm

@@ -120,8 +120,8 @@ long Clock_ms() {
 
 // Everything one run owns.
 struct Run {
-  AlleleMatrix read;             // the matrix as read, never filtered
-  AlleleMatrix working;          // filled, then reduced to the kept SNPs
+  RowMatrix read;             // the matrix as read, never filtered
+  RowMatrix working;          // filled, then reduced to the kept SNPs
   RowWeights weights;            // 1.0 per haplotype row
   uint32_t m = 0;                // haplotype count
   uint32_t n = 0;                // SNP count (the kept count after the filter)
@@ -187,7 +187,7 @@ StretchEvaluator Make_evaluator(Run& run, const RunSettings& s, float blockThres
 // block method returns, and the failed pair counts as |D'| = 0 meanwhile.
 GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed) {
   GenotypeSeam seam;
-  seam.countDGeno = [&io, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
+  seam.countDGeno = [&io, &engineFailed](const RowMatrix& working, const RowWeights& weights,
                                          uint32_t m, uint32_t a, uint32_t b) {
     const float d = Count_D_geno(working, weights, m, a, b, io);
     if (d < 0.0f) {
@@ -196,8 +196,8 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed) {
     }
     return d;
   };
-  seam.estimateInBlock = [&io](uint32_t first, uint32_t last, const AlleleMatrix& read,
-                               AlleleMatrix& working, const RowWeights& weights, uint32_t m) {
+  seam.estimateInBlock = [&io](uint32_t first, uint32_t last, const RowMatrix& read,
+                               RowMatrix& working, const RowWeights& weights, uint32_t m) {
     return hap_estimate_in_block(first, last, read, working, weights, m, io);
   };
   return seam;

@@ -13,7 +13,7 @@ bool Write_filtered_index(const std::string& name, const KeptSnps& kept, uint32_
   return file.commit();
 }
 
-bool Write_filtered_haplotypes(const std::string& name, const AlleleMatrix& working, uint32_t m,
+bool Write_filtered_haplotypes(const std::string& name, const RowMatrix& working, uint32_t m,
                                uint32_t n, Console& io) {
   OutputFile file(name, io);
   if (!file.is_open()) return false;

@@ -19,7 +19,7 @@ bool Write_filtered_index(const std::string& name, const KeptSnps& kept, uint32_
 
 // Rows 0..m-1 of the working matrix, columns 1..n as digits without
 // separators, one row a line, then "//" without a line end.
-bool Write_filtered_haplotypes(const std::string& name, const AlleleMatrix& working, uint32_t m,
+bool Write_filtered_haplotypes(const std::string& name, const RowMatrix& working, uint32_t m,
                                uint32_t n, Console& io);
 
 // The tag positions of all blocks, from head along next, each block's in order.

@@ -21,7 +21,7 @@ float Count_Entr(std::span<const float> weights, Console& io) {
   return entropy;
 }
 
-float Evaluate_tags(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
+float Evaluate_tags(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
                     std::span<const uint32_t> tags, Console& io) {
   if (m == 0 || n == 0) return 0.0f;
   const DistinctHaplotypes haplotypes = Distinct_range(working, weights, m, 1, n);

@@ -16,7 +16,7 @@ float Count_Entr(std::span<const float> weights, Console& io);
 
 // Entropy of the haplotypes over columns 1..n minus the entropy of the
 // patterns over the tag columns; 0 when m or n is 0.
-float Evaluate_tags(const AlleleMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
+float Evaluate_tags(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
                     std::span<const uint32_t> tags, Console& io);
 
 }  // namespace qm

@@ -36,7 +36,7 @@ uint32_t Hash_codes(const int32_t* codes, const uint32_t* multipliers, uint32_t 
 
 }  // namespace
 
-DistinctHaplotypes Distinct_block(const AlleleMatrix& matrix, std::span<const float> weights,
+DistinctHaplotypes Distinct_block(const RowMatrix& matrix, std::span<const float> weights,
                                   uint32_t m, uint32_t first, uint32_t last) {
   if (first > last) return Distinct_range(matrix, weights, m, first, last);
   DistinctHaplotypes patterns;

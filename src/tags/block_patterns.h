@@ -17,7 +17,7 @@ namespace qm {
 // of equal hash, so the cost grows with m x width instead of
 // m x patterns x width. An empty range (first > last) gives one pattern.
 // The caller ensures that rows 0..m-1 have cells up to last and weights.
-DistinctHaplotypes Distinct_block(const AlleleMatrix& matrix, std::span<const float> weights,
+DistinctHaplotypes Distinct_block(const RowMatrix& matrix, std::span<const float> weights,
                                   uint32_t m, uint32_t first, uint32_t last);
 
 }  // namespace qm

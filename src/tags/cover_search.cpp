@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kMaxSetHaplotypes = 31;
 
 
-bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Cover_search(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io, bool greedy) {
   record.tagCount = 0;
   record.tagPositions.clear();
@@ -239,20 +239,20 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node) {
   return node.candidateCount + 1;
 }
 
-bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool BB_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
               Console& io) {
   if (runCode(working, kSearchRow) == 2) return Greedy_cover(working, rows, record, io);
   return Cover_search(working, rows, record, io, false);
 }
 
-bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Greedy_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io) {
   return Cover_search(working, rows, record, io, true);
 }
 
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
-                                       float tagThreshold, const AlleleMatrix& read,
-                                       const AlleleMatrix& working, const RowWeights& weights,
+                                       float tagThreshold, const RowMatrix& read,
+                                       const RowMatrix& working, const RowWeights& weights,
                                        uint32_t m, Console& io) {
   const bool coverageDefinition = Is_coverage_definition(read);
   if (!Check_block_call(first, last, read, working, weights, m, io)) {

@@ -55,11 +55,11 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node);
 // Returns true with the record's tagCount and tagPositions set; false when
 // the rows cannot be told apart or no resolving set was found, the record
 // then holding 0 tags.
-bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool BB_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
               Console& io);
 
 // As BB_cover, following only the best-ranked candidate at every level.
-bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Greedy_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io);
 
 // The tag SNPs of the SNP range first..last (working-matrix columns).
@@ -69,8 +69,8 @@ bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, B
 // set. Under the other definitions always a record; a failed search gives it
 // 0 tags, with a line on the error stream naming the range.
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
-                                       float tagThreshold, const AlleleMatrix& read,
-                                       const AlleleMatrix& working, const RowWeights& weights,
+                                       float tagThreshold, const RowMatrix& read,
+                                       const RowMatrix& working, const RowWeights& weights,
                                        uint32_t m, Console& io);
 
 }  // namespace qm

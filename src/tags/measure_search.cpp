@@ -144,7 +144,7 @@ bool Cannot_reach(SearchContext& context, const SearchNode& node, SearchNode& fi
   return Rsquare_bound(context, finest, minorFreq) < needed;
 }
 
-bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+bool Measure_search(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io, bool greedy) {
   record.tagCount = 0;
   record.tagPositions.clear();
@@ -347,7 +347,7 @@ std::vector<float> Minor_frequencies(const SearchContext& context) {
   return minorFreq;
 }
 
-bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+bool BB_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
                 std::span<const uint32_t> rows, BlockRecord& record, Console& io) {
   if (runCode(working, kSearchRow) == 2) {
     return Greedy_measure(working, weights, tagThreshold, rows, record, io);
@@ -355,13 +355,13 @@ bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, float ta
   return Measure_search(working, weights, tagThreshold, rows, record, io, false);
 }
 
-bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+bool Greedy_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io) {
   return Measure_search(working, weights, tagThreshold, rows, record, io, true);
 }
 
 std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, float tagThreshold,
-                                         const AlleleMatrix& read, const AlleleMatrix& working,
+                                         const RowMatrix& read, const RowMatrix& working,
                                          const RowWeights& weights, uint32_t m, Console& io) {
   const bool coverageDefinition = Is_coverage_definition(read);
   if (!Check_block_call(first, last, read, working, weights, m, io)) {

@@ -34,11 +34,11 @@ std::vector<float> Minor_frequencies(const SearchContext& context);
 // code of working picks the score (3 r square, any other value diversity).
 // Returns true with the record's tags (0 when no SNP varies or the empty set
 // already scores enough); false, with 0 tags, when no set reaches the threshold.
-bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+bool BB_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
                 std::span<const uint32_t> rows, BlockRecord& record, Console& io);
 
 // As BB_measure, following only the best-ranked candidate at every level.
-bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, float tagThreshold,
+bool Greedy_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io);
 
 // The tag SNPs of the block first..last (working-matrix columns) over all m
@@ -46,7 +46,7 @@ bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, floa
 // (block-definition code 1 of read) and otherwise a record with 0 tags, after
 // a line on the error stream naming the block.
 std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, float tagThreshold,
-                                         const AlleleMatrix& read, const AlleleMatrix& working,
+                                         const RowMatrix& read, const RowMatrix& working,
                                          const RowWeights& weights, uint32_t m, Console& io);
 
 }  // namespace qm

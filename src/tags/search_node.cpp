@@ -77,7 +77,7 @@ void Split_groups(SearchContext& context, SearchNode& node, uint32_t snp) {
 
 }  // namespace
 
-SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const float> weights,
+SearchContext Make_search_context(const RowMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last, std::span<const uint32_t> rows,
                                   Console& io) {
   SearchContext context;
@@ -319,13 +319,13 @@ bool Finish_search(SearchContext& context, std::unique_ptr<SearchNode>& incumben
   return true;
 }
 
-bool Is_coverage_definition(const AlleleMatrix& read) {
+bool Is_coverage_definition(const RowMatrix& read) {
   return read.rows.size() > kBlockDefinitionRow && !read.rows[kBlockDefinitionRow].empty() &&
          runCode(read, kBlockDefinitionRow) == 1;
 }
 
-bool Check_block_call(uint32_t first, uint32_t last, const AlleleMatrix& read,
-                      const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
+bool Check_block_call(uint32_t first, uint32_t last, const RowMatrix& read,
+                      const RowMatrix& working, const RowWeights& weights, uint32_t m,
                       Console& io) {
   bool valid = read.rows.size() >= 4 && working.rows.size() >= 4;
   for (uint32_t r = 0; r < 4 && valid; ++r) valid = !read.rows[r].empty() && !working.rows[r].empty();

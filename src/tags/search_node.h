@@ -38,7 +38,7 @@ struct SearchNode {
 
 // What one search keeps fixed for its whole run, and its bookkeeping.
 struct SearchContext {
-  const AlleleMatrix* matrix = nullptr;  // the working matrix
+  const RowMatrix* matrix = nullptr;  // the working matrix
   std::span<const float> weights;        // RowWeights of the matrix rows (may be empty for the coverage search)
   uint32_t first = 0;                    // first SNP of the block (working-matrix column)
   uint32_t last = 0;                     // last SNP of the block, inclusive
@@ -72,7 +72,7 @@ using NodeStack = std::vector<std::unique_ptr<SearchNode>>;
 // The context of a search over the block first..last of the matrix for the
 // given row list. The caller checks that every listed row has cells up to
 // last and that first >= 1.
-SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const float> weights,
+SearchContext Make_search_context(const RowMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last, std::span<const uint32_t> rows,
                                   Console& io);
 
@@ -146,14 +146,14 @@ bool Finish_search(SearchContext& context, std::unique_ptr<SearchNode>& incumben
                    BlockRecord& record);
 
 // True when the read matrix's block-definition code is 1 (chromosome coverage).
-bool Is_coverage_definition(const AlleleMatrix& read);
+bool Is_coverage_definition(const RowMatrix& read);
 
 // True when a tag selection may run on the block first..last: both matrices
 // carry their four run-code cells, 1 <= first <= last, 0 < m, and every row
 // 0..m-1 has a weight and cells up to last. Otherwise prints a line naming
 // the range on the error stream and returns false.
-bool Check_block_call(uint32_t first, uint32_t last, const AlleleMatrix& read,
-                      const AlleleMatrix& working, const RowWeights& weights, uint32_t m,
+bool Check_block_call(uint32_t first, uint32_t last, const RowMatrix& read,
+                      const RowMatrix& working, const RowWeights& weights, uint32_t m,
                       Console& io);
 
 // Prints, on the error stream, that the tag search of the block first..last

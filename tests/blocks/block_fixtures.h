@@ -40,9 +40,9 @@ inline void Add_rows(std::vector<std::string>& rows, const std::string& pattern,
 }
 
 // A read matrix holding only run codes.
-inline qm::AlleleMatrix Read_codes(int32_t missingCount, int32_t blockDefinition, int32_t dataType,
+inline qm::RowMatrix Read_codes(int32_t missingCount, int32_t blockDefinition, int32_t dataType,
                                    int32_t gabrielOrder) {
-  qm::AlleleMatrix read;
+  qm::RowMatrix read;
   qm::Pad_run_code_rows(read);
   qm::runCode(read, qm::kMissingCountRow) = missingCount;
   qm::runCode(read, qm::kBlockDefinitionRow) = blockDefinition;

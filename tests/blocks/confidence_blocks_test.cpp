@@ -115,7 +115,7 @@ TEST_F(ConfidenceBlocks, HaplotypeRowsRecombiningWithABlockStartTheNext) {
   Add_rows(rows, "1112", 25);
   Add_rows(rows, "2221", 25);
   Add_rows(rows, "2222", 25);
-  qm::AlleleMatrix working = Matrix_of(rows);
+  qm::RowMatrix working = Matrix_of(rows);
   ScriptedTags tags;
   const qm::BlockList list = qm::Partition_CL(Read_codes(0, 3, 2, 0), working,
                                               qm::RowWeights(100, 1.0f), 100, 4, 0.8f,
@@ -129,11 +129,11 @@ TEST_F(ConfidenceBlocks, GenotypeModeClassesGenotypesAndPhasesEachBlock) {
   std::vector<std::string> rows;
   Add_rows(rows, "111", 50);
   Add_rows(rows, "222", 50);
-  qm::AlleleMatrix working = Matrix_of(rows);
+  qm::RowMatrix working = Matrix_of(rows);
   std::vector<std::string> events;
   qm::GenotypeSeam genotype;
-  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, const qm::AlleleMatrix&,
-                                 qm::AlleleMatrix&, const qm::RowWeights&, uint32_t) {
+  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, const qm::RowMatrix&,
+                                 qm::RowMatrix&, const qm::RowWeights&, uint32_t) {
     events.push_back("phase " + std::to_string(first) + "-" + std::to_string(last));
     return true;
   };
@@ -154,7 +154,7 @@ TEST_F(ConfidenceBlocks, FlatLikelihoodsGiveSingleSnpBlocks) {
   // Every row typed as 1 at every SNP: monomorphic SNPs, nothing to tell
   // about any pair. The grid is flat (limits 4 and 95), every pair is
   // non-informative and each SNP becomes a block of its own.
-  qm::AlleleMatrix working = Matrix_of({"111", "111", "111", "111"});
+  qm::RowMatrix working = Matrix_of({"111", "111", "111", "111"});
   ScriptedTags tags;
   const qm::BlockList list =
       qm::Partition_CL(Read_codes(0, 3, 2, 0), working, qm::RowWeights(4, 1.0f), 4, 3, 0.8f,

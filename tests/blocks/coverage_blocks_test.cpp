@@ -27,8 +27,8 @@ TEST_F(CoverageBlocks, ShareExactlyAtAlphaPasses) {
   std::vector<std::string> rows;
   Add_rows(rows, "1", 144);
   Add_rows(rows, "2", 36);
-  const qm::AlleleMatrix matrix = Matrix_of(rows);
-  const qm::AlleleMatrix read = Read_codes(0, 1, 2, 0);
+  const qm::RowMatrix matrix = Matrix_of(rows);
+  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
   EXPECT_TRUE(qm::Test_coverage(1, 1, 0.8f, read, matrix, qm::RowWeights(180, 1.0f), 180, io));
   EXPECT_FALSE(qm::Test_coverage(1, 1, 0.81f, read, matrix, qm::RowWeights(180, 1.0f), 180, io));
 }
@@ -37,9 +37,9 @@ TEST_F(CoverageBlocks, CommonCutIsTheExactProduct) {
   // 9 rows of one pattern and 1 other row. The cut 0.1f x 10 formed exactly
   // is 1.0000000149, so the single row is not common and the share is 0.9;
   // with threshold 0.0999f the cut falls below 1 and the share is 1.
-  const qm::AlleleMatrix matrix =
+  const qm::RowMatrix matrix =
       Matrix_of({"11", "11", "11", "11", "11", "11", "11", "11", "11", "22"});
-  const qm::AlleleMatrix read = Read_codes(0, 1, 2, 0);
+  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
   const struct {
     float commonThreshold;
     bool expected;
@@ -54,8 +54,8 @@ TEST_F(CoverageBlocks, CommonCutIsTheExactProduct) {
 
 TEST_F(CoverageBlocks, NoRowsOrTooLittleWeightFail) {
   qm::settings().commonThreshold = 0.05f;
-  const qm::AlleleMatrix matrix = Matrix_of({"1", "1", "1", "1", "1"});
-  const qm::AlleleMatrix read = Read_codes(0, 1, 2, 0);
+  const qm::RowMatrix matrix = Matrix_of({"1", "1", "1", "1", "1"});
+  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
   EXPECT_TRUE(qm::Test_coverage(1, 1, 0.5f, read, matrix, qm::RowWeights(5, 1.0f), 5, io));
   EXPECT_FALSE(qm::Test_coverage(1, 1, 0.5f, read, matrix, qm::RowWeights(5, 0.001f), 5, io));
   EXPECT_FALSE(qm::Test_coverage(1, 1, 0.0f, read, matrix, qm::RowWeights(5, 1.0f), 0, io));
@@ -79,8 +79,8 @@ TEST_F(CoverageBlocks, TableOfStartsAgreesWithTheRuleOnEveryStretch) {
     }
     rows.push_back(row);
   }
-  const qm::AlleleMatrix matrix = Matrix_of(rows);
-  const qm::AlleleMatrix read = Read_codes(0, 1, 2, 0);
+  const qm::RowMatrix matrix = Matrix_of(rows);
+  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
   qm::RowWeights weights;
   for (int r = 0; r < 40; ++r) weights.push_back(0.1f * static_cast<float>(r % 7 + 1));
   uint32_t passes = 0;
@@ -110,8 +110,8 @@ TEST_F(CoverageBlocks, FindDifAddRegroupsOntoTheHeaviestCompatiblePattern) {
   // (2), 22 row 5 (1): 11 is taken with 4. Pass 2: 12 and 22 have 1 each, 10
   // has 0: the later, 22, wins the tie. Pass 3: 12 takes row 2. Every row is
   // assigned, so 10 is never taken.
-  const qm::AlleleMatrix matrix = Matrix_of({"11", "11", "12", "10", "10", "22"});
-  const qm::AlleleMatrix read = Read_codes(2, 1, 2, 0);
+  const qm::RowMatrix matrix = Matrix_of({"11", "11", "12", "10", "10", "22"});
+  const qm::RowMatrix read = Read_codes(2, 1, 2, 0);
   const qm::RowWeights weights(6, 1.0f);
   qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 6, 1, 2);
   ASSERT_EQ(patterns.count(), 4u);
@@ -124,8 +124,8 @@ TEST_F(CoverageBlocks, FindDifAddRegroupsOntoTheHeaviestCompatiblePattern) {
 TEST_F(CoverageBlocks, FindDifAddMatchesAnUnphasedCodeExactly) {
   // A 3 is an observation: row "13" is not compatible with "11", and "10"
   // is compatible with both.
-  const qm::AlleleMatrix matrix = Matrix_of({"13", "11", "11", "10"});
-  const qm::AlleleMatrix read = Read_codes(1, 1, 2, 0);
+  const qm::RowMatrix matrix = Matrix_of({"13", "11", "11", "10"});
+  const qm::RowMatrix read = Read_codes(1, 1, 2, 0);
   const qm::RowWeights weights(4, 1.0f);
   qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 4, 1, 2);
   qm::Find_dif_add(1, 2, read, matrix, weights, 4, patterns, io);
@@ -135,8 +135,8 @@ TEST_F(CoverageBlocks, FindDifAddMatchesAnUnphasedCodeExactly) {
 }
 
 TEST_F(CoverageBlocks, FindDifAddReportsAPassWithoutWeight) {
-  const qm::AlleleMatrix matrix = Matrix_of({"1", "2"});
-  const qm::AlleleMatrix read = Read_codes(1, 1, 2, 0);
+  const qm::RowMatrix matrix = Matrix_of({"1", "2"});
+  const qm::RowMatrix read = Read_codes(1, 1, 2, 0);
   const qm::RowWeights weights(2, 0.0f);
   qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 2, 1, 1);
   qm::Find_dif_add(1, 1, read, matrix, weights, 2, patterns, io);
@@ -153,7 +153,7 @@ TEST_F(CoverageBlocks, RegroupingOnlyWhenMissingAllelesWereLeftInPlace) {
   std::vector<std::string> rows;
   Add_rows(rows, "11", 8);
   Add_rows(rows, "10", 2);
-  qm::AlleleMatrix matrix = Matrix_of(rows);
+  qm::RowMatrix matrix = Matrix_of(rows);
   const qm::RowWeights weights(10, 1.0f);
   EXPECT_TRUE(qm::Test_coverage(1, 2, 1.0f, Read_codes(2, 1, 2, 0), matrix, weights, 10, io));
   // Nothing missing by the read matrix's count: no regrouping.
@@ -174,7 +174,7 @@ struct CoverageRun {
 
 CoverageRun Run_scripted(uint32_t n, ScriptedTags& tags, qm::Console& io) {
   std::vector<std::string> rows(2, std::string(n, '1'));
-  qm::AlleleMatrix working = Matrix_of(rows);
+  qm::RowMatrix working = Matrix_of(rows);
   qm::runCode(working, qm::kCriterionRow) = 1;
   qm::BlockList list;
   CoverageRun run;
@@ -249,7 +249,7 @@ TEST_F(CoverageBlocks, NoPartitionReportsAndPauses) {
 TEST_F(CoverageBlocks, SingleSnpWithBothAllelesCommonIsOneBlock) {
   // Criterion 2: the coverage rule is tested here before the evaluator.
   qm::settings().commonThreshold = 0.05f;
-  qm::AlleleMatrix working = Matrix_of({"1", "2", "1", "2"});
+  qm::RowMatrix working = Matrix_of({"1", "2", "1", "2"});
   qm::runCode(working, qm::kCriterionRow) = 2;
   ScriptedTags tags;
   qm::BlockList list;
@@ -265,7 +265,7 @@ TEST_F(CoverageBlocks, DiversityVariantAsksTheEvaluatorOnlyForCoveredStretches) 
   // Each SNP alone has two common alleles; the pair has four haplotypes of
   // a quarter each, none reaching the threshold 0.3: [1..2] is not a block.
   qm::settings().commonThreshold = 0.3f;
-  qm::AlleleMatrix working = Matrix_of({"11", "12", "21", "22"});
+  qm::RowMatrix working = Matrix_of({"11", "12", "21", "22"});
   qm::runCode(working, qm::kCriterionRow) = 3;
   ScriptedTags tags;
   qm::BlockList list;
@@ -285,7 +285,7 @@ TEST_F(CoverageBlocks, DiversityVariantRegroupsMissingAllelesLeftInPlace) {
   std::vector<std::string> rows;
   Add_rows(rows, "11", 8);
   Add_rows(rows, "10", 2);
-  qm::AlleleMatrix working = Matrix_of(rows);
+  qm::RowMatrix working = Matrix_of(rows);
   qm::runCode(working, qm::kCriterionRow) = 2;
   const qm::RowWeights weights(10, 1.0f);
   const struct {
@@ -306,7 +306,7 @@ TEST_F(CoverageBlocks, DiversityVariantRegroupsMissingAllelesLeftInPlace) {
 
 TEST_F(CoverageBlocks, MalformedInputIsRefused) {
   ScriptedTags tags;
-  qm::AlleleMatrix working = Matrix_of({"11", "22"});
+  qm::RowMatrix working = Matrix_of({"11", "22"});
   qm::runCode(working, qm::kCriterionRow) = 1;
   qm::BlockList list;
   // Three SNPs asked of rows that hold two.

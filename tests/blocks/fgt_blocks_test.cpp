@@ -32,7 +32,7 @@ TEST(TestFgt, FourGametesPresent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::AlleleMatrix matrix = Matrix_of(c.rows);
+    const qm::RowMatrix matrix = Matrix_of(c.rows);
     EXPECT_EQ(qm::Test_FGT(matrix, static_cast<uint32_t>(c.rows.size()), 1, 2), c.expected);
   }
 }
@@ -43,10 +43,10 @@ TEST(TestFgt, LargeCountsDoNotMatter) {
   Add_rows(rows, "11", 65536);  // a 16-bit counter would wrap to 0
   Add_rows(rows, "22", 65536);
   Add_rows(rows, "12", 1);
-  const qm::AlleleMatrix matrix = Matrix_of(rows);
+  const qm::RowMatrix matrix = Matrix_of(rows);
   EXPECT_FALSE(qm::Test_FGT(matrix, static_cast<uint32_t>(rows.size()), 1, 2));
   rows.push_back("21");
-  const qm::AlleleMatrix withFourth = Matrix_of(rows);
+  const qm::RowMatrix withFourth = Matrix_of(rows);
   EXPECT_TRUE(qm::Test_FGT(withFourth, static_cast<uint32_t>(rows.size()), 1, 2));
 }
 
@@ -73,7 +73,7 @@ TEST(PartitionFgt, BlocksAndProgress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::AlleleMatrix working = Matrix_of(c.rows);
+    const qm::RowMatrix working = Matrix_of(c.rows);
     const uint32_t m = static_cast<uint32_t>(c.rows.size());
     const uint32_t n = static_cast<uint32_t>(c.rows[0].size());
     std::istringstream in;
@@ -91,7 +91,7 @@ TEST(PartitionFgt, BlocksAndProgress) {
 }
 
 TEST(PartitionFgt, HeadIsTheLastBlock) {
-  const qm::AlleleMatrix working = Matrix_of({"1111", "1222", "2111", "2122"});
+  const qm::RowMatrix working = Matrix_of({"1111", "1222", "2111", "2122"});
   std::istringstream in;
   std::ostringstream out, err;
   qm::Console io(in, out, err);

@@ -16,7 +16,7 @@ using qmtest::Matrix_of;
 
 // Rows over two SNPs with the given number of rows in the cells A1B1, A1B2,
 // A2B1 and A2B2.
-qm::AlleleMatrix Two_snp_rows(uint32_t c11, uint32_t c12, uint32_t c21, uint32_t c22) {
+qm::RowMatrix Two_snp_rows(uint32_t c11, uint32_t c12, uint32_t c21, uint32_t c22) {
   std::vector<std::string> rows;
   Add_rows(rows, "11", c11);
   Add_rows(rows, "12", c12);
@@ -50,7 +50,7 @@ TEST(CountD, MatchesHandWorkedValues) {
   };
   for (const CountDCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::AlleleMatrix matrix = Matrix_of(c.rows);
+    const qm::RowMatrix matrix = Matrix_of(c.rows);
     const uint32_t m = static_cast<uint32_t>(c.rows.size());
     std::ostringstream out, err;
     std::istringstream in;
@@ -62,7 +62,7 @@ TEST(CountD, MatchesHandWorkedValues) {
 
 TEST(CountD, UsesRowWeights) {
   // Weight 3 on the A2B2 row and 0 on the discordant rows: complete LD.
-  const qm::AlleleMatrix matrix = Matrix_of({"11", "22", "12", "21"});
+  const qm::RowMatrix matrix = Matrix_of({"11", "22", "12", "21"});
   std::ostringstream out, err;
   std::istringstream in;
   qm::Console io(in, out, err);
@@ -70,7 +70,7 @@ TEST(CountD, UsesRowWeights) {
 }
 
 TEST(CountD, NoWeightReportsAndAnswersZero) {
-  const qm::AlleleMatrix matrix = Matrix_of({"11", "22"});
+  const qm::RowMatrix matrix = Matrix_of({"11", "22"});
   std::ostringstream out, err;
   std::istringstream in;
   qm::Console io(in, out, err);
@@ -96,7 +96,7 @@ TEST_F(ClassifyLd, HaplotypeLimitsOfTheWorkedExamples) {
   };
   for (const LimitsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::AlleleMatrix matrix = Two_snp_rows(c.c11, c.c12, c.c21, c.c22);
+    const qm::RowMatrix matrix = Two_snp_rows(c.c11, c.c12, c.c21, c.c22);
     const uint32_t m = c.c11 + c.c12 + c.c21 + c.c22;
     const LdLimits limits = qm::Limits_LD_hap(1, 2, matrix, qm::RowWeights(m, 1.0f), m);
     EXPECT_EQ(limits.lower, c.lower);
@@ -109,7 +109,7 @@ TEST_F(ClassifyLd, HaplotypeLimitsOfTheWorkedExamples) {
 TEST_F(ClassifyLd, LargeSamplesStayInformative) {
   // 1000 rows of complete LD: the likelihood must not underflow to a flat
   // (non-informative) curve.
-  const qm::AlleleMatrix matrix = Two_snp_rows(500, 0, 0, 500);
+  const qm::RowMatrix matrix = Two_snp_rows(500, 0, 0, 500);
   EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(1000, 1.0f), 1000),
             PairClass::kStrongLd);
 }
@@ -118,7 +118,7 @@ TEST_F(ClassifyLd, ThresholdsAreComparedAsExactProducts) {
   // Upper limit 40 (5 rows in every cell). The float 0.4 lies slightly above
   // 0.4, so 40 is below 100 x 0.4f and the pair shows recombination; 0.39f
   // lies below 0.39, so 40 is not below 39.0 and the pair is non-informative.
-  const qm::AlleleMatrix matrix = Two_snp_rows(5, 5, 5, 5);
+  const qm::RowMatrix matrix = Two_snp_rows(5, 5, 5, 5);
   const struct {
     float cuRecombination;
     PairClass expected;
@@ -134,7 +134,7 @@ TEST_F(ClassifyLd, GenotypesWithNobodyTypedAtBothSnpsAreNonInformative) {
   // Individuals 0 and 1 are typed at A only, 2 and 3 at B only: every grid
   // point has the likelihood of empty data, L(0) = 1 and L(q) = 2, so the
   // cumulative share first passes 5% at q = 5 and 95% at q = 95.
-  const qm::AlleleMatrix matrix =
+  const qm::RowMatrix matrix =
       Matrix_of({"10", "20", "20", "10", "01", "02", "02", "01"});
   const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(8, 1.0f), 8);
   EXPECT_EQ(limits.lower, 4u);
@@ -152,7 +152,7 @@ TEST_F(ClassifyLd, HomozygousGenotypesInCompleteLdAreStrong) {
   std::vector<std::string> rows;
   Add_rows(rows, "11", 50);
   Add_rows(rows, "22", 50);
-  const qm::AlleleMatrix matrix = Matrix_of(rows);
+  const qm::RowMatrix matrix = Matrix_of(rows);
   const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(100, 1.0f), 100);
   EXPECT_EQ(limits.lower, 94u);
   EXPECT_EQ(limits.upper, 100u);
@@ -160,7 +160,7 @@ TEST_F(ClassifyLd, HomozygousGenotypesInCompleteLdAreStrong) {
 }
 
 TEST_F(ClassifyLd, RowsShortOfTheColumnsAreNonInformative) {
-  const qm::AlleleMatrix matrix = Matrix_of({"1", "2"});
+  const qm::RowMatrix matrix = Matrix_of({"1", "2"});
   EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(2, 1.0f), 2),
             PairClass::kNonInformative);
   EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, qm::RowWeights(2, 1.0f), 2),

@@ -98,12 +98,12 @@ TEST_F(MeanDBlocks, HaplotypeRowsTakeCountDAndNeverPhase) {
   // SNPs 1 and 2 identical (|D'| 1), SNP 3 independent of both (|D'| 0):
   // after SNP 3 the mean is (0 + 0 + 1) / 3, below 0.8.
   qm::settings().meanLdThreshold = 0.8f;
-  qm::AlleleMatrix working = Matrix_of({"111", "112", "221", "222"});
+  qm::RowMatrix working = Matrix_of({"111", "112", "221", "222"});
   int phasings = 0;
   qm::GenotypeSeam genotype;
-  genotype.countDGeno = [](const qm::AlleleMatrix&, const qm::RowWeights&, uint32_t, uint32_t,
+  genotype.countDGeno = [](const qm::RowMatrix&, const qm::RowWeights&, uint32_t, uint32_t,
                            uint32_t) { return 1.0f; };
-  genotype.estimateInBlock = [&](uint32_t, uint32_t, const qm::AlleleMatrix&, qm::AlleleMatrix&,
+  genotype.estimateInBlock = [&](uint32_t, uint32_t, const qm::RowMatrix&, qm::RowMatrix&,
                                  const qm::RowWeights&, uint32_t) {
     ++phasings;
     return true;
@@ -125,13 +125,13 @@ TEST_F(MeanDBlocks, GenotypeModePhasesEachBlockBeforeItsTags) {
   // between SNPs 2 and 3, 1 elsewhere, whatever the rows say), and each
   // block phased right before it is evaluated.
   qm::settings().meanLdThreshold = 0.8f;
-  qm::AlleleMatrix working = Matrix_of({"111", "111", "222", "222"});
+  qm::RowMatrix working = Matrix_of({"111", "111", "222", "222"});
   std::vector<std::string> events;
   qm::GenotypeSeam genotype;
-  genotype.countDGeno = [](const qm::AlleleMatrix&, const qm::RowWeights&, uint32_t, uint32_t a,
+  genotype.countDGeno = [](const qm::RowMatrix&, const qm::RowWeights&, uint32_t, uint32_t a,
                            uint32_t b) { return a == 2 && b == 3 ? 0.0f : 1.0f; };
-  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, const qm::AlleleMatrix&,
-                                 qm::AlleleMatrix&, const qm::RowWeights&, uint32_t) {
+  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, const qm::RowMatrix&,
+                                 qm::RowMatrix&, const qm::RowWeights&, uint32_t) {
     events.push_back("phase " + std::to_string(first) + "-" + std::to_string(last));
     return true;
   };

@@ -13,7 +13,7 @@ namespace {
 using qmtest::Matrix_of;
 
 // Column j of rows first..last of the matrix as digits.
-std::string Column_text(const AlleleMatrix& matrix, uint32_t first, uint32_t last, uint32_t j) {
+std::string Column_text(const RowMatrix& matrix, uint32_t first, uint32_t last, uint32_t j) {
   std::string text;
   for (uint32_t r = first; r <= last; ++r) text += static_cast<char>('0' + matrix.rows[r][j]);
   return text;
@@ -21,14 +21,14 @@ std::string Column_text(const AlleleMatrix& matrix, uint32_t first, uint32_t las
 
 struct FillRun {
   bool ran = false;
-  AlleleMatrix working;
+  RowMatrix working;
   std::string out;
   std::string err;
   std::string inputLeft;  // console input not consumed by the call
 };
 
 FillRun Fill(const std::vector<std::string>& rows, int32_t W, const std::string& input = "") {
-  const AlleleMatrix read = Matrix_of(rows);
+  const RowMatrix read = Matrix_of(rows);
   const uint32_t m = static_cast<uint32_t>(rows.size());
   const uint32_t n = static_cast<uint32_t>(rows[0].size());
   FillRun run;
@@ -60,7 +60,7 @@ TEST(WindowFill, GeneratorStartsFromFiveAndCanBeReset) {
 
 TEST(WindowFill, NeighboursAreTheNearestKnownColumnsOnEachSide) {
   // Cell 5 is the missing one; columns 2 and 6 are unknown too.
-  const AlleleMatrix read = Matrix_of({"10230012"});
+  const RowMatrix read = Matrix_of({"10230012"});
   struct Case { uint32_t j; uint32_t W; std::vector<uint32_t> expected; };
   const Case cases[] = {
       {5, 2, {3, 4, 7, 8}},     // two a side, skipping column 6
@@ -104,7 +104,7 @@ TEST(WindowFill, ProbabilityFollowsTheMostDecidedWindow) {
       {"no window without width", {"12", "12", "21"}, {1, 2}, 0, {1}, {2}, 0.5f},
   };
   for (const Case& c : cases) {
-    const AlleleMatrix read = Matrix_of(c.rows);
+    const RowMatrix read = Matrix_of(c.rows);
     EXPECT_EQ(Window_probability(read, 0, c.neighbours, c.width, c.allele1Rows, c.allele2Rows),
               c.expected)
         << c.what;
@@ -213,8 +213,8 @@ TEST(WindowFill, FillsEveryMissingCellAndNothingElse) {
 }
 
 TEST(WindowFill, MatrixSmallerThanTheCountsIsRefused) {
-  const AlleleMatrix read = Matrix_of({"101", "111"});
-  AlleleMatrix working = Make_working_matrix(read, 2);
+  const RowMatrix read = Matrix_of({"101", "111"});
+  RowMatrix working = Make_working_matrix(read, 2);
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;

@@ -21,10 +21,10 @@ TEST(HapEstimateInBlock, PhasesOnlyTheBlockColumnsByTheCommonHaplotypes) {
   // Block = columns 2..3. Subjects 1 and 2 are 11 and 22 homozygous, subject
   // 3 is 1/2 at both SNPs, subject 4 is 1/1 then 1/2. Columns 1 and 4 carry
   // values that must not move.
-  qm::AlleleMatrix working =
+  qm::RowMatrix working =
       Matrix_of({"3110", "0112", "1220", "2221", "3120", "0211", "1110", "2121"});
   runCode(working, 0) = 7;
-  const qm::AlleleMatrix read = working;
+  const qm::RowMatrix read = working;
   const qm::RowWeights weights(8, 1.0f);
   qm::Reset_random();
   ConsoleCapture run;
@@ -46,7 +46,7 @@ TEST(HapEstimateInBlock, EquallyLikelyPhasingsAreDrawn) {
   qm::Reset_random();
   const std::vector<std::vector<std::string>> expected = {{"11", "22"}, {"12", "21"}};
   for (const auto& rows : expected) {
-    qm::AlleleMatrix working = Matrix_of({"12", "21"});
+    qm::RowMatrix working = Matrix_of({"12", "21"});
     ConsoleCapture run;
     ASSERT_TRUE(qm::hap_estimate_in_block(1, 2, working, working, {1.0f, 1.0f}, 2, run.io));
     EXPECT_EQ(Rows_of(working, 2), rows);
@@ -54,7 +54,7 @@ TEST(HapEstimateInBlock, EquallyLikelyPhasingsAreDrawn) {
 }
 
 TEST(HapEstimateInBlock, OneSnpBlockKeepsRowsAsTheyWere) {
-  qm::AlleleMatrix working = Matrix_of({"21", "12", "11", "11"});
+  qm::RowMatrix working = Matrix_of({"21", "12", "11", "11"});
   ConsoleCapture run;
   ASSERT_TRUE(qm::hap_estimate_in_block(1, 1, working, working, {1, 1, 1, 1}, 4, run.io));
   EXPECT_EQ(Rows_of(working, 4), (std::vector<std::string>{"21", "12", "11", "11"}));
@@ -76,8 +76,8 @@ TEST(HapEstimateInBlock, FailuresLeaveTheMatrixUnchanged) {
       {1, 2, 9, "", "wrong in hap_estimate_in_block!\n"},    // more rows than the matrix
   };
   for (const Case& c : cases) {
-    qm::AlleleMatrix working = Matrix_of({"12", "21", "12", "21", "11"});
-    const qm::AlleleMatrix before = working;
+    qm::RowMatrix working = Matrix_of({"12", "21", "12", "21", "11"});
+    const qm::RowMatrix before = working;
     ConsoleCapture run;
     EXPECT_FALSE(qm::hap_estimate_in_block(c.first, c.last, before, working,
                                            qm::RowWeights(5, 1.0f), c.m, run.io));

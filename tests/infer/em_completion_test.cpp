@@ -22,8 +22,8 @@ TEST(HandleMissing2, CompletesFromTheOtherRowsAndCarriesCodeThree) {
   // At SNP 2 the typed rows give p = (2 + 4) / 10 (a 3 adds 4); EM then
   // settles the missing row on 11, the haplotype of three rows, over 12.
   const std::vector<std::string> rows = {"112", "112", "112", "122", "102", "132"};
-  const qm::AlleleMatrix read = Matrix_of(rows);
-  qm::AlleleMatrix working = qm::Make_working_matrix(read, 6);
+  const qm::RowMatrix read = Matrix_of(rows);
+  qm::RowMatrix working = qm::Make_working_matrix(read, 6);
   const auto dir = qmtest::Scratch_dir("em_completion_small");
   const std::string name = (dir / "in.ind").string();
   ConsoleCapture capture;
@@ -57,8 +57,8 @@ TEST(HandleMissing2, SnpMissingInEveryRowIsDrawnPerRow) {
   // keep weight 0.5 (the culling after the fourth SNP removes neither). The
   // candidates are allele 2 then allele 1; the draws 16838, 5758 and 10113
   // pick candidates 1, 0 and 0.
-  const qm::AlleleMatrix read = Matrix_of({"11101", "11101", "11101"});
-  qm::AlleleMatrix working = qm::Make_working_matrix(read, 3);
+  const qm::RowMatrix read = Matrix_of({"11101", "11101", "11101"});
+  qm::RowMatrix working = qm::Make_working_matrix(read, 3);
   const auto dir = qmtest::Scratch_dir("em_completion_drawn");
   const std::string name = (dir / "x.ind").string();
   qm::Reset_random();
@@ -75,7 +75,7 @@ TEST(HandleMissing2, SnpMissingInEveryRowIsDrawnPerRow) {
 }
 
 TEST(HandleMissing2, FailuresLeaveTheWorkingMatrixUnchanged) {
-  const qm::AlleleMatrix read = Matrix_of({"10", "12"});
+  const qm::RowMatrix read = Matrix_of({"10", "12"});
   const auto dir = qmtest::Scratch_dir("em_completion_failures");
   struct Case {
     const char* what;
@@ -93,8 +93,8 @@ TEST(HandleMissing2, FailuresLeaveTheWorkingMatrixUnchanged) {
       {"no row", 0, 2, (dir / "x.ind").string(), "Insufficient memory\n"},
   };
   for (const Case& c : cases) {
-    qm::AlleleMatrix working = qm::Make_working_matrix(read, 2);
-    const qm::AlleleMatrix before = working;
+    qm::RowMatrix working = qm::Make_working_matrix(read, 2);
+    const qm::RowMatrix before = working;
     ConsoleCapture capture;
     EXPECT_FALSE(
         qm::Handle_missing2(read, working, qm::RowWeights(2, 1.0f), c.m, c.n, c.name, capture.io))

@@ -16,7 +16,7 @@ using qmtest::Matrix_of;
 using qmtest::ConsoleCapture;
 
 float D_prime(const std::vector<std::string>& rows, uint32_t m, ConsoleCapture& capture) {
-  const qm::AlleleMatrix working = Matrix_of(rows);
+  const qm::RowMatrix working = Matrix_of(rows);
   return qm::Count_D_geno(working, qm::RowWeights(rows.size(), 1.0f), m, 1, 2, capture.io);
 }
 
@@ -57,7 +57,7 @@ TEST(CountDGeno, ValuesFromEstimatedTwoLocusFrequencies) {
 }
 
 TEST(CountDGeno, FailuresReportAndReturnTheirValue) {
-  const qm::AlleleMatrix working = Matrix_of({"11", "22", "12", "21"});
+  const qm::RowMatrix working = Matrix_of({"11", "22", "12", "21"});
   struct Case {
     const char* what;
     qm::RowWeights weights;

@@ -116,7 +116,7 @@ class ReadGenotypeFileTest : public ::testing::Test {
   std::filesystem::path dir_;
   std::istringstream in_;
   std::ostringstream out_, err_;
-  qm::AlleleMatrix matrix_;
+  qm::RowMatrix matrix_;
   uint32_t m_ = 99, n_ = 99;
 };
 

@@ -10,7 +10,7 @@ namespace {
 
 struct ReadResult {
   bool ok = false;
-  AlleleMatrix read;
+  RowMatrix read;
   uint32_t m = 0;
   uint32_t n = 0;
   std::string out;
@@ -113,7 +113,7 @@ TEST(HaplotypeFile, MissingFileOrFolderCannotBeOpened) {
     std::istringstream in;
     std::ostringstream out, err;
     Console io(in, out, err);
-    AlleleMatrix read;
+    RowMatrix read;
     uint32_t m = 9, n = 9;
     EXPECT_FALSE(ReadHaplotypeFile(name, read, m, n, io));
     EXPECT_EQ(out.str(), "can not open " + name + " for input!\n");

@@ -8,8 +8,8 @@ namespace qm {
 namespace {
 
 // A matrix whose column j holds the codes given for SNP j.
-AlleleMatrix Columns(const std::vector<std::vector<int32_t>>& snps, uint32_t m) {
-  AlleleMatrix matrix;
+RowMatrix Columns(const std::vector<std::vector<int32_t>>& snps, uint32_t m) {
+  RowMatrix matrix;
   matrix.rows.assign(m, std::vector<int32_t>(snps.size() + 1, 0));
   for (size_t j = 0; j < snps.size(); ++j) {
     for (uint32_t r = 0; r < m; ++r) matrix.rows[r][j + 1] = snps[j][r];
@@ -18,7 +18,7 @@ AlleleMatrix Columns(const std::vector<std::vector<int32_t>>& snps, uint32_t m) 
   return matrix;
 }
 
-std::vector<uint32_t> Kept(const AlleleMatrix& matrix, uint32_t m, uint32_t n, float threshold) {
+std::vector<uint32_t> Kept(const RowMatrix& matrix, uint32_t m, uint32_t n, float threshold) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
@@ -32,7 +32,7 @@ TEST(MinorFilter, StrictThresholdsOnTheObservedAlleles) {
   // SNP 1: 1 of 10 is allele 2 (minor frequency 0.1); SNP 2 monomorphic;
   // SNP 3: alleles 1 and 2 with eight missing cells (0.5); SNP 4: nothing observed;
   // SNP 5: 1 of 10 is allele 1.
-  const AlleleMatrix matrix = Columns({{1, 1, 1, 1, 1, 1, 1, 1, 1, 2},
+  const RowMatrix matrix = Columns({{1, 1, 1, 1, 1, 1, 1, 1, 1, 2},
                                        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1},
                                        {1, 2, 0, 0, 0, 0, 0, 0, 0, 0},
                                        {0, 3, 0, 3, 0, 0, 0, 0, 0, 0},
@@ -50,7 +50,7 @@ TEST(MinorFilter, NoRowsIsRefused) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
-  AlleleMatrix matrix;
+  RowMatrix matrix;
   Pad_run_code_rows(matrix);
   KeptSnps kept;
   uint32_t count = 7;

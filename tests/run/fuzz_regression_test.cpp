@@ -40,7 +40,7 @@ TEST(FuzzRegression, SnpsWithoutAHaplotypeStopAtTheFilter) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
-  AlleleMatrix read;
+  RowMatrix read;
   uint32_t m = 9, n = 9;
   ASSERT_TRUE(ReadHaplotypeFile(path, read, m, n, io));
   EXPECT_EQ(m, 0u);

@@ -30,7 +30,7 @@ TEST_F(Report, FilteredIndexIsOneLineOfNumbersEachFollowedByABlank) {
 }
 
 TEST_F(Report, FilteredHaplotypesLeaveOutTheRunCodeRows) {
-  AlleleMatrix working;
+  RowMatrix working;
   working.rows = {{5, 1, 2}, {0, 2, 2}, {0, 1, 0}};
   Pad_run_code_rows(working);
   ASSERT_TRUE(Write_filtered_haplotypes((dir / "a.pro").string(), working, 3, 2, io));

@@ -19,7 +19,7 @@ class TagEvaluation : public ::testing::Test {
 };
 
 TEST_F(TagEvaluation, FourHaplotypesTaggedByOneSnpLeaveLnTwo) {
-  const AlleleMatrix matrix = Matrix_of({"11", "12", "21", "22"});
+  const RowMatrix matrix = Matrix_of({"11", "12", "21", "22"});
   const std::vector<uint32_t> tags = {1};
   const float result = Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 2, tags, io);
   EXPECT_NEAR(result, std::log(2.0), 1e-6);
@@ -29,14 +29,14 @@ TEST_F(TagEvaluation, FourHaplotypesTaggedByOneSnpLeaveLnTwo) {
 }
 
 TEST_F(TagEvaluation, TagsThatTellEveryHaplotypeApartGiveZero) {
-  const AlleleMatrix matrix = Matrix_of({"112", "122", "211", "112"});
+  const RowMatrix matrix = Matrix_of({"112", "122", "211", "112"});
   const std::vector<uint32_t> tags = {2, 1};
   EXPECT_EQ(Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 3, tags, io), 0.0f);
 }
 
 TEST_F(TagEvaluation, NoTagsLeaveTheWholeEntropy) {
   // Patterns of weight 2, 1, 1: entropy -(0.5 ln 0.5 + 2 * 0.25 ln 0.25) = 1.5 ln 2.
-  const AlleleMatrix matrix = Matrix_of({"11", "11", "12", "02"});
+  const RowMatrix matrix = Matrix_of({"11", "11", "12", "02"});
   const float result = Evaluate_tags(matrix, RowWeights(4, 1.0f), 4, 2, {}, io);
   EXPECT_NEAR(result, 1.5 * std::log(2.0), 1e-6);
 }

@@ -12,8 +12,8 @@
 namespace qmtest {
 
 // A matrix from rows of allele digits (cell 0 is 0), padded with run-code rows.
-inline qm::AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
-  qm::AlleleMatrix matrix;
+inline qm::RowMatrix Matrix_of(const std::vector<std::string>& rows) {
+  qm::RowMatrix matrix;
   for (const std::string& text : rows) {
     std::vector<int32_t> row(1, 0);
     for (char c : text) row.push_back(c - '0');
@@ -24,7 +24,7 @@ inline qm::AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
 }
 
 // Rows 0..m-1 of the matrix as digits.
-inline std::vector<std::string> Rows_of(const qm::AlleleMatrix& matrix, uint32_t m) {
+inline std::vector<std::string> Rows_of(const qm::RowMatrix& matrix, uint32_t m) {
   std::vector<std::string> rows;
   for (uint32_t r = 0; r < m; ++r) {
     std::string text;

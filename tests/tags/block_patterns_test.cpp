@@ -22,7 +22,7 @@ TEST(BlockPatterns, SameAsTheLinearScanOnRandomRanges) {
       for (uint32_t s = 0; s < width; ++s) text += static_cast<char>('0' + random() % codes);
       texts.push_back(text);
     }
-    const AlleleMatrix matrix = Matrix_of(texts);
+    const RowMatrix matrix = Matrix_of(texts);
     RowWeights weights(rowCount);
     for (float& w : weights) w = 0.1f * static_cast<float>(1 + random() % 20);
     const uint32_t first = 1 + random() % width;

@@ -55,7 +55,7 @@ struct CoverWalk {
 
 // The set the whole-tree walk finds, or nothing when the root cannot be
 // resolved.
-std::optional<Rows> Reference_cover(const AlleleMatrix& matrix, uint32_t first, uint32_t last,
+std::optional<Rows> Reference_cover(const RowMatrix& matrix, uint32_t first, uint32_t last,
                                     const Rows& rows) {
   if (rows.size() <= 1) return Rows{};
   TestConsole io;
@@ -78,7 +78,7 @@ Rows As_snps(const Tags& tags) { return Rows(tags.begin(), tags.end()); }
 
 TEST(CoverSearch, ForcedSnpsAreMovedToChosenInCandidateOrder) {
   //                         SNP 1234
-  const AlleleMatrix matrix = Matrix_of({"1111",    // rows 0 and 1 differ at SNP 3 only
+  const RowMatrix matrix = Matrix_of({"1111",    // rows 0 and 1 differ at SNP 3 only
                                          "1121",
                                          "2112",    // rows 2 and 3 differ at SNP 2 only
                                          "2212"});
@@ -101,7 +101,7 @@ TEST(CoverSearch, ForcedSnpsAreMovedToChosenInCandidateOrder) {
 
 TEST(CoverSearch, BoundNeedsEnoughMinorityCountsForEveryGroup) {
   //                         SNP 123
-  const AlleleMatrix matrix = Matrix_of({"111", "112", "121", "211", "221"});
+  const RowMatrix matrix = Matrix_of({"111", "112", "121", "211", "221"});
   TestConsole io;
   SearchContext context = Make_search_context(matrix, {}, 1, 3, Rows{0, 1, 2, 3}, io.console);
   SearchNode node;
@@ -122,7 +122,7 @@ TEST(CoverSearch, BoundNeedsEnoughMinorityCountsForEveryGroup) {
 }
 
 TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) {
-  const AlleleMatrix matrix = Matrix_of({"1111", "1121", "2112", "2212"});
+  const RowMatrix matrix = Matrix_of({"1111", "1121", "2112", "2212"});
   TestConsole io;
   BlockRecord record(1, 4);
   // After the forced SNPs 2 and 3, SNPs 1 and 4 (equal scores, ranked 1, 4)
@@ -134,13 +134,13 @@ TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) 
   BlockRecord greedy(1, 4);
   ASSERT_TRUE(Greedy_cover(matrix, Rows{0, 1, 2, 3}, greedy, io.console));
   EXPECT_EQ(greedy.tagPositions, Tags({2, 3, 1}));
-  const AlleleMatrix greedyRun = Matrix_of({"1111", "1121", "2112", "2212"}, 1, 2);
+  const RowMatrix greedyRun = Matrix_of({"1111", "1121", "2112", "2212"}, 1, 2);
   BlockRecord byCode(1, 4);
   ASSERT_TRUE(BB_cover(greedyRun, Rows{0, 1, 2, 3}, byCode, io.console));
   EXPECT_EQ(byCode.tagPositions, Tags({2, 3, 1}));
 
   // A root that the forced SNPs resolve gives them in ascending position.
-  const AlleleMatrix forced = Matrix_of({"1111", "2111", "2211", "1112"});
+  const RowMatrix forced = Matrix_of({"1111", "2111", "2211", "1112"});
   BlockRecord root(1, 4);
   ASSERT_TRUE(BB_cover(forced, Rows{3, 2, 0, 1}, root, io.console));
   EXPECT_EQ(root.tagPositions, Tags({1, 2, 4}));
@@ -149,7 +149,7 @@ TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) 
 
 TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
   // Rows 1 and 2 differ only at SNP 2, which a 0 keeps out of the candidates.
-  const AlleleMatrix matrix = Matrix_of({"11", "20", "21"});
+  const RowMatrix matrix = Matrix_of({"11", "20", "21"});
   {
     TestConsole io;
     io.in.str("y z");
@@ -175,7 +175,7 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
   // A root without candidates fails silently.
   {
     TestConsole io;
-    const AlleleMatrix none = Matrix_of({"10", "01"});
+    const RowMatrix none = Matrix_of({"10", "01"});
     BlockRecord record(1, 2);
     EXPECT_FALSE(BB_cover(none, Rows{0, 1}, record, io.console));
     EXPECT_EQ(io.out.str(), "");
@@ -248,13 +248,13 @@ TEST(CoverSearch, SetEnumerationUsesTheThirtyOneHeaviestHaplotypes) {
 TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
   const CommonThreshold common(0.25f);
   //                         SNP 1234
-  const AlleleMatrix matrix = Matrix_of({"1111",    // A, weight 3
+  const RowMatrix matrix = Matrix_of({"1111",    // A, weight 3
                                          "1121",    // B, weight 2
                                          "1112",    // C, weight 2
                                          "1111", "1121", "1112", "1111",
                                          "2111"});  // D, weight 1: not common
   const RowWeights weights(8, 1.0f);
-  const AlleleMatrix read = Read_matrix(1);
+  const RowMatrix read = Read_matrix(1);
   TestConsole io;
   // B and C weigh exactly 0.25 x 8 and are common: A, B and C cover 7/8.
   auto block = Tag_cover(1, 4, 0.875f, 0.5f, read, matrix, weights, 8, io.console);
@@ -269,7 +269,7 @@ TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
   EXPECT_EQ(io.out.str(), "");
 
   // One haplotype needs no tag.
-  const AlleleMatrix same = Matrix_of({"121", "121", "121"});
+  const RowMatrix same = Matrix_of({"121", "121", "121"});
   auto single = Tag_cover(1, 3, 0.8f, 0.8f, read, same, RowWeights(3, 1.0f), 3, io.console);
   ASSERT_TRUE(single);
   EXPECT_EQ(single->tagCount, 0u);
@@ -278,7 +278,7 @@ TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
 
 TEST(CoverSearch, OtherDefinitionsTellApartTheShortestHeavyPrefix) {
   //                         SNP 123
-  const AlleleMatrix matrix = Matrix_of({"111", "121", "111", "121", "111", "121",
+  const RowMatrix matrix = Matrix_of({"111", "121", "111", "121", "111", "121",
                                          "112", "211"});
   TestConsole io;
   // Weights 3, 3, 1, 1 of 8: the first two reach 0.75 x 8 and need SNP 2
@@ -308,7 +308,7 @@ void Check_random_blocks(uint32_t seed, uint32_t blocks, uint32_t maxRows, uint3
       for (uint32_t s = 0; s < width; ++s) text += static_cast<char>('1' + random() % 2);
       if (seen.insert(text).second) texts.push_back(text);
     }
-    const AlleleMatrix matrix = Matrix_of(texts);
+    const RowMatrix matrix = Matrix_of(texts);
     const Rows rows = All_rows(static_cast<uint32_t>(texts.size()));
 
     uint32_t fewest = width + 1;
@@ -349,7 +349,7 @@ TEST(CoverSearch, GroupsOfMoreThanThirtyOneRowsAreBoundedWithoutMessages) {
     for (int s = 0; s < 9; ++s) text += static_cast<char>('1' + random() % 2);
     if (seen.insert(text).second) texts.push_back(text);
   }
-  const AlleleMatrix matrix = Matrix_of(texts);
+  const RowMatrix matrix = Matrix_of(texts);
   TestConsole io;
   auto block = Tag_cover(1, 9, 1.0f, 1.0f, Read_matrix(2), matrix, RowWeights(40, 1.0f), 40, io.console);
   ASSERT_TRUE(block);

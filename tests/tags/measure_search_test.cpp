@@ -20,7 +20,7 @@ constexpr int32_t kRsquare = 3;
 // The scores written out row by row, straight from their definitions, to
 // check the search's own evaluation (which works on row patterns).
 struct Reference {
-  const AlleleMatrix& matrix;
+  const RowMatrix& matrix;
   const RowWeights& weights;
   Rows rows;
   uint32_t first;
@@ -137,7 +137,7 @@ struct MeasureWalk {
   }
 };
 
-std::optional<Rows> Reference_measure(const AlleleMatrix& matrix, const RowWeights& weights,
+std::optional<Rows> Reference_measure(const RowMatrix& matrix, const RowWeights& weights,
                                       uint32_t width, float threshold) {
   const int32_t criterion = runCode(matrix, kCriterionRow);
   const Reference reference{matrix, weights, All_rows(static_cast<uint32_t>(weights.size())), 1, width};
@@ -160,7 +160,7 @@ std::optional<Rows> Reference_measure(const AlleleMatrix& matrix, const RowWeigh
 const std::vector<std::string> kSquare = {"11", "12", "21", "22"};
 
 TEST(MeasureSearch, ScoresOfAHandWorkedBlock) {
-  const AlleleMatrix matrix = Matrix_of(kSquare, kRsquare);
+  const RowMatrix matrix = Matrix_of(kSquare, kRsquare);
   const RowWeights weights(4, 1.0f);
   TestConsole io;
   SearchContext context = Make_search_context(matrix, weights, 1, 2, All_rows(4), io.console);
@@ -198,7 +198,7 @@ TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
   };
   for (const Case& c : cases) {
     for (int32_t search : {1, 2}) {
-      const AlleleMatrix matrix = Matrix_of(kSquare, c.criterion, search);
+      const RowMatrix matrix = Matrix_of(kSquare, c.criterion, search);
       TestConsole io;
       auto record = Tag_measure(1, 2, c.threshold, Read_matrix(4), matrix, RowWeights(4, 1.0f), 4, io.console);
       ASSERT_TRUE(record);
@@ -214,7 +214,7 @@ TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
 
 TEST(MeasureSearch, TagsComeInOrderOfChoice) {
   // SNP 2 splits the rows evenly and is ranked first; SNP 1 completes.
-  const AlleleMatrix matrix = Matrix_of({"11", "21", "22", "22"}, kDiversity);
+  const RowMatrix matrix = Matrix_of({"11", "21", "22", "22"}, kDiversity);
   TestConsole io;
   auto record = Tag_measure(1, 2, 1.0f, Read_matrix(2), matrix, RowWeights(4, 1.0f), 4, io.console);
   ASSERT_TRUE(record);
@@ -240,7 +240,7 @@ TEST(MeasureSearch, BlocksWithoutVariationNeedNoTag) {
 TEST(MeasureSearch, AnUnreachableThresholdFails) {
   for (int32_t criterion : {kDiversity, kRsquare}) {
     for (int32_t search : {1, 2}) {
-      const AlleleMatrix matrix = Matrix_of({"1112", "1211", "2121", "2222", "1221"}, criterion, search);
+      const RowMatrix matrix = Matrix_of({"1112", "1211", "2121", "2222", "1221"}, criterion, search);
       const RowWeights weights(5, 1.0f);
       TestConsole io;
       BlockRecord direct(1, 4);
@@ -263,7 +263,7 @@ TEST(MeasureSearch, RareSnpsAddNothingToTheRsquareSum) {
   // SNP 2 has code 2 only on a row of weight 0.00001: its minor-allele
   // frequency is below 0.0001, so it adds nothing although it would
   // otherwise pull the sum down.
-  const AlleleMatrix matrix = Matrix_of({"11", "21", "12"}, kRsquare);
+  const RowMatrix matrix = Matrix_of({"11", "21", "12"}, kRsquare);
   const RowWeights weights = {1.0f, 1.0f, 0.00001f};
   TestConsole io;
   SearchContext both = Make_search_context(matrix, weights, 1, 2, All_rows(3), io.console);
@@ -305,7 +305,7 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
       for (float& w : weights) w = weightChoices[random() % 5];
     }
     const float threshold = thresholds[random() % 8];
-    const AlleleMatrix matrix = Matrix_of(texts, criterion, 1);
+    const RowMatrix matrix = Matrix_of(texts, criterion, 1);
     const Reference reference{matrix, weights, All_rows(rowCount), 1, width};
 
     // Scores of every SNP subset, by the search and by the definitions.

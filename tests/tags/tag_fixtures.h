@@ -15,17 +15,17 @@ namespace qm {
 
 // A working matrix whose row r holds the digits of rows[r] as the codes of
 // SNPs 1, 2, ...; run codes criterion (row 1) and search (row 2).
-inline AlleleMatrix Matrix_of(const std::vector<std::string>& rows, int32_t criterion = 1,
+inline RowMatrix Matrix_of(const std::vector<std::string>& rows, int32_t criterion = 1,
                               int32_t search = 1) {
-  AlleleMatrix matrix = qmtest::Matrix_of(rows);
+  RowMatrix matrix = qmtest::Matrix_of(rows);
   runCode(matrix, kCriterionRow) = criterion;
   runCode(matrix, kSearchRow) = search;
   return matrix;
 }
 
 // A read matrix carrying only the block-definition code.
-inline AlleleMatrix Read_matrix(int32_t blockDefinition) {
-  AlleleMatrix matrix;
+inline RowMatrix Read_matrix(int32_t blockDefinition) {
+  RowMatrix matrix;
   Pad_run_code_rows(matrix);
   runCode(matrix, kBlockDefinitionRow) = blockDefinition;
   return matrix;
@@ -47,7 +47,7 @@ inline std::vector<uint32_t> All_rows(uint32_t count) {
 }
 
 // True when every two listed rows differ at some SNP of the set.
-inline bool Separates(const AlleleMatrix& matrix, const std::vector<uint32_t>& rows,
+inline bool Separates(const RowMatrix& matrix, const std::vector<uint32_t>& rows,
                       const std::vector<uint32_t>& snps) {
   for (size_t x = 0; x < rows.size(); ++x) {
     for (size_t y = x + 1; y < rows.size(); ++y) {

@@ -1,0 +1,73 @@
+#include "model/allele_matrix.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+uint32_t Words_for(uint32_t rows) { return (rows + kCellsPerWord - 1) / kCellsPerWord; }
+}  // namespace
+
+AlleleMatrix::AlleleMatrix(uint32_t haplotypeCount, uint32_t snpCount)
+    : haplotypeCount_(haplotypeCount),
+      snpCount_(snpCount),
+      stride_(Words_for(haplotypeCount)),
+      words_(static_cast<size_t>(Words_for(haplotypeCount)) * snpCount, 0) {}
+
+void AlleleMatrix::appendColumn(std::span<const uint8_t> codes) {
+  const uint32_t rows = static_cast<uint32_t>(codes.size());
+  if (snpCount_ == 0 && haplotypeCount_ == 0) {
+    haplotypeCount_ = rows;
+    stride_ = Words_for(rows);
+  }
+  words_.resize(words_.size() + stride_, 0);
+  ++snpCount_;
+  const uint32_t count = std::min(rows, haplotypeCount_);
+  for (uint32_t r = 0; r < count; ++r) set(r, snpCount_, codes[r]);
+}
+
+void AlleleMatrix::Grow_rows(uint32_t rows) {
+  const uint32_t stride = std::max<uint32_t>(Words_for(rows), 2 * stride_);
+  std::vector<uint64_t> words(static_cast<size_t>(stride) * snpCount_, 0);
+  for (uint32_t j = 0; j < snpCount_; ++j) {
+    std::copy_n(words_.begin() + static_cast<ptrdiff_t>(j) * stride_, stride_,
+                words.begin() + static_cast<ptrdiff_t>(j) * stride);
+  }
+  words_ = std::move(words);
+  stride_ = stride;
+}
+
+void AlleleMatrix::appendRow(std::span<const uint8_t> codes) {
+  if (haplotypeCount_ == 0 && snpCount_ == 0) {
+    snpCount_ = static_cast<uint32_t>(codes.size());
+  }
+  if (haplotypeCount_ + 1 > stride_ * kCellsPerWord) Grow_rows(haplotypeCount_ + 1);
+  const uint32_t row = haplotypeCount_++;
+  const uint32_t count = std::min(static_cast<uint32_t>(codes.size()), snpCount_);
+  for (uint32_t j = 0; j < count; ++j) set(row, j + 1, codes[j]);
+}
+
+AlleleMatrix AlleleMatrix::keepColumns(std::span<const uint32_t> columns) const {
+  AlleleMatrix kept;
+  kept.haplotypeCount_ = haplotypeCount_;
+  kept.stride_ = stride_;
+  kept.snpCount_ = static_cast<uint32_t>(columns.size());
+  kept.words_.reserve(static_cast<size_t>(stride_) * columns.size());
+  for (uint32_t column : columns) {
+    const std::span<const uint64_t> words = columnWords(column);
+    kept.words_.insert(kept.words_.end(), words.begin(), words.end());
+  }
+  return kept;
+}
+
+bool operator==(const AlleleMatrix& a, const AlleleMatrix& b) {
+  if (a.haplotypeCount_ != b.haplotypeCount_ || a.snpCount_ != b.snpCount_) return false;
+  for (uint32_t j = 1; j <= a.snpCount_; ++j) {
+    for (uint32_t r = 0; r < a.haplotypeCount_; ++r) {
+      if (a.cell(r, j) != b.cell(r, j)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace qm

@@ -1,0 +1,79 @@
+// The allele matrix of a run: haplotype rows by SNP columns, every cell a
+// two-bit allele code, held SNP-major so that the pair counts of the LD
+// measures and the pattern scans of the tag searches walk contiguous words.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qm {
+
+// Allele codes held in the cells.
+inline constexpr uint8_t kMissingAllele = 0;   // allele not observed
+inline constexpr uint8_t kAllele1 = 1;         // first allele of the SNP
+inline constexpr uint8_t kAllele2 = 2;         // second allele of the SNP
+inline constexpr uint8_t kUnphasedAllele = 3;  // heterozygous site of unknown phase
+
+// Cells of one column live in consecutive 64-bit words, 32 cells a word:
+// row r sits in bits 2(r mod 32) and 2(r mod 32)+1 of the column's word r/32.
+// Bits past the last row are 0. Columns are numbered 1..snpCount, as the
+// block and tag stages number the SNPs of the working matrix.
+inline constexpr uint32_t kCellsPerWord = 32;
+
+class AlleleMatrix {
+ public:
+  AlleleMatrix() = default;
+  // haplotypeCount rows by snpCount columns, every cell missing.
+  AlleleMatrix(uint32_t haplotypeCount, uint32_t snpCount);
+
+  uint32_t haplotypeCount() const { return haplotypeCount_; }
+  uint32_t snpCount() const { return snpCount_; }
+  bool empty() const { return haplotypeCount_ == 0 || snpCount_ == 0; }
+
+  // Code of row 0..haplotypeCount-1 at column 1..snpCount.
+  uint8_t cell(uint32_t row, uint32_t column) const {
+    const uint64_t word = words_[Word_index(row, column)];
+    return static_cast<uint8_t>((word >> Shift(row)) & 3u);
+  }
+  // Stores code (0..3) at row, column.
+  void set(uint32_t row, uint32_t column, uint8_t code) {
+    uint64_t& word = words_[Word_index(row, column)];
+    word = (word & ~(uint64_t{3} << Shift(row))) | (uint64_t{code & 3u} << Shift(row));
+  }
+
+  // Words per column: haplotypeCount / 32 rounded up (at least the rows held).
+  uint32_t wordsPerColumn() const { return stride_; }
+  // The packed cells of one column (1..snpCount).
+  std::span<const uint64_t> columnWords(uint32_t column) const {
+    return {words_.data() + static_cast<size_t>(column - 1) * stride_, stride_};
+  }
+
+  // Appends a column of haplotypeCount codes (a reader that goes SNP by SNP).
+  void appendColumn(std::span<const uint8_t> codes);
+  // Appends a row of snpCount codes (a reader that goes haplotype by
+  // haplotype); the first row fixes snpCount. Storage grows by doubling.
+  void appendRow(std::span<const uint8_t> codes);
+  // Keeps the listed columns (1-based, ascending), in that order.
+  AlleleMatrix keepColumns(std::span<const uint32_t> columns) const;
+
+  // Bytes held by the cells.
+  size_t packedBytes() const { return words_.size() * sizeof(uint64_t); }
+
+  friend bool operator==(const AlleleMatrix& a, const AlleleMatrix& b);
+
+ private:
+  size_t Word_index(uint32_t row, uint32_t column) const {
+    return static_cast<size_t>(column - 1) * stride_ + row / kCellsPerWord;
+  }
+  static uint32_t Shift(uint32_t row) { return 2u * (row % kCellsPerWord); }
+  void Grow_rows(uint32_t rows);
+
+  uint32_t haplotypeCount_ = 0;  // rows
+  uint32_t snpCount_ = 0;        // columns
+  uint32_t stride_ = 0;          // words per column (capacity of rows / 32)
+  std::vector<uint64_t> words_;  // column after column, stride_ words each
+};
+
+}  // namespace qm

@@ -215,7 +215,8 @@ bool Allele_pair_skip(std::string_view allele1, std::string_view allele2, SkipRe
 
 void Add_skipped(SampleInput& result, uint32_t recordNumber, const SnpRecord& record,
                  SkipReason reason) {
-  result.skipped.push_back({recordNumber, record.name, record.chromosome, record.position, reason});
+  result.skipped.push_back({recordNumber, record.name, record.chromosome, record.position,
+                            record.allele1, record.allele2, reason});
   ++result.skippedByReason[static_cast<size_t>(reason)];
 }
 

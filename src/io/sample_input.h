@@ -39,6 +39,8 @@ struct SkippedRecord {
   std::string name;           // record name; empty when the input gives none
   std::string chromosome;     // chromosome as the input writes it
   int64_t position = 0;       // 1-based base-pair position
+  std::string allele1;        // first allele's text (VCF REF); empty when unknown
+  std::string allele2;        // second allele's text; all of them, comma-separated, when more
   SkipReason reason = SkipReason::kIndel;  // why it is not used
 };
 

@@ -203,12 +203,14 @@ bool Read_vcf(const std::string& fileName, const InputSelection& selection, Samp
                  alt.find('[') != std::string_view::npos || alt.find(']') != std::string_view::npos;
     }
     SkipReason reason = SkipReason::kIndel;
-    if (symbolic) {
-      Add_skipped(input, recordNumber, snp, SkipReason::kSymbolic);
-      continue;
-    }
-    if (h.record->n_allele > 2) {
-      Add_skipped(input, recordNumber, snp, SkipReason::kMultiallelic);
+    if (symbolic || h.record->n_allele > 2) {
+      // A skipped record shows every alternate allele in the tables.
+      for (int a = 2; a < h.record->n_allele; ++a) {
+        snp.allele2 += ',';
+        snp.allele2 += h.record->d.allele[a];
+      }
+      Add_skipped(input, recordNumber, snp,
+                  symbolic ? SkipReason::kSymbolic : SkipReason::kMultiallelic);
       continue;
     }
     if (Allele_pair_skip(snp.allele1, snp.allele2, reason)) {

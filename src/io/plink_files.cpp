@@ -1,0 +1,128 @@
+#include "io/plink_files.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+
+namespace qm {
+
+std::vector<std::string_view> Split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (i < line.size()) {
+    while (i < line.size() && blank(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !blank(line[i])) ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+namespace {
+
+bool Open_for_reading(const std::string& fileName, std::ifstream& file, std::ostream& err) {
+  errno = 0;
+  file.open(fileName);
+  if (!file) {
+    err << "can not open " << fileName << ": " << std::strerror(errno ? errno : ENOENT)
+        << std::endl;
+    return false;
+  }
+  return true;
+}
+
+bool Malformed(const std::string& fileName, uint64_t lineNumber, const std::string& why,
+               std::ostream& err) {
+  err << fileName << " line " << lineNumber << ": " << why << std::endl;
+  return false;
+}
+
+bool Parse_position(std::string_view text, int64_t& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+// Reads the variant lines of a .bim (alleles) or .map (no alleles) file.
+bool Read_variant_list(const std::string& fileName, bool withAlleles, SnpRecords& records,
+                       std::ostream& err) {
+  std::ifstream file;
+  if (!Open_for_reading(fileName, file, err)) return false;
+  SnpRecords read;
+  std::string line;
+  uint64_t lineNumber = 0;
+  while (std::getline(file, line)) {
+    ++lineNumber;
+    const std::vector<std::string_view> fields = Split_fields(line);
+    if (fields.empty()) continue;
+    size_t positionField = 3;
+    if (withAlleles) {
+      if (fields.size() != 6) {
+        return Malformed(fileName, lineNumber,
+                         std::to_string(fields.size()) + " fields where 6 are expected", err);
+      }
+    } else if (fields.size() == 3 || fields.size() == 4) {
+      positionField = fields.size() - 1;
+    } else {
+      return Malformed(fileName, lineNumber,
+                       std::to_string(fields.size()) + " fields where 3 or 4 are expected", err);
+    }
+    SnpRecord record;
+    record.chromosome = fields[0];
+    if (fields[1] != ".") record.name = fields[1];
+    if (!Parse_position(fields[positionField], record.position)) {
+      return Malformed(fileName, lineNumber,
+                       "position '" + std::string(fields[positionField]) + "' is not a number",
+                       err);
+    }
+    if (withAlleles) {
+      record.allele1 = fields[4];
+      record.allele2 = fields[5];
+    }
+    read.push_back(std::move(record));
+  }
+  if (file.bad()) {
+    err << fileName << ": read error" << std::endl;
+    return false;
+  }
+  records = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+bool Read_fam(const std::string& fileName, std::vector<std::string>& sampleIds,
+              std::ostream& err) {
+  std::ifstream file;
+  if (!Open_for_reading(fileName, file, err)) return false;
+  std::vector<std::string> ids;
+  std::string line;
+  uint64_t lineNumber = 0;
+  while (std::getline(file, line)) {
+    ++lineNumber;
+    const std::vector<std::string_view> fields = Split_fields(line);
+    if (fields.empty()) continue;
+    if (fields.size() != 6) {
+      return Malformed(fileName, lineNumber,
+                       std::to_string(fields.size()) + " fields where 6 are expected", err);
+    }
+    ids.emplace_back(fields[1]);
+  }
+  if (file.bad()) {
+    err << fileName << ": read error" << std::endl;
+    return false;
+  }
+  sampleIds = std::move(ids);
+  return true;
+}
+
+bool Read_bim(const std::string& fileName, SnpRecords& records, std::ostream& err) {
+  return Read_variant_list(fileName, true, records, err);
+}
+
+bool Read_map(const std::string& fileName, SnpRecords& records, std::ostream& err) {
+  return Read_variant_list(fileName, false, records, err);
+}
+
+}  // namespace qm

@@ -1,0 +1,35 @@
+// The side files of PLINK filesets: the sample list (.fam) and the variant
+// lists (.bim, .map), read into plain records for the .bed and .ped readers.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/snp_record.h"
+
+namespace qm {
+
+// Splits a line at blanks and tabs (a trailing carriage return is a blank).
+std::vector<std::string_view> Split_fields(std::string_view line);
+
+// Reads the sample identifiers (IID, the second column) of a .fam file, one
+// line of six fields a sample. Returns false with a message naming the file
+// and line when it cannot be read or a line is malformed.
+bool Read_fam(const std::string& fileName, std::vector<std::string>& sampleIds,
+              std::ostream& err);
+
+// Reads a .bim file (chromosome, name, centimorgans, position, allele 1,
+// allele 2) into records; a name "." is left empty. Returns false with a
+// message naming the file and line when it cannot be read or a line is
+// malformed.
+bool Read_bim(const std::string& fileName, SnpRecords& records, std::ostream& err);
+
+// Reads a .map file (chromosome, name, [centimorgans,] position) into
+// records without alleles. Returns false with a message naming the file and
+// line when it cannot be read or a line is malformed.
+bool Read_map(const std::string& fileName, SnpRecords& records, std::ostream& err);
+
+}  // namespace qm

@@ -1,0 +1,149 @@
+#include "io/plink_ped_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "io/plink_files.h"
+
+namespace qm {
+
+namespace {
+
+constexpr size_t kLeadingFields = 6;  // family, sample, father, mother, sex, phenotype
+constexpr uint8_t kThirdAllele = 3;   // a call of an allele beyond the first two met
+
+// The alleles met at one selected variant so far.
+struct VariantAlleles {
+  std::string first;        // first allele met; empty until one is
+  std::string second;       // the other allele; empty until one is
+  bool third = false;       // a third allele was met
+  bool notSingle = false;   // an allele that is no single base was met
+};
+
+uint8_t Code_allele(std::string_view allele, VariantAlleles& alleles) {
+  if (allele == "0") return kMissingAllele;
+  if (allele.size() != 1 || allele == "-" || allele == "I" || allele == "D") {
+    alleles.notSingle = true;
+  }
+  if (alleles.first.empty()) alleles.first = allele;
+  if (allele == alleles.first) return kAllele1;
+  if (alleles.second.empty()) alleles.second = allele;
+  if (allele == alleles.second) return kAllele2;
+  alleles.third = true;
+  return kThirdAllele;
+}
+
+}  // namespace
+
+bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
+                    SampleInput& result, std::ostream& err) {
+  RecordFilter filter;
+  if (!Make_record_filter(selection, filter, err)) return false;
+  const std::string pedName = prefix + ".ped";
+  const std::string mapName = prefix + ".map";
+  SnpRecords variants;
+  if (!Read_map(mapName, variants, err)) return false;
+  std::vector<size_t> selected;  // indexes of the variants in the selection
+  for (size_t v = 0; v < variants.size(); ++v) {
+    if (!filter.active() || filter.passes(variants[v].chromosome, variants[v].position)) {
+      selected.push_back(v);
+    }
+  }
+  if (selected.empty()) {
+    err << mapName << ": no variant in " << filter.describe() << std::endl;
+    return false;
+  }
+
+  errno = 0;
+  std::ifstream ped(pedName);
+  if (!ped) {
+    err << "can not open " << pedName << ": " << std::strerror(errno ? errno : ENOENT)
+        << std::endl;
+    return false;
+  }
+  // The samples file is read first so that only the kept lines are held.
+  std::vector<std::string> listed;
+  if (!selection.samplesFile.empty() && !Read_sample_list(selection.samplesFile, listed, err)) {
+    return false;
+  }
+  const std::unordered_set<std::string> wanted(listed.begin(), listed.end());
+
+  const size_t fieldCount = kLeadingFields + 2 * variants.size();
+  std::vector<std::string> ids;                    // every sample of the file
+  std::vector<std::vector<uint8_t>> keptCodes;     // codes of the kept samples, 2 a selected variant
+  std::vector<VariantAlleles> alleles(selected.size());
+  uint64_t halfMissing = 0;
+  std::string line;
+  uint64_t lineNumber = 0;
+  while (std::getline(ped, line)) {
+    ++lineNumber;
+    const std::vector<std::string_view> fields = Split_fields(line);
+    if (fields.empty()) continue;
+    if (fields.size() != fieldCount) {
+      err << pedName << " line " << lineNumber << ": " << fields.size() << " fields where "
+          << fieldCount << " are expected (6 + 2 for each of the " << variants.size()
+          << " variants of " << mapName << ")" << std::endl;
+      return false;
+    }
+    ids.emplace_back(fields[1]);
+    if (!wanted.empty() && wanted.count(ids.back()) == 0) continue;
+    std::vector<uint8_t> codes(2 * selected.size(), kMissingAllele);
+    for (size_t s = 0; s < selected.size(); ++s) {
+      const std::string_view a = fields[kLeadingFields + 2 * selected[s]];
+      const std::string_view b = fields[kLeadingFields + 2 * selected[s] + 1];
+      if ((a == "0") != (b == "0")) {
+        ++halfMissing;
+        continue;
+      }
+      codes[2 * s] = Code_allele(a, alleles[s]);
+      codes[2 * s + 1] = Code_allele(b, alleles[s]);
+    }
+    keptCodes.push_back(std::move(codes));
+  }
+  if (ped.bad()) {
+    err << pedName << ": read error" << std::endl;
+    return false;
+  }
+  std::vector<bool> keep;
+  SampleInput input;
+  if (!Choose_samples(ids, selection, pedName, keep, input, err)) return false;
+
+  input.alleles = AlleleMatrix(2 * static_cast<uint32_t>(keptCodes.size()), 0);
+  input.halfMissingCalls = halfMissing;
+  std::vector<uint8_t> column(2 * keptCodes.size());
+  for (size_t s = 0; s < selected.size(); ++s) {
+    const uint32_t recordNumber = static_cast<uint32_t>(s + 1);
+    SnpRecord& variant = variants[selected[s]];
+    VariantAlleles& met = alleles[s];
+    if (met.third) {
+      Add_skipped(input, recordNumber, variant, SkipReason::kMultiallelic);
+      continue;
+    }
+    if (met.notSingle) {
+      Add_skipped(input, recordNumber, variant, SkipReason::kIndel);
+      continue;
+    }
+    // Digits 1 and 2 are codes, not letters: "2" met first is still allele 2,
+    // as in the genotype text file.
+    const bool swap = met.first == "2" && (met.second.empty() || met.second == "1");
+    if (swap) std::swap(met.first, met.second);
+    if (swap && met.first.empty()) met.first = "1";
+    variant.allele1 = met.first;
+    variant.allele2 = met.second;
+    for (size_t k = 0; k < keptCodes.size(); ++k) {
+      for (size_t c = 0; c < 2; ++c) {
+        uint8_t code = keptCodes[k][2 * s + c];
+        if (swap && code != kMissingAllele) code = code == kAllele1 ? kAllele2 : kAllele1;
+        column[2 * k + c] = code;
+      }
+    }
+    Add_record(input, recordNumber, std::move(variant), column);
+  }
+  input.recordsRead = static_cast<uint32_t>(selected.size());
+  input.phased = false;
+  result = std::move(input);
+  return true;
+}
+
+}  // namespace qm

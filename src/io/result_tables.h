@@ -1,0 +1,48 @@
+// The two tab-separated result tables of the long-option face:
+// PREFIX.blocks.tsv, one row a block, and PREFIX.snps.tsv, one row an input
+// record, kept or not. Both are written under a temporary name and renamed.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "io/sample_input.h"
+#include "model/run_result.h"
+#include "model/snp_record.h"
+#include "run/console.h"
+
+namespace qm {
+
+// What the tables know of the input besides the run's result.
+struct TableInput {
+  std::span<const SnpRecord> snps;              // records the run saw; snps[i] is input SNP number i + 1
+  std::span<const uint32_t> recordNumbers;      // record number of each of snps (1-based); empty: i + 1
+  std::span<const SkippedRecord> skipped;       // records the reader passed over, in input order
+  std::span<const float> minorFrequencies;      // minor-allele frequency of each of snps; empty: unknown
+};
+
+// The name a table gives a record: its own, or "snpN" for record number N
+// when it has none.
+std::string Record_name(const std::string& name, uint32_t recordNumber);
+
+// Writes PREFIX.blocks.tsv: block, chrom, first_pos, last_pos, span_kb, snps,
+// first_snp, last_snp, tag_count, tags, value. span_kb is the exact
+// difference of the positions in kb with three decimals; tags are named in
+// column order (the input order, which is position order in sorted input);
+// value has four decimals; "." stands for an unknown or empty value.
+// Returns false with a message naming the file on io.err when it cannot be
+// written or the result names a SNP or column the input does not have.
+bool Write_blocks_table(const std::string& prefix, const RunResult& result,
+                        const TableInput& input, Console& io);
+
+// Writes PREFIX.snps.tsv: snp, chrom, pos, allele1, allele2, maf, status,
+// block, tag, one row per input record in input order. status is "kept",
+// "maf" for a SNP the minor-allele filter dropped, or the reader's reason;
+// maf has four decimals ("." for a skipped record); block is the number of
+// the block holding a kept SNP ("." otherwise); tag is "yes" or "no" for a
+// kept SNP, "." otherwise. Returns false as Write_blocks_table does.
+bool Write_snps_table(const std::string& prefix, const RunResult& result,
+                      const TableInput& input, Console& io);
+
+}  // namespace qm

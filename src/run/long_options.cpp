@@ -1,0 +1,217 @@
+#include "run/long_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <map>
+#include <sstream>
+
+#include "io/sample_input.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kVersion = "quillmark 2.0.0";
+
+// A float check: the value lies between low and high, each end open or
+// closed as given; the text tells the range in the usual bracket notation.
+CLI::Validator Float_range(float low, bool lowOpen, float high, bool highOpen) {
+  std::ostringstream range;
+  range << (lowOpen ? "(" : "[") << low << ", " << high << (highOpen ? ")" : "]");
+  const std::string text = range.str();
+  return CLI::Validator(
+      [=](std::string& input) -> std::string {
+        float value = 0.0f;
+        if (!CLI::detail::lexical_cast(input, value)) return "'" + input + "' is not a number";
+        const bool aboveLow = lowOpen ? value > low : value >= low;
+        const bool belowHigh = highOpen ? value < high : value <= high;
+        if (aboveLow && belowHigh) return std::string();
+        return "value " + input + " not in " + text;
+      },
+      "in " + text);
+}
+
+// A short option of the prompting face: "-" and an upper-case letter.
+bool Is_short_option(const std::string& arg) {
+  return arg.size() >= 2 && arg[0] == '-' && arg[1] >= 'A' && arg[1] <= 'Z';
+}
+
+// An option whose value is one word of a list, stored as its enum value once
+// the arguments are parsed; help shows the words and the default.
+template <typename Choice>
+struct ChoiceOption {
+  std::string word;                              // the word given, or the default
+  std::vector<std::pair<std::string, Choice>> choices;  // the words and their values
+  void add(CLI::App& app, const std::string& name, const std::string& description) {
+    std::vector<std::string> words;
+    for (const auto& choice : choices) words.push_back(choice.first);
+    app.add_option(name, word, description)->check(CLI::IsMember(words))->type_name("WORD");
+  }
+  void apply(Choice& target) const {
+    for (const auto& choice : choices) {
+      if (choice.first == word) target = choice.second;
+    }
+  }
+};
+
+}  // namespace
+
+bool Uses_long_options(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.rfind("--", 0) == 0) return true;
+  }
+  return false;
+}
+
+std::optional<int> Parse_long_options(const std::vector<std::string>& args, LongOptions& options,
+                                      std::ostream& out, std::ostream& err) {
+  for (const std::string& arg : args) {
+    if (Is_short_option(arg)) {
+      err << "quillmark: the short option " << arg
+          << " of the prompting interface can not be mixed with long options (see --help)"
+          << std::endl;
+      return kUsageError;
+    }
+  }
+
+  LongOptions parsed;
+  CLI::App app("Cuts SNP data into haplotype blocks and picks haplotype-tagging SNPs.",
+               "quillmark");
+  app.set_version_flag("--version", kVersion);
+  app.option_defaults()->always_capture_default();
+
+  std::string vcf, bfile, ped, hap, geno;
+  app.add_option("--vcf", vcf, "input: VCF or BCF file, plain or bgzipped")->type_name("FILE");
+  app.add_option("--bfile", bfile, "input: PLINK binary fileset PREFIX.bed/.bim/.fam")
+      ->type_name("PREFIX");
+  app.add_option("--ped", ped, "input: PLINK text fileset PREFIX.ped/.map")->type_name("PREFIX");
+  app.add_option("--hap", hap, "input: haplotype data file, plain or gzipped")->type_name("FILE");
+  app.add_option("--geno", geno, "input: genotype data file, plain or gzipped")
+      ->type_name("FILE");
+  app.add_option("--out", parsed.outPrefix, "prefix of the output files (folder made when missing)")
+      ->type_name("PREFIX");
+
+  ChoiceOption<BlockDefinition> blocks{"gabriel",
+                                       {{"gabriel", BlockDefinition::kGabriel},
+                                        {"four-gamete", BlockDefinition::kFourGamete},
+                                        {"mean-dprime", BlockDefinition::kMeanDprime},
+                                        {"coverage", BlockDefinition::kCoverage}}};
+  blocks.add(app, "--blocks", "block definition");
+  ChoiceOption<TagCriterion> tags{"coverage",
+                                  {{"coverage", TagCriterion::kCoverage},
+                                   {"diversity", TagCriterion::kDiversity},
+                                   {"r2", TagCriterion::kRSquare}}};
+  tags.add(app, "--tags", "tag SNP criterion");
+  ChoiceOption<TagSearch> search{"exact", {{"exact", TagSearch::kExact},
+                                           {"greedy", TagSearch::kGreedy}}};
+  search.add(app, "--search", "tag search: exact branch and bound, or greedy");
+  app.add_option("--tag-threshold", parsed.tagThreshold,
+                 "share or score the tags of a block must reach")
+      ->check(Float_range(0.0f, true, 1.0f, false));
+  app.add_option("--maf", parsed.maf, "SNPs with minor-allele frequency at or below are dropped")
+      ->check(Float_range(0.0f, false, 0.5f, false));
+  app.add_option("--common", parsed.common, "frequency above which a haplotype is common")
+      ->check(Float_range(0.0f, false, 1.0f, true));
+  app.add_option("--alpha", parsed.alpha,
+                 "share of common haplotypes a coverage block must hold")
+      ->check(Float_range(0.0f, true, 1.0f, false));
+  app.add_option("--mean-dprime", parsed.meanDprime, "mean |D'| a mean-dprime block must reach")
+      ->check(Float_range(0.0f, true, 1.0f, false));
+  ChoiceOption<PhaseOrder> phase{"blocks-first", {{"blocks-first", PhaseOrder::kBlocksFirst},
+                                                  {"whole-first", PhaseOrder::kWholeFirst}}};
+  phase.add(app, "--phase", "genotypes: partition into blocks before phasing, or phase first");
+  ChoiceOption<MissingMethod> missing{"window", {{"window", MissingMethod::kWindow},
+                                                 {"em", MissingMethod::kEm}}};
+  missing.add(app, "--missing", "missing alleles of haplotypes: window fill-in or EM");
+  app.add_option("--window", parsed.window, "SNPs on each side for the window fill-in")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--chr", parsed.chromosome, "keep this chromosome only")->type_name("NAME");
+  app.add_option("--region", parsed.region, "keep CHR, CHR:FROM-TO or CHR:FROM-")
+      ->type_name("CHR:FROM-TO");
+  app.add_option("--samples", parsed.samplesFile, "keep the samples listed, one a line")
+      ->type_name("FILE");
+  app.add_option("--max-block-kb", parsed.maxBlockKb, "longest block in kb (0: no limit)");
+  app.add_option("--max-block-snps", parsed.maxBlockSnps, "most SNPs in a block (0: no limit)");
+  ChoiceOption<PhaseMethod> phaseMethod{"whole", {{"ligate", PhaseMethod::kLigate},
+                                                  {"whole", PhaseMethod::kWhole}}};
+  phaseMethod.add(app, "--phase-method",
+                  "phase the whole sample at once, or windows joined together");
+  app.add_flag("--plot", parsed.plot, "write the LD picture PREFIX.ld.svg");
+  ChoiceOption<PlotMeasure> plotMeasure{"dprime", {{"dprime", PlotMeasure::kDprime},
+                                                   {"r2", PlotMeasure::kRSquare}}};
+  plotMeasure.add(app, "--plot-measure", "measure drawn in the LD picture");
+  app.add_option("--plot-max-kb", parsed.plotMaxKb,
+                 "widest SNP pair drawn in kb (0: no limit)");
+  app.add_flag("--ld-table", parsed.ldTable, "write the pairwise LD table PREFIX.ld.tsv.gz");
+  app.add_flag("--write-phased", parsed.writePhased, "write the haplotypes PREFIX.phased.vcf.gz");
+  app.add_flag("--quiet", parsed.quiet, "no progress on standard error");
+
+  // CLI11 reads argv without the program name's slot being used.
+  std::vector<const char*> argv{"quillmark"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << kVersion << std::endl;
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "quillmark: " << error.what() << " (see --help)" << std::endl;
+    return kUsageError;
+  }
+
+  const std::vector<std::pair<InputFormat, const std::string*>> inputs = {
+      {InputFormat::kVcf, &vcf},           {InputFormat::kPlinkBinary, &bfile},
+      {InputFormat::kPlinkText, &ped},     {InputFormat::kHaplotypeText, &hap},
+      {InputFormat::kGenotypeText, &geno}};
+  const char* inputNames[] = {"", "--vcf", "--bfile", "--ped", "--hap", "--geno"};
+  uint32_t given = 0;
+  for (const auto& [format, name] : inputs) {
+    if (app.get_option(inputNames[static_cast<int>(format)])->count() == 0) continue;
+    ++given;
+    parsed.format = format;
+    parsed.input = *name;
+  }
+  blocks.apply(parsed.blocks);
+  tags.apply(parsed.tags);
+  search.apply(parsed.search);
+  phase.apply(parsed.phase);
+  missing.apply(parsed.missing);
+  phaseMethod.apply(parsed.phaseMethod);
+  plotMeasure.apply(parsed.plotMeasure);
+  if (given != 1) {
+    err << "quillmark: " << (given == 0 ? "no input" : "more than one input")
+        << ": give exactly one of --vcf, --bfile, --ped, --hap, --geno (see --help)" << std::endl;
+    return kUsageError;
+  }
+  if (parsed.input.empty()) {
+    err << "quillmark: " << inputNames[static_cast<int>(parsed.format)] << " names no file"
+        << std::endl;
+    return kUsageError;
+  }
+  if (parsed.outPrefix.empty()) {
+    err << "quillmark: --out PREFIX is required (see --help)" << std::endl;
+    return kUsageError;
+  }
+  const bool selects = !parsed.chromosome.empty() || !parsed.region.empty() ||
+                       !parsed.samplesFile.empty();
+  if (selects && (parsed.format == InputFormat::kHaplotypeText ||
+                  parsed.format == InputFormat::kGenotypeText)) {
+    err << "quillmark: --chr, --region and --samples need --vcf, --bfile or --ped" << std::endl;
+    return kUsageError;
+  }
+  if (!parsed.region.empty()) {
+    Region region;
+    std::ostringstream why;
+    if (!Parse_region(parsed.region, region, why)) {
+      err << "quillmark: --region: " << why.str();
+      return kUsageError;
+    }
+  }
+  options = std::move(parsed);
+  return std::nullopt;
+}
+
+}  // namespace qm

@@ -1,0 +1,77 @@
+// The long-option face of the program: when any argument begins with "--"
+// the run takes every choice from the command line and asks nothing. This
+// file defines the options, their defaults and their checks, and parses the
+// arguments into plain values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+enum class InputFormat : uint8_t {
+  kNone = 0,       // no input named
+  kVcf,            // --vcf FILE: VCF or BCF, plain or bgzipped
+  kPlinkBinary,    // --bfile PREFIX: PREFIX.bed, .bim, .fam
+  kPlinkText,      // --ped PREFIX: PREFIX.ped, .map
+  kHaplotypeText,  // --hap FILE: our haplotype data file, plain or compressed
+  kGenotypeText,   // --geno FILE: our genotype data file, plain or compressed
+};
+enum class BlockDefinition : uint8_t { kGabriel, kFourGamete, kMeanDprime, kCoverage };
+enum class TagCriterion : uint8_t { kCoverage, kDiversity, kRSquare };
+enum class TagSearch : uint8_t { kExact, kGreedy };
+enum class PhaseOrder : uint8_t { kBlocksFirst, kWholeFirst };
+enum class MissingMethod : uint8_t { kWindow, kEm };
+enum class PhaseMethod : uint8_t { kLigate, kWhole };
+enum class PlotMeasure : uint8_t { kDprime, kRSquare };
+
+struct LongOptions {
+  InputFormat format = InputFormat::kNone;              // which input option was given
+  std::string input;                                    // the file or prefix named by it
+  std::string outPrefix;                                // --out: prefix of every output file
+  BlockDefinition blocks = BlockDefinition::kGabriel;   // --blocks
+  TagCriterion tags = TagCriterion::kCoverage;          // --tags
+  TagSearch search = TagSearch::kExact;                 // --search
+  float tagThreshold = 0.8f;                            // --tag-threshold, in (0, 1]
+  float maf = 0.05f;                                    // --maf, in [0, 0.5]: SNPs at or below are dropped
+  float common = 0.05f;                                 // --common, in [0, 1): common-haplotype threshold
+  float alpha = 0.8f;                                   // --alpha, in (0, 1]: share of common haplotypes a coverage block needs
+  float meanDprime = 0.8f;                              // --mean-dprime, in (0, 1]: mean |D'| a mean-|D'| block needs
+  PhaseOrder phase = PhaseOrder::kBlocksFirst;          // --phase: for genotypes, blocks before or after phasing
+  MissingMethod missing = MissingMethod::kWindow;       // --missing: how missing alleles of haplotypes are filled
+  uint32_t window = 10;                                 // --window, at least 1: SNPs each side for the window fill-in
+  std::string chromosome;                               // --chr: keep this chromosome only; empty = all
+  std::string region;                                   // --region CHR[:FROM-[TO]]; empty = all
+  std::string samplesFile;                              // --samples: file of the sample identifiers kept; empty = all
+  uint32_t maxBlockKb = 0;                              // --max-block-kb: longest block in kb; 0 = no limit
+  uint32_t maxBlockSnps = 0;                            // --max-block-snps: most SNPs in a block; 0 = no limit
+  PhaseMethod phaseMethod = PhaseMethod::kWhole;        // --phase-method: phase the whole sample at once or ligate windows
+  bool plot = false;                                    // --plot: write PREFIX.ld.svg
+  PlotMeasure plotMeasure = PlotMeasure::kDprime;       // --plot-measure
+  uint32_t plotMaxKb = 0;                               // --plot-max-kb: widest pair drawn in kb; 0 = no limit
+  bool ldTable = false;                                 // --ld-table: write PREFIX.ld.tsv.gz
+  bool writePhased = false;                             // --write-phased: write PREFIX.phased.vcf.gz
+  bool quiet = false;                                   // --quiet: no progress on standard error
+};
+
+// True when any argument (program name excluded) begins with "--": the run
+// then takes the long-option face.
+bool Uses_long_options(const std::vector<std::string>& args);
+
+// Exit status of a usage error of the long-option face.
+inline constexpr int kUsageError = 2;
+
+// Parses the arguments (program name excluded) into options. Returns nothing
+// when the run should go on; 0 after --help (help on out) or --version
+// ("quillmark 2.0.0" on out); kUsageError after a message on err for an
+// unknown option, a value out of range or not among the choices, a short
+// option of the prompting face (-X...) among long ones, no input or more
+// than one, no --out, or a selection (--chr, --region, --samples) with our
+// own text formats, which carry no chromosome or sample names to select by.
+std::optional<int> Parse_long_options(const std::vector<std::string>& args, LongOptions& options,
+                                      std::ostream& out, std::ostream& err);
+
+}  // namespace qm

@@ -384,7 +384,9 @@ bool Write_ld_svg(const std::string& path, const LdPlotInput& input, const LdPlo
     svg << "</g>\n";
     // Tag marks under the SNP axis.
     svg << "<g id=\"tags\" fill=\"#1f4e9c\">\n";
-    const double half = std::clamp(layout.cell / 2.0, 2.0, 4.0);
+    // Marks as wide as a SNP, between a thin tick and a small triangle, so
+    // that neighbouring tags stay apart when SNPs are dense.
+    const double half = std::clamp(layout.cell / 2.0 - 0.1, 0.3, 4.0);
     for (const BlockResult& block : input.result->blocks) {
       for (uint32_t tag : block.tagColumns) {
         const double x = snpX(tag);

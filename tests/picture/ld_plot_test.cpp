@@ -205,3 +205,48 @@ TEST(LdPlot, RefusesInputItCannotDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// Small and odd inputs still give a well-formed picture: one SNP, unknown
+// positions with unnamed SNPs, and names and title text holding XML's
+// special characters.
+TEST(LdPlot, OddInputsGiveWellFormedPictures) {
+  if (!Have("xmllint")) GTEST_SKIP() << "xmllint absent";
+  const qm::PairMeasure measure = [](uint32_t a, uint32_t b) {
+    return qm::PairLd{1.0f / static_cast<float>(b - a), 0.5f};
+  };
+  qm::RunResult twoBlocks;
+  twoBlocks.blocks.push_back({.firstColumn = 1, .lastColumn = 2, .tagColumns = {1}});
+  twoBlocks.blocks.push_back({.firstColumn = 3, .lastColumn = 3, .tagColumns = {3}});
+  struct Case {
+    const char* name;
+    qm::SnpRecords snps;
+    const qm::RunResult* result;
+    std::string region;
+  };
+  const std::vector<Case> cases = {
+      {"one SNP", {{"rs1", "1", 500, "A", "C"}}, nullptr, "1:500-500"},
+      {"positions unknown", {{"", "", 0, "", ""}, {"", "", 0, "", ""}, {"", "", 0, "", ""}}, &twoBlocks, "file"},
+      {"special characters", {{"<a&b>", "X", 10, "A", "C"}, {"\"q'\"", "X", 20, "A", "C"}, {"c", "X", 30, "A", "C"}},
+       &twoBlocks, "X:10-30 <test> & 'quotes'"},
+  };
+  const fs::path dir = qmtest::Scratch_dir("ld_plot_odd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qm::LdPlotInput input;
+    input.snps = c.snps;
+    input.result = c.result;
+    input.region = c.region;
+    input.measure = measure;
+    std::ostringstream err;
+    const fs::path svg = dir / "odd.ld.svg";
+    ASSERT_TRUE(qm::Write_ld_svg(svg.string(), input, {}, err)) << err.str();
+    EXPECT_EQ(std::system(("xmllint --noout '" + svg.string() + "'").c_str()), 0);
+    if (Have("rsvg-convert")) {
+      EXPECT_EQ(std::system(("rsvg-convert -o '" + (dir / "odd.png").string() + "' '" + svg.string() + "'").c_str()), 0);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+#include "picture/ld_table.h"
+
+#include <htslib/bgzf.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace qm {
+
+namespace {
+
+// Text is handed to the compressor in pieces of about this size.
+constexpr size_t kFlushBytes = 1 << 16;
+
+void Append_value(std::string& line, float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6f", static_cast<double>(value));
+  line += text;
+}
+
+void Append_snp(std::string& line, const SnpRecord& snp) {
+  line += snp.name.empty() ? "." : snp.name;
+  line += '\t';
+  line += snp.position > 0 ? std::to_string(snp.position) : ".";
+}
+
+}  // namespace
+
+const char* Pair_class_name(PairClass pairClass) {
+  switch (pairClass) {
+    case PairClass::kStrongLd: return "strong";
+    case PairClass::kRecombination: return "recombination";
+    case PairClass::kNonInformative: return "uninformative";
+  }
+  return ".";
+}
+
+bool Write_ld_table(const std::string& path, const LdTableInput& input, double maxKb,
+                    std::ostream& err) {
+  if (!input.measure) {
+    err << "LD table " << path << ": no pair measure given" << std::endl;
+    return false;
+  }
+  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  errno = 0;
+  BGZF* file = bgzf_open(temporary.c_str(), "w");
+  if (file == nullptr) {
+    err << "can not write " << path << ": " << std::strerror(errno ? errno : EIO) << std::endl;
+    return false;
+  }
+  bool written = true;
+  std::string text = "snp_a\tpos_a\tsnp_b\tpos_b\tdprime\tr2\tclass\n";
+  const auto flush = [&]() {
+    if (written && !text.empty() && bgzf_write(file, text.data(), text.size()) < 0) written = false;
+    text.clear();
+  };
+
+  const std::span<const SnpRecord> snps = input.snps;
+  const uint32_t n = static_cast<uint32_t>(snps.size());
+  const DrawnSpan span = Make_drawn_span(snps, maxKb);
+  for (uint32_t a = 1; a <= n && written; ++a) {
+    const uint32_t last = Last_drawn_partner(snps, span, a);
+    for (uint32_t b = a + 1; b <= last; ++b) {
+      const PairLd ld = input.measure(a, b);
+      Append_snp(text, snps[a - 1]);
+      text += '\t';
+      Append_snp(text, snps[b - 1]);
+      text += '\t';
+      Append_value(text, ld.dprime);
+      text += '\t';
+      Append_value(text, ld.r2);
+      text += '\t';
+      text += input.pairClass ? Pair_class_name(input.pairClass(a, b)) : ".";
+      text += '\n';
+      if (text.size() >= kFlushBytes) flush();
+    }
+  }
+  flush();
+  if (bgzf_close(file) < 0) written = false;
+  if (!written) {
+    err << "can not write " << path << ": the compressed stream failed" << std::endl;
+    std::remove(temporary.c_str());
+    return false;
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    err << "can not write " << path << ": " << std::strerror(errno) << std::endl;
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qm

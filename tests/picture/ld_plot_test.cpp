@@ -1,0 +1,252 @@
+#include "picture/ld_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "blocks/pair_ld.h"
+#include "picture/png_image.h"
+#include "support/ceph_data.h"
+#include "support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Have(const char* program) {
+  return std::system((std::string("command -v ") + program + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// A hand-made partition of the columns 1..n: block sizes cycle through
+// 1, 4, 12, 2, 30 and 1 SNPs, each block tagged by its first SNP.
+qm::RunResult Hand_made_blocks(uint32_t n) {
+  const uint32_t sizes[] = {1, 4, 12, 2, 30, 1};
+  qm::RunResult result;
+  uint32_t first = 1;
+  for (size_t k = 0; first <= n; ++k) {
+    qm::BlockResult block;
+    block.firstColumn = first;
+    block.lastColumn = std::min(n, first + sizes[k % 6] - 1);
+    block.tagColumns = {first};
+    result.blocks.push_back(block);
+    first = block.lastColumn + 1;
+  }
+  return result;
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+class CephPicture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!qmtest::Load_ceph(data_)) GTEST_SKIP() << "bundled CEU data not found";
+    weights_.assign(data_.rows.size(), 1.0f);
+    source_ = qm::Make_haplotype_pairs(data_.alleles, weights_);
+    for (size_t j = 0; j < data_.snps.size(); ++j) column_[data_.snps[j].name] = static_cast<uint32_t>(j + 1);
+    result_ = Hand_made_blocks(data_.alleles.snpCount());
+  }
+
+  qm::LdPlotInput Input() const {
+    qm::LdPlotInput input;
+    input.snps = data_.snps;
+    input.result = &result_;
+    input.region = "chr22:15516658-16498204";
+    input.sampleCount = 90;
+    input.blockDefinition = "gabriel";
+    input.criterion = "coverage";
+    const qm::HaplotypePairs& source = source_;
+    input.measure = [&source](uint32_t a, uint32_t b) { return qm::Pair_ld(source, a, b); };
+    return input;
+  }
+
+  qmtest::CephData data_;
+  std::vector<float> weights_;
+  qm::HaplotypePairs source_;
+  std::map<std::string, uint32_t> column_;
+  qm::RunResult result_;
+};
+
+struct PixelCase {
+  const char* snpA;
+  const char* snpB;
+  double value;  // the pair's value as PLINK 1.9 prints it; < 0 for a pair not drawn
+};
+
+struct MeasureCase {
+  qm::PlotMeasure measure;
+  std::vector<PixelCase> pixels;
+};
+
+// The picture of the CEU region converts without error, outlines every block
+// of two or more SNPs, and draws pairs in the colours of their values (PLINK's
+// values of the same haplotypes); a pair beyond the drawn span stays white.
+TEST_F(CephPicture, RendersBlocksAndPairColours) {
+  if (!Have("rsvg-convert")) GTEST_SKIP() << "rsvg-convert absent";
+  const std::vector<MeasureCase> cases = {
+      {qm::PlotMeasure::kDprime,
+       {{"rs5993821", "rs5993848", 1.0},         // complete LD
+        {"rs5993821", "rs2385715", 0.408543},    // weak LD
+        {"rs361973", "rs987283", 0.627863},      // intermediate
+        {"rs5993821", "rs5994230", -1.0}}},      // 606.6 kb apart: beyond the 500 kb span
+      {qm::PlotMeasure::kR2,
+       {{"rs5993821", "rs5993848", 1.0}, {"rs361973", "rs987283", 0.383241}}},
+  };
+  const fs::path dir = qmtest::Scratch_dir("ld_plot_ceph");
+  for (const MeasureCase& c : cases) {
+    SCOPED_TRACE(c.measure == qm::PlotMeasure::kDprime ? "dprime" : "r2");
+    qm::LdPlotOptions options;
+    options.measure = c.measure;
+    qm::LdPlotLayout layout;
+    std::ostringstream err;
+    const fs::path svg = dir / "ceph.ld.svg";
+    ASSERT_TRUE(qm::Write_ld_svg(svg.string(), Input(), options, err, &layout)) << err.str();
+    EXPECT_EQ(layout.tile, 1u);
+
+    const std::string text = qmtest::Read_file(svg);
+    size_t multiSnpBlocks = 0;
+    for (const qm::BlockResult& block : result_.blocks) multiSnpBlocks += block.lastColumn > block.firstColumn;
+    EXPECT_EQ(Count(text, "class=\"block\""), multiSnpBlocks);
+    if (Have("xmllint")) {
+      EXPECT_EQ(std::system(("xmllint --noout '" + svg.string() + "'").c_str()), 0);
+    }
+
+    const int zoom = 3;
+    const fs::path png = dir / "ceph.ld.png";
+    const std::string convert = "rsvg-convert -z " + std::to_string(zoom) + " -o '" + png.string() +
+                                "' '" + svg.string() + "' 2> '" + (dir / "rsvg.err").string() + "'";
+    ASSERT_EQ(std::system(convert.c_str()), 0) << qmtest::Read_file(dir / "rsvg.err");
+    EXPECT_EQ(qmtest::Read_file(dir / "rsvg.err"), "");
+    qmtest::PngImage image;
+    ASSERT_TRUE(qmtest::Read_png(png, image));
+    EXPECT_EQ(image.width, static_cast<uint32_t>(std::lround(layout.width * zoom)));
+
+    for (const PixelCase& pixel : c.pixels) {
+      SCOPED_TRACE(std::string(pixel.snpA) + " " + pixel.snpB);
+      const uint32_t a = column_.at(pixel.snpA), b = column_.at(pixel.snpB);
+      const auto x = static_cast<uint32_t>(qm::Pair_x(layout, a, b) * zoom);
+      const auto y = static_cast<uint32_t>(qm::Pair_y(layout, a, b) * zoom);
+      const std::array<int, 3> seen = image.rgb(x, y);
+      // White fades to red for |D'| and to black for r-square; one colour
+      // step (0.01) and the rounding of the channel allow 2 units.
+      const int fade = pixel.value < 0 ? 255 : static_cast<int>(std::lround(255 * (1 - pixel.value)));
+      const std::array<int, 3> expected =
+          c.measure == qm::PlotMeasure::kDprime || pixel.value < 0
+              ? std::array<int, 3>{255, fade, fade}
+              : std::array<int, 3>{fade, fade, fade};
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], expected[k], 2) << "channel " << k;
+    }
+  }
+}
+
+// Past the diamond budget neighbouring SNPs are drawn as tiles, the title
+// says so, and the file still converts.
+TEST_F(CephPicture, TilesWhenPairsExceedTheBudget) {
+  qm::LdPlotOptions options;
+  options.diamondBudget = 10000;
+  qm::LdPlotLayout layout;
+  std::ostringstream err;
+  const fs::path dir = qmtest::Scratch_dir("ld_plot_tiles");
+  const fs::path svg = dir / "tiles.ld.svg";
+  ASSERT_TRUE(qm::Write_ld_svg(svg.string(), Input(), options, err, &layout)) << err.str();
+  EXPECT_GT(layout.tile, 1u);
+  const std::string text = qmtest::Read_file(svg);
+  EXPECT_NE(text.find("tiles of " + std::to_string(layout.tile) + "\u00d7"), std::string::npos);
+  if (Have("rsvg-convert")) {
+    EXPECT_EQ(std::system(("rsvg-convert -o '" + (dir / "tiles.png").string() + "' '" + svg.string() + "'").c_str()), 0);
+  }
+}
+
+// Input the picture cannot draw is refused with a message naming the file,
+// and no file is left behind.
+TEST(LdPlot, RefusesInputItCannotDraw) {
+  qm::SnpRecords snps(3);
+  for (uint32_t j = 0; j < 3; ++j) snps[j] = {"s" + std::to_string(j + 1), "1", 1000 * (j + 1), "A", "C"};
+  qm::RunResult outside;
+  outside.blocks.push_back({.firstColumn = 2, .lastColumn = 4, .tagColumns = {}});
+  qm::RunResult badTag;
+  badTag.blocks.push_back({.firstColumn = 1, .lastColumn = 3, .tagColumns = {0}});
+  const qm::PairMeasure measure = [](uint32_t, uint32_t) { return qm::PairLd{0.5f, 0.25f}; };
+  struct Case {
+    const char* name;
+    qm::SnpRecords snps;
+    const qm::RunResult* result;
+    qm::PairMeasure measure;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no SNP", {}, nullptr, measure, "no SNP"},
+      {"no measure", snps, nullptr, nullptr, "no pair measure"},
+      {"block past the kept SNPs", snps, &outside, measure, "outside the 3 kept SNPs"},
+      {"tag column 0", snps, &badTag, measure, "outside the 3 kept SNPs"},
+  };
+  const fs::path dir = qmtest::Scratch_dir("ld_plot_refuse");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qm::LdPlotInput input;
+    input.snps = c.snps;
+    input.result = c.result;
+    input.measure = c.measure;
+    std::ostringstream err;
+    const fs::path svg = dir / "x.ld.svg";
+    EXPECT_FALSE(qm::Write_ld_svg(svg.string(), input, {}, err));
+    EXPECT_NE(err.str().find(svg.string()), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    EXPECT_TRUE(fs::is_empty(dir));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Small and odd inputs still give a well-formed picture: one SNP, unknown
+// positions with unnamed SNPs, and names and title text holding XML's
+// special characters.
+TEST(LdPlot, OddInputsGiveWellFormedPictures) {
+  if (!Have("xmllint")) GTEST_SKIP() << "xmllint absent";
+  const qm::PairMeasure measure = [](uint32_t a, uint32_t b) {
+    return qm::PairLd{1.0f / static_cast<float>(b - a), 0.5f};
+  };
+  qm::RunResult twoBlocks;
+  twoBlocks.blocks.push_back({.firstColumn = 1, .lastColumn = 2, .tagColumns = {1}});
+  twoBlocks.blocks.push_back({.firstColumn = 3, .lastColumn = 3, .tagColumns = {3}});
+  struct Case {
+    const char* name;
+    qm::SnpRecords snps;
+    const qm::RunResult* result;
+    std::string region;
+  };
+  const std::vector<Case> cases = {
+      {"one SNP", {{"rs1", "1", 500, "A", "C"}}, nullptr, "1:500-500"},
+      {"positions unknown", {{"", "", 0, "", ""}, {"", "", 0, "", ""}, {"", "", 0, "", ""}}, &twoBlocks, "file"},
+      {"special characters", {{"<a&b>", "X", 10, "A", "C"}, {"\"q'\"", "X", 20, "A", "C"}, {"c", "X", 30, "A", "C"}},
+       &twoBlocks, "X:10-30 <test> & 'quotes'"},
+  };
+  const fs::path dir = qmtest::Scratch_dir("ld_plot_odd");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qm::LdPlotInput input;
+    input.snps = c.snps;
+    input.result = c.result;
+    input.region = c.region;
+    input.measure = measure;
+    std::ostringstream err;
+    const fs::path svg = dir / "odd.ld.svg";
+    ASSERT_TRUE(qm::Write_ld_svg(svg.string(), input, {}, err)) << err.str();
+    EXPECT_EQ(std::system(("xmllint --noout '" + svg.string() + "'").c_str()), 0);
+    if (Have("rsvg-convert")) {
+      EXPECT_EQ(std::system(("rsvg-convert -o '" + (dir / "odd.png").string() + "' '" + svg.string() + "'").c_str()), 0);
+    }
+  }
+}
+
+}  // namespace

@@ -201,7 +201,8 @@ def program_version(program):
     if not program:
         return "."
     try:
-        done = subprocess.run([program, "--version"], capture_output=True, text=True, timeout=60)
+        done = subprocess.run([program, "--version"], capture_output=True, text=True, timeout=60,
+                              stdin=subprocess.DEVNULL)
         return (done.stdout.strip().splitlines() or ["."])[0]
     except (OSError, subprocess.TimeoutExpired):
         return "."

@@ -127,7 +127,8 @@ def check_options_known(program, arguments):
     misspelt key fails once and not once per chromosome. When --help can not
     be read, the program itself judges each job's options."""
     try:
-        done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=60)
+        done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=60,
+                              stdin=subprocess.DEVNULL)
     except (OSError, subprocess.TimeoutExpired):
         return
     text = done.stdout + done.stderr

@@ -15,6 +15,8 @@
 #            file is mended, a rerun does only what is missing
 #   beagle   phase=beagle on the unphased input: each chromosome is phased by
 #            Beagle and the program reads the phased file
+#   settings configs that can not run stop before any job, with a message
+#            that says what is wrong
 # Result: 0 pass, 1 fail, 77 skipped (a tool is missing; the message says which).
 set -uo pipefail
 
@@ -195,7 +197,31 @@ case_beagle() {
   grep -q "Phasing time" out/summary.md || fail "summary.md lacks the phasing time"
 }
 
+case_settings() {
+  simulate_vcf genome || { fail "simulator"; return; }
+  cp genome.vcf.gz unindexed.vcf.gz
+  # Each line: the message expected, then the config entries.
+  local expected entries
+  while IFS='|' read -r expected entries; do
+    # shellcheck disable=SC2086
+    if run_workflow settings.txt outdir=out $entries; then
+      fail "'$entries' ran"
+    fi
+    grep -qF -- "$expected" settings.txt || fail "'$entries': no message '$expected' in: $(head -c 600 settings.txt)"
+    [ -e out ] && fail "'$entries' made outputs"
+    rm -rf out
+  done <<'CASES'
+has no option --tag-treshold|vcf=genome.vcf.gz tag_treshold=0.9
+can not be used here|vcf=genome.vcf.gz region=1:1000-5000
+has no index|vcf=unindexed.vcf.gz
+are in no index|vcf=genome.vcf.gz chromosomes=[1,4]
+does not exist|vcf=missing.vcf.gz
+no input|chromosomes=[1]
+CASES
+}
+
 case "$case_name" in
+  settings) case_settings ;;
   tables) case_tables ;;
   failure) case_failure ;;
   beagle) case_beagle ;;

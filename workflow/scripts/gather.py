@@ -31,24 +31,30 @@ class GatherError(Exception):
     """An input that can not be gathered; the message names the file."""
 
 
-def read_table(path):
-    """(header fields, rows of fields) of a tab-separated table with one
-    header line."""
+def read_rows(path):
+    """The header fields of a tab-separated table with one header line, and an
+    iterator over its rows of fields with their line numbers, read as they
+    are used so that a genome's table need not fit in memory."""
     try:
-        with open(path, encoding="utf-8") as table:
-            lines = table.read().splitlines()
+        table = open(path, encoding="utf-8")
     except OSError as problem:
         raise GatherError(f"can not read {path}: {problem.strerror}")
-    if not lines:
+    header_line = table.readline()
+    if not header_line:
+        table.close()
         raise GatherError(f"{path} is empty (no header line)")
-    header = lines[0].split("\t")
-    rows = []
-    for number, line in enumerate(lines[1:], start=2):
-        fields = line.split("\t")
-        if len(fields) != len(header):
-            raise GatherError(f"{path} line {number}: {len(fields)} fields, the header has {len(header)}")
-        rows.append(fields)
-    return header, rows
+    header = header_line.rstrip("\n").split("\t")
+
+    def rows():
+        with table:
+            for number, line in enumerate(table, start=2):
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) != len(header):
+                    raise GatherError(
+                        f"{path} line {number}: {len(fields)} fields, the header has {len(header)}")
+                yield number, fields
+
+    return header, rows()
 
 
 def column(header, name, path):
@@ -85,9 +91,12 @@ def seconds_of(text):
 def benchmark_seconds(path):
     """Wall time of a job from Snakemake's benchmark file (None when absent)."""
     try:
-        header, rows = read_table(path)
-        return float(rows[-1][column(header, "s", path)])
-    except (GatherError, ValueError, IndexError):
+        header, rows = read_rows(path)
+        last = None
+        for _, row in rows:
+            last = row
+        return float(last[column(header, "s", path)])
+    except (GatherError, ValueError, TypeError):
         return None
 
 
@@ -98,58 +107,55 @@ def write_atomically(path, text):
     os.replace(temporary, path)
 
 
-def gather_tables(outdir, chromosomes):
-    """The genome block and SNP tables as text, and per chromosome the facts
-    of its blocks: (blocks text, snps text, {chromosome: facts})."""
+def gather_tables(outdir, chromosomes, blocks_out, snps_out):
+    """Writes the genome block and SNP tables to the open files, chromosome by
+    chromosome, and returns per chromosome the facts of its blocks."""
     blocks_header = snps_header = None
-    blocks_lines, snps_lines = [], []
     facts = {}
     offset = 0
     for chromosome in chromosomes:
         prefix = os.path.join(outdir, "chr", chromosome, chromosome)
         path = prefix + ".blocks.tsv"
-        header, rows = read_table(path)
+        header, rows = read_rows(path)
         if blocks_header is None:
             blocks_header = header
+            blocks_out.write("\t".join(header) + "\n")
         elif header != blocks_header:
             raise GatherError(f"{path}: header differs from the first chromosome's")
         block_col = column(header, "block", path)
         snps_col = column(header, "snps", path)
-        multi_snps = 0
-        multi_blocks = 0
-        for number, row in enumerate(rows, start=1):
-            if row[block_col] != str(number):
-                raise GatherError(f"{path} line {number + 1}: block {row[block_col]}, expected {number}")
-            row[block_col] = str(number + offset)
-            count = int(row[snps_col])
-            if count >= 2:
-                multi_snps += count
+        count = multi_snps = multi_blocks = 0
+        for number, row in rows:
+            count += 1
+            if row[block_col] != str(count):
+                raise GatherError(f"{path} line {number}: block {row[block_col]}, expected {count}")
+            row[block_col] = str(count + offset)
+            if not row[snps_col].isdigit():
+                raise GatherError(f"{path} line {number}: snps '{row[snps_col]}' is not a count")
+            if int(row[snps_col]) >= 2:
+                multi_snps += int(row[snps_col])
                 multi_blocks += 1
-            blocks_lines.append("\t".join(row))
+            blocks_out.write("\t".join(row) + "\n")
 
         path = prefix + ".snps.tsv"
-        header, rows = read_table(path)
+        header, rows = read_rows(path)
         if snps_header is None:
             snps_header = header
+            snps_out.write("\t".join(header) + "\n")
         elif header != snps_header:
             raise GatherError(f"{path}: header differs from the first chromosome's")
-        block_col = column(header, "block", path)
-        for number, row in enumerate(rows, start=2):
-            if row[block_col] != ".":
-                block = int(row[block_col]) if row[block_col].isdigit() else 0
-                if not 1 <= block <= len(blocks_lines) - offset:
-                    raise GatherError(f"{path} line {number}: block {row[block_col]} is not in the block table")
-                row[block_col] = str(block + offset)
-            snps_lines.append("\t".join(row))
+        snp_block_col = column(header, "block", path)
+        for number, row in rows:
+            block = row[snp_block_col]
+            if block != ".":
+                if not (block.isdigit() and 1 <= int(block) <= count):
+                    raise GatherError(f"{path} line {number}: block {block} is not in the block table")
+                row[snp_block_col] = str(int(block) + offset)
+            snps_out.write("\t".join(row) + "\n")
 
-        facts[chromosome] = {"blocks": len(blocks_lines) - offset, "multi snps": multi_snps,
-                             "multi blocks": multi_blocks, "first block": offset + 1}
-        offset = len(blocks_lines)
-    if blocks_header is None:
-        raise GatherError("no chromosome to gather")
-    blocks_text = "\n".join(["\t".join(blocks_header)] + blocks_lines) + "\n"
-    snps_text = "\n".join(["\t".join(snps_header)] + snps_lines) + "\n"
-    return blocks_text, snps_text, facts
+        facts[chromosome] = {"blocks": count, "multi snps": multi_snps, "multi blocks": multi_blocks}
+        offset += count
+    return facts
 
 
 def summary_rows(outdir, chromosomes, table_facts, beagle):
@@ -260,8 +266,13 @@ def main(argv):
     parser.add_argument("--plot", action="store_true")
     parser.add_argument("--beagle", action="store_true")
     args = parser.parse_args(argv)
+    out = args.outdir
+    blocks_path = os.path.join(out, "genome.blocks.tsv")
+    snps_path = os.path.join(out, "genome.snps.tsv")
     try:
-        blocks_text, snps_text, table_facts = gather_tables(args.outdir, args.chromosomes)
+        with open(blocks_path + ".tmp", "w", encoding="utf-8") as blocks_out, \
+                open(snps_path + ".tmp", "w", encoding="utf-8") as snps_out:
+            table_facts = gather_tables(out, args.chromosomes, blocks_out, snps_out)
         rows, total, first_log = summary_rows(args.outdir, args.chromosomes, table_facts, args.beagle)
         svgs = []
         if args.plot:
@@ -274,6 +285,9 @@ def main(argv):
                     raise GatherError(f"can not read {path}: {problem.strerror}")
     except GatherError as problem:
         sys.stderr.write(f"gather: {problem}\n")
+        for path in (blocks_path, snps_path):
+            if os.path.exists(path + ".tmp"):
+                os.remove(path + ".tmp")
         return 1
     columns = COLUMNS + (["Phasing time (s)"] if args.beagle else [])
     inputs = list(dict.fromkeys(args.inputs))
@@ -286,9 +300,8 @@ def main(argv):
         ("Chromosomes", str(len(args.chromosomes))),
         ("Block numbers", "genome-wide: the blocks of a chromosome follow those of the chromosomes before it"),
     ]
-    out = args.outdir
-    write_atomically(os.path.join(out, "genome.blocks.tsv"), blocks_text)
-    write_atomically(os.path.join(out, "genome.snps.tsv"), snps_text)
+    os.replace(blocks_path + ".tmp", blocks_path)
+    os.replace(snps_path + ".tmp", snps_path)
     write_atomically(os.path.join(out, "summary.md"), markdown(facts_lines, columns, rows, total))
     write_atomically(os.path.join(out, "summary.html"), html_page(facts_lines, columns, rows, total, svgs))
     return 0

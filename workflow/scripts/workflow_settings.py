@@ -7,6 +7,7 @@ message for the user; the Snakefile turns it into a stop before any job runs.
 
 import math
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -132,10 +133,11 @@ def check_options_known(program, arguments):
     except (OSError, subprocess.TimeoutExpired):
         return
     text = done.stdout + done.stderr
-    if "--out" not in text:
+    listed = set(re.findall(r"--[A-Za-z0-9][A-Za-z0-9-]*", text))
+    if "--out" not in listed:
         return
     for argument in arguments:
-        if argument.startswith("--") and argument not in text:
+        if argument.startswith("--") and argument not in listed:
             raise SettingsError(
                 f"{program} has no option {argument} (see {program} --help); "
                 f"config keys are its long options without the dashes")

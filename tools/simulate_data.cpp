@@ -11,16 +11,27 @@
 // seed, and every draw is made with integer arithmetic or exact conversions,
 // so the same options give the same file byte for byte on every platform.
 //
+// Besides the program's own haplotype and genotype text files it writes the
+// formats users hold: a VCF text file (`--format vcf`, `--phased` for `|`
+// genotypes) and a PLINK binary fileset (`--format bed`: PREFIX.bed, .bim,
+// .fam), both with `--chromosomes K` chromosomes named 1..K of `--snps` SNPs
+// each, 1 kb apart. `--truth FILE` writes the true haplotypes of whatever was
+// written, in the haplotype text format (no cell missing), so that a phasing
+// can be scored. A VCF or fileset of one chromosome holds exactly the
+// genotypes of the genotype file of the same options.
+//
 // Usage:
 //   simulate_data --haplotypes 200 --snps 1000 --missing 0.02 --seed 7
-//                 --format hap|geno --out FILE
+//                 --format hap|geno|vcf|bed --out FILE
+//                 [--chromosomes 1] [--phased] [--truth FILE]
 //                 [--founders 8] [--block-min 5] [--block-max 40]
 //                 [--within 0.002] [--between 0.6] [--mutation 0.002]
-// Result: 0 when the file was written, 1 on a bad option or a failed write.
+// Result: 0 when the files were written, 1 on a bad option or a failed write.
 
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <array>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -54,8 +65,11 @@ struct Options {
   uint64_t snpCount = 0;        // SNPs per haplotype
   double missingRate = 0.0;     // chance that a cell (a genotype) is missing
   uint64_t seed = 1;            // generator seed
-  std::string format;           // "hap" or "geno"
-  std::string outPath;          // file to write
+  std::string format;           // "hap", "geno", "vcf" or "bed"
+  std::string outPath;          // file to write (the prefix of the fileset for "bed")
+  uint64_t chromosomeCount = 1; // chromosomes of a VCF or fileset, each of snpCount SNPs
+  bool phased = false;          // VCF genotypes written phased ('|') rather than unphased
+  std::string truthPath;        // where the true haplotypes go; empty for none
   uint64_t founderCount = 8;    // founder haplotypes of the mosaic
   uint64_t blockMin = 5;        // shortest block, in SNPs
   uint64_t blockMax = 40;       // longest block, in SNPs
@@ -79,7 +93,8 @@ bool Parse_rate(const std::string& text, double& value) {
 
 void Usage() {
   std::cerr << "usage: simulate_data --haplotypes N --snps N --missing RATE --seed N "
-               "--format hap|geno --out FILE [--founders N] [--block-min N] [--block-max N] "
+               "--format hap|geno|vcf|bed --out FILE [--chromosomes N] [--phased] "
+               "[--truth FILE] [--founders N] [--block-min N] [--block-max N] "
                "[--within RATE] [--between RATE] [--mutation RATE]"
             << std::endl;
 }
@@ -88,6 +103,10 @@ void Usage() {
 bool Parse_options(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--phased") {
+      options.phased = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       std::cerr << "simulate_data: " << name << " needs a value" << std::endl;
       return false;
@@ -104,7 +123,9 @@ bool Parse_options(int argc, char** argv, Options& options) {
     else if (name == "--within") good = Parse_rate(value, options.withinRate);
     else if (name == "--between") good = Parse_rate(value, options.betweenRate);
     else if (name == "--mutation") good = Parse_rate(value, options.mutationRate);
+    else if (name == "--chromosomes") good = Parse_count(value, options.chromosomeCount);
     else if (name == "--format") options.format = value;
+    else if (name == "--truth") options.truthPath = value;
     else if (name == "--out") options.outPath = value;
     else {
       std::cerr << "simulate_data: unknown option " << name << std::endl;
@@ -118,9 +139,15 @@ bool Parse_options(int argc, char** argv, Options& options) {
   const char* problem = nullptr;
   if (options.haplotypeCount == 0) problem = "--haplotypes must be at least 1";
   else if (options.snpCount == 0) problem = "--snps must be at least 1";
-  else if (options.format != "hap" && options.format != "geno") problem = "--format is hap or geno";
-  else if (options.format == "geno" && options.haplotypeCount % 2 != 0)
+  else if (options.format != "hap" && options.format != "geno" && options.format != "vcf" &&
+           options.format != "bed")
+    problem = "--format is hap, geno, vcf or bed";
+  else if (options.format != "hap" && options.haplotypeCount % 2 != 0)
     problem = "--haplotypes must be even for genotypes (two per subject)";
+  else if (options.chromosomeCount == 0) problem = "--chromosomes must be at least 1";
+  else if (options.chromosomeCount > 1 && options.format != "vcf" && options.format != "bed")
+    problem = "--chromosomes needs --format vcf or bed";
+  else if (options.phased && options.format != "vcf") problem = "--phased needs --format vcf";
   else if (options.outPath.empty()) problem = "--out is needed";
   else if (options.founderCount < 2 || options.founderCount > 1000)
     problem = "--founders must be 2 to 1000";
@@ -196,13 +223,24 @@ void Make_haplotype(const Options& options, const std::vector<std::vector<uint8_
   }
 }
 
+// Appends one haplotype as a line of the haplotype text format (no cell
+// missing) to the truth file, when there is one.
+void Write_truth_line(const std::vector<uint8_t>& haplotype, std::ostream* truth) {
+  if (truth == nullptr) return;
+  std::string line(haplotype.size(), '1');
+  for (size_t s = 0; s < haplotype.size(); ++s) line[s] = static_cast<char>('0' + haplotype[s]);
+  line += '\n';
+  *truth << line;
+}
+
 bool Write_haplotypes(const Options& options, const std::vector<std::vector<uint8_t>>& founders,
                       const std::vector<bool>& blockStarts, Generator& random,
-                      std::ofstream& file) {
+                      std::ofstream& file, std::ostream* truth) {
   std::vector<uint8_t> haplotype;
   std::string line;
   for (uint64_t h = 0; h < options.haplotypeCount; ++h) {
     Make_haplotype(options, founders, blockStarts, random, haplotype);
+    Write_truth_line(haplotype, truth);
     line.clear();
     for (uint64_t s = 0; s < options.snpCount; ++s) {
       const bool missing = random.Uniform() < options.missingRate;
@@ -217,7 +255,7 @@ bool Write_haplotypes(const Options& options, const std::vector<std::vector<uint
 
 bool Write_genotypes(const Options& options, const std::vector<std::vector<uint8_t>>& founders,
                      const std::vector<bool>& blockStarts, Generator& random,
-                     std::ofstream& file) {
+                     std::ofstream& file, std::ostream* truth) {
   std::string line;
   for (uint64_t s = 0; s < options.snpCount; ++s) {
     if (s > 0) line += '\t';
@@ -230,6 +268,8 @@ bool Write_genotypes(const Options& options, const std::vector<std::vector<uint8
   for (uint64_t subject = 0; subject < options.haplotypeCount / 2; ++subject) {
     Make_haplotype(options, founders, blockStarts, random, first);
     Make_haplotype(options, founders, blockStarts, random, second);
+    Write_truth_line(first, truth);
+    Write_truth_line(second, truth);
     line = "subject" + std::to_string(subject + 1);
     for (uint64_t s = 0; s < options.snpCount; ++s) {
       // A genotype is missing as a whole: both alleles or neither.
@@ -245,6 +285,186 @@ bool Write_genotypes(const Options& options, const std::vector<std::vector<uint8
   return static_cast<bool>(file);
 }
 
+// One simulated chromosome of subjects: the same draws, in the same order, as
+// the genotype file makes, so that a one-chromosome VCF or fileset holds the
+// genotype file's data.
+struct Chromosome {
+  std::vector<std::vector<uint8_t>> haplotypes;  // two per subject, alleles 1 and 2
+  std::vector<std::vector<bool>> missing;        // per subject and SNP: the genotype is missing
+};
+
+Chromosome Simulate_chromosome(const Options& options, Generator& random) {
+  const std::vector<bool> blockStarts = Make_block_starts(options, random);
+  const std::vector<std::vector<uint8_t>> founders = Make_founders(options, random);
+  const uint64_t subjectCount = options.haplotypeCount / 2;
+  Chromosome chromosome;
+  chromosome.haplotypes.resize(options.haplotypeCount);
+  chromosome.missing.assign(subjectCount, std::vector<bool>(options.snpCount, false));
+  for (uint64_t subject = 0; subject < subjectCount; ++subject) {
+    Make_haplotype(options, founders, blockStarts, random, chromosome.haplotypes[2 * subject]);
+    Make_haplotype(options, founders, blockStarts, random, chromosome.haplotypes[2 * subject + 1]);
+    for (uint64_t s = 0; s < options.snpCount; ++s)
+      chromosome.missing[subject][s] = random.Uniform() < options.missingRate;
+  }
+  return chromosome;
+}
+
+// The two bases of a SNP (allele 1, allele 2), taken in turn from the twelve
+// ordered pairs of distinct bases by the SNP's number in the genome, so that
+// no generator draw is spent on them.
+std::array<char, 2> Bases_of(uint64_t genomeSnp) {
+  static constexpr std::array<std::array<char, 2>, 12> kPairs = {{{'A', 'C'}, {'G', 'T'},
+                                                                  {'C', 'T'}, {'A', 'G'},
+                                                                  {'T', 'G'}, {'C', 'A'},
+                                                                  {'G', 'A'}, {'T', 'C'},
+                                                                  {'A', 'T'}, {'G', 'C'},
+                                                                  {'C', 'G'}, {'T', 'A'}}};
+  return kPairs[(genomeSnp * 7) % kPairs.size()];
+}
+
+// The SNP's rs-like name: "rs" and its 1-based number in the genome, unique
+// over every chromosome.
+std::string Name_of(uint64_t genomeSnp) { return "rs" + std::to_string(genomeSnp + 1); }
+
+// Positions are 1 kb apart, the first at 1000.
+uint64_t Position_of(uint64_t snp) { return 1000 * (snp + 1); }
+
+// Adds the chromosome's haplotypes to the truth rows (nothing missing).
+void Append_truth(const Chromosome& chromosome, std::vector<std::string>& truthRows) {
+  for (size_t h = 0; h < chromosome.haplotypes.size(); ++h)
+    for (uint8_t allele : chromosome.haplotypes[h])
+      truthRows[h] += static_cast<char>('0' + allele);
+}
+
+void Write_vcf_header(const Options& options, std::ofstream& file) {
+  file << "##fileformat=VCFv4.2\n##source=simulate_data\n";
+  for (uint64_t c = 1; c <= options.chromosomeCount; ++c)
+    file << "##contig=<ID=" << c << ",length=" << Position_of(options.snpCount) << ">\n";
+  file << "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">\n";
+  std::string line = "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+  for (uint64_t subject = 0; subject < options.haplotypeCount / 2; ++subject)
+    line += "\tsubject" + std::to_string(subject + 1);
+  file << line << '\n';
+}
+
+// One VCF line per SNP: REF is allele 1, ALT allele 2. Unphased genotypes are
+// written in allele order (0/1, never 1/0), as callers write them, so that
+// nothing of the true phase shows.
+void Write_vcf_chromosome(const Options& options, const Chromosome& chromosome,
+                          uint64_t chromosomeNumber, std::ofstream& file) {
+  const char separator = options.phased ? '|' : '/';
+  std::string line;
+  for (uint64_t s = 0; s < options.snpCount; ++s) {
+    const uint64_t genomeSnp = (chromosomeNumber - 1) * options.snpCount + s;
+    const std::array<char, 2> bases = Bases_of(genomeSnp);
+    line = std::to_string(chromosomeNumber) + '\t' + std::to_string(Position_of(s)) + '\t' +
+           Name_of(genomeSnp) + '\t' + bases[0] + '\t' + bases[1] + "\t.\tPASS\t.\tGT";
+    for (size_t subject = 0; subject < chromosome.missing.size(); ++subject) {
+      line += '\t';
+      if (chromosome.missing[subject][s]) {
+        line += '.';
+        line += separator;
+        line += '.';
+        continue;
+      }
+      char first = static_cast<char>('0' + chromosome.haplotypes[2 * subject][s] - 1);
+      char second = static_cast<char>('0' + chromosome.haplotypes[2 * subject + 1][s] - 1);
+      if (!options.phased && first > second) std::swap(first, second);
+      line += first;
+      line += separator;
+      line += second;
+    }
+    line += '\n';
+    file << line;
+  }
+}
+
+// PLINK's SNP-major fileset: a .bed of two bits a genotype, the first sample
+// in the lowest bits (00 two copies of the .bim's 5th-column allele, 11 two
+// of the 6th, 10 one of each, 01 missing), with allele 1 in the 5th column.
+void Write_bed_chromosome(const Options& options, const Chromosome& chromosome,
+                          uint64_t chromosomeNumber, std::ofstream& bed, std::ofstream& bim) {
+  const size_t subjectCount = chromosome.missing.size();
+  std::string bytes;
+  for (uint64_t s = 0; s < options.snpCount; ++s) {
+    const uint64_t genomeSnp = (chromosomeNumber - 1) * options.snpCount + s;
+    const std::array<char, 2> bases = Bases_of(genomeSnp);
+    bim << chromosomeNumber << '\t' << Name_of(genomeSnp) << "\t0\t" << Position_of(s) << '\t'
+        << bases[0] << '\t' << bases[1] << '\n';
+    bytes.assign((subjectCount + 3) / 4, '\0');
+    for (size_t subject = 0; subject < subjectCount; ++subject) {
+      unsigned code = 1;
+      if (!chromosome.missing[subject][s]) {
+        const unsigned allele2Count = (chromosome.haplotypes[2 * subject][s] == 2) +
+                                      (chromosome.haplotypes[2 * subject + 1][s] == 2);
+        code = allele2Count == 0 ? 0u : allele2Count == 1 ? 2u : 3u;
+      }
+      bytes[subject / 4] = static_cast<char>(static_cast<unsigned char>(bytes[subject / 4]) |
+                                             (code << (2 * (subject % 4))));
+    }
+    bed << bytes;
+  }
+}
+
+// Writes the VCF or the PLINK fileset, chromosome by chromosome, and the true
+// haplotypes when asked. Returns false, with a message, when a file could not
+// be opened or written.
+bool Write_genome(const Options& options, Generator& random) {
+  const bool vcf = options.format == "vcf";
+  const std::string mainPath = vcf ? options.outPath : options.outPath + ".bed";
+  std::ofstream file(mainPath, std::ios::binary | std::ios::trunc);
+  std::ofstream bim;
+  std::ofstream fam;
+  std::vector<std::string> paths = {mainPath};
+  if (!vcf) {
+    paths.push_back(options.outPath + ".bim");
+    paths.push_back(options.outPath + ".fam");
+    bim.open(paths[1], std::ios::binary | std::ios::trunc);
+    fam.open(paths[2], std::ios::binary | std::ios::trunc);
+  }
+  if (!file || (!vcf && (!bim || !fam))) {
+    std::cerr << "simulate_data: can not open " << (file ? (bim ? paths[2] : paths[1]) : mainPath)
+              << " for output" << std::endl;
+    return false;
+  }
+  if (vcf) {
+    Write_vcf_header(options, file);
+  } else {
+    file << static_cast<char>(0x6c) << static_cast<char>(0x1b) << static_cast<char>(0x01);
+    for (uint64_t subject = 1; subject <= options.haplotypeCount / 2; ++subject)
+      fam << "subject" << subject << "\tsubject" << subject << "\t0\t0\t0\t-9\n";
+  }
+  std::vector<std::string> truthRows(options.truthPath.empty() ? 0 : options.haplotypeCount);
+  for (uint64_t c = 1; c <= options.chromosomeCount; ++c) {
+    const Chromosome chromosome = Simulate_chromosome(options, random);
+    if (vcf) Write_vcf_chromosome(options, chromosome, c, file);
+    else Write_bed_chromosome(options, chromosome, c, file, bim);
+    if (!truthRows.empty()) Append_truth(chromosome, truthRows);
+  }
+  file.close();
+  bool written = static_cast<bool>(file);
+  if (!vcf) {
+    bim.close();
+    fam.close();
+    written = written && bim && fam;
+  }
+  if (!written) {
+    std::cerr << "simulate_data: writing " << (vcf ? mainPath : options.outPath + ".bed/.bim/.fam")
+              << " failed" << std::endl;
+    return false;
+  }
+  if (truthRows.empty()) return true;
+  std::ofstream truth(options.truthPath, std::ios::binary | std::ios::trunc);
+  for (const std::string& row : truthRows) truth << row << '\n';
+  truth << "//";
+  truth.close();
+  if (!truth) {
+    std::cerr << "simulate_data: writing " << options.truthPath << " failed" << std::endl;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,21 +473,40 @@ int main(int argc, char** argv) {
     Usage();
     return 1;
   }
+  Generator random{options.seed};
+  if (options.format == "vcf" || options.format == "bed") return Write_genome(options, random) ? 0 : 1;
+
   std::ofstream file(options.outPath, std::ios::binary | std::ios::trunc);
   if (!file) {
     std::cerr << "simulate_data: can not open " << options.outPath << " for output" << std::endl;
     return 1;
   }
-  Generator random{options.seed};
+  std::ofstream truthFile;
+  if (!options.truthPath.empty()) {
+    truthFile.open(options.truthPath, std::ios::binary | std::ios::trunc);
+    if (!truthFile) {
+      std::cerr << "simulate_data: can not open " << options.truthPath << " for output" << std::endl;
+      return 1;
+    }
+  }
+  std::ostream* truth = options.truthPath.empty() ? nullptr : &truthFile;
   const std::vector<bool> blockStarts = Make_block_starts(options, random);
   const std::vector<std::vector<uint8_t>> founders = Make_founders(options, random);
   const bool written = options.format == "hap"
-                           ? Write_haplotypes(options, founders, blockStarts, random, file)
-                           : Write_genotypes(options, founders, blockStarts, random, file);
+                           ? Write_haplotypes(options, founders, blockStarts, random, file, truth)
+                           : Write_genotypes(options, founders, blockStarts, random, file, truth);
   file.close();
   if (!written || !file) {
     std::cerr << "simulate_data: writing " << options.outPath << " failed" << std::endl;
     return 1;
+  }
+  if (truth != nullptr) {
+    truthFile << "//";
+    truthFile.close();
+    if (!truthFile) {
+      std::cerr << "simulate_data: writing " << options.truthPath << " failed" << std::endl;
+      return 1;
+    }
   }
   return 0;
 }

@@ -26,7 +26,7 @@
 #   --reps N         repetitions per row (default 3)
 #   --build DIR      build folder (default <repo>/build-bench)
 #   --data DIR       folder of the real data files ceph.hap.txt, ceph.geno.txt
-#                    and ceph.hapmiss.txt (default /work/shared/data); their
+#                    and ceph.hapmiss.txt (default ../shared/data beside the checkout); their
 #                    rows are left out when the folder lacks them
 # Result: 0 when every row was measured (or timed out), 1 when the build, the
 # determinism check or a run failed.
@@ -42,7 +42,7 @@ WAIT_QUIET=0
 COMMIT=""
 LIMIT=600
 REPS=3
-DATA=/work/shared/data
+DATA="$(cd "$(dirname "$0")/.." && pwd)/../shared/data"
 LONG_RUN=60   # a first repetition longer than this many seconds is not repeated
 
 while [ $# -gt 0 ]; do

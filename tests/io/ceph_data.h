@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "support/ceph_data.h"
+
 namespace qmtest {
 
-inline const std::filesystem::path kCephDir = "/work/shared/data";
+inline const std::filesystem::path kCephDir = Ceph_dir();
 
 struct CephSnp {
   std::string name;

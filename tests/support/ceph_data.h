@@ -22,11 +22,7 @@ struct CephData {
 };
 
 inline std::filesystem::path Ceph_dir() {
-#ifdef QM_DATA_DIR
   return QM_DATA_DIR;
-#else
-  return "/work/shared/data";
-#endif
 }
 
 // Reads ceph.hap.txt and ceph.snps.tsv; false when either is missing or the

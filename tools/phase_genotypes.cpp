@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     else if (name == "--out") outPath = value;
     else if (name == "--method") good = value == "ligate" || value == "whole", method = value;
     else if (name == "--segment") good = Parse_count(value, settings.segmentLength);
+    else if (name == "--window") good = Parse_count(value, settings.joinWindow);
+    else if (name == "--context") good = Parse_count(value, settings.context);
     else if (name == "--kept") good = Parse_count(value, settings.keptPhasings);
     else good = false;
     if (!good) {

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <unordered_map>
 
 #include "infer/em_engine.h"
@@ -97,12 +98,16 @@ void Trim_candidates(std::vector<Candidate>& candidates, std::vector<uint32_t>& 
 }
 
 // The single place where the EM engine is driven: phases loci
-// firstColumn .. firstColumn + locusCount - 1 of every subject, fills piece
-// with each subject's trimmed candidates and the haplotypes they use and,
-// when listing is given, lists the engine's haplotypes by frequency. Returns
-// false when the engine left no instance.
+// firstColumn .. firstColumn + locusCount - 1 of every subject and fills
+// piece with each subject's trimmed candidates over the core loci
+// coreOffset .. coreOffset + coreCount - 1 of that run (the loci around the
+// core are context: they inform the phase of the core, and assignments that
+// differ only there are merged, their weights summed) and the haplotypes
+// they use. When listing is given, lists the engine's haplotypes by
+// frequency. Returns false when the engine left no instance.
 bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t locusCount,
-                  uint32_t kept, double floor, Piece& piece, EngineListing* listing) {
+                  uint32_t coreOffset, uint32_t coreCount, uint32_t kept, double floor,
+                  Piece& piece, EngineListing* listing) {
   const uint32_t subjectCount = genotypes.haplotypeCount() / 2;
   EngineLoci& loci = engineLoci();
   loci.locusCount = static_cast<int32_t>(locusCount);
@@ -145,31 +150,57 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
     listing->droppedCount = distinct.size() - listed;
   }
 
-  // Candidates of every subject: its assignments, two instances each.
+  // Candidates of every subject: its assignments, two instances each, with
+  // the slots of their instances for now. With context, assignments equal on
+  // the core (in either order) become one candidate of summed weight.
+  const bool whole = coreOffset == 0 && coreCount == locusCount;
+  const std::vector<InstancePtr>& slots = store.subjectOrdered;
+  std::unordered_map<std::string, uint32_t> coreClass;  // core alleles -> class, context runs
+  auto class_of = [&](size_t slot) -> uint64_t {
+    if (whole) return slots[slot]->prefixRank;
+    const int8_t* core = slots[slot]->alleles.data() + coreOffset;
+    std::string key(reinterpret_cast<const char*>(core), coreCount);
+    return coreClass.try_emplace(std::move(key), static_cast<uint32_t>(coreClass.size()))
+        .first->second;
+  };
   std::vector<Candidate> candidates;
   std::vector<uint32_t> subjectStart;
-  std::vector<const HaplotypeInstance*> byCandidate;  // first instance of each candidate
-  const std::vector<InstancePtr>& slots = store.subjectOrdered;
+  std::unordered_map<uint64_t, uint32_t> pairIndex;  // core pair -> candidate, within a subject
   for (size_t i = 0; i + 1 < slots.size(); i += 2) {
     if (i == 0 || slots[i]->subjectKey != slots[i - 2]->subjectKey) {
       subjectStart.push_back(static_cast<uint32_t>(candidates.size()));
+      pairIndex.clear();
     }
-    candidates.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), slots[i]->weight});
+    if (whole) {
+      candidates.push_back(
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), slots[i]->weight});
+      continue;
+    }
+    const uint64_t a = class_of(i);
+    const uint64_t b = class_of(i + 1);
+    const uint64_t key = (std::min(a, b) << 32) | std::max(a, b);
+    const auto [it, added] = pairIndex.try_emplace(key, static_cast<uint32_t>(candidates.size()));
+    if (added) {
+      candidates.push_back(
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), slots[i]->weight});
+    } else {
+      candidates[it->second].weight += slots[i]->weight;
+    }
   }
   subjectStart.push_back(static_cast<uint32_t>(candidates.size()));
   Trim_candidates(candidates, subjectStart, kept);
 
   // Haplotypes numbered in the order the kept candidates first use them.
   piece = Piece();
-  piece.locusCount = locusCount;
-  std::unordered_map<uint64_t, uint32_t> indexOfRank;
+  piece.locusCount = coreCount;
+  std::unordered_map<uint64_t, uint32_t> indexOfClass;
   auto index_of = [&](uint32_t slot) {
     const HaplotypeInstance& instance = *slots[slot];
-    const auto [it, added] = indexOfRank.try_emplace(instance.prefixRank, piece.haplotypeCount);
+    const auto [it, added] = indexOfClass.try_emplace(class_of(slot), piece.haplotypeCount);
     if (added) {
       ++piece.haplotypeCount;
-      for (uint32_t i = 0; i < locusCount; ++i) {
-        piece.alleles.push_back(static_cast<uint8_t>(instance.alleles[i]));
+      for (uint32_t i = 0; i < coreCount; ++i) {
+        piece.alleles.push_back(static_cast<uint8_t>(instance.alleles[coreOffset + i]));
       }
     }
     return it->second;
@@ -288,8 +319,10 @@ Piece Join(const Piece& left, const Piece& right, const LigationSettings& settin
   // weights of the first window that tells its most likely orientations apart.
   std::vector<double> settled(joined.size(), 0.0);
   std::vector<uint8_t> open(subjectCount, 1);
-  uint32_t leftWindow = std::min(std::max<uint32_t>(settings.segmentLength, 1), left.locusCount);
-  uint32_t rightWindow = std::min(std::max<uint32_t>(settings.segmentLength, 1), right.locusCount);
+  const uint32_t window =
+      std::max<uint32_t>(settings.joinWindow > 0 ? settings.joinWindow : settings.segmentLength, 1);
+  uint32_t leftWindow = std::min(window, left.locusCount);
+  uint32_t rightWindow = std::min(window, right.locusCount);
   for (;;) {
     const std::vector<uint32_t> leftClass =
         Stretch_classes(left, left.locusCount - leftWindow, leftWindow);
@@ -404,7 +437,11 @@ PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSet
   uint32_t column = 1;
   for (uint32_t g = 0; g < segmentCount; ++g) {
     const uint32_t count = base + (g < longer ? 1 : 0);
-    if (!Engine_phase(genotypes, column, count, settings.keptPhasings, 0.0, pieces[g], nullptr)) {
+    // The engine sees up to settings.context loci on either side as well.
+    const uint32_t before = std::min(settings.context, column - 1);
+    const uint32_t after = std::min(settings.context, locusCount + 1 - column - count);
+    if (!Engine_phase(genotypes, column - before, before + count + after, before, count,
+                      settings.keptPhasings, 0.0, pieces[g], nullptr)) {
       return PhasingStatus::kEngineFailed;
     }
     column += count;
@@ -467,7 +504,7 @@ PhasingStatus Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
   if (genotypes.haplotypeCount() / 2 == 0 || locusCount == 0) return PhasingStatus::kNoSubject;
   Piece piece;
   EngineListing listing;
-  if (!Engine_phase(genotypes, 1, locusCount, 1, frequencyFloor, piece, &listing)) {
+  if (!Engine_phase(genotypes, 1, locusCount, 0, locusCount, 1, frequencyFloor, piece, &listing)) {
     return PhasingStatus::kEngineFailed;
   }
   result = PhasingResult();

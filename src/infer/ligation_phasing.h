@@ -28,6 +28,8 @@ struct LigationSettings {
   uint32_t segmentLength = kDefaultSegmentLength;  // loci per segment (at least 1)
   uint32_t keptPhasings = kDefaultKeptPhasings;    // candidate phasings per subject and side
   double frequencyFloor = kDefaultFrequencyFloor;  // smallest listed haplotype frequency
+  uint32_t context = 0;     // loci on either side that the engine also sees for a segment
+  uint32_t joinWindow = 0;  // loci on each side of a join weighed first; 0: one segment
 };
 
 // How a phasing ended.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -48,13 +49,14 @@ bool Write_phased_vcf(const std::string& fileName, const AlleleMatrix& haplotype
   }
 
   std::string text = "##fileformat=VCFv4.2\n##source=quillmark\n";
-  // A contig line for every chromosome named, in order of first appearance.
+  // A contig line for every chromosome, in order of first appearance; an
+  // unknown one is the contig ".", declared too so that readers accept it.
   std::vector<std::string> contigs;
   for (const SnpRecord& snp : snps) {
-    if (snp.chromosome.empty()) continue;
+    const std::string& chromosome = Or_dot(snp.chromosome);
     bool known = false;
-    for (const std::string& c : contigs) known = known || c == snp.chromosome;
-    if (!known) contigs.push_back(snp.chromosome);
+    for (const std::string& c : contigs) known = known || c == chromosome;
+    if (!known) contigs.push_back(chromosome);
   }
   for (const std::string& c : contigs) text += "##contig=<ID=" + c + ">\n";
   text += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Phased genotype\">\n";

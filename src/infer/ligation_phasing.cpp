@@ -147,7 +147,10 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
       }
       listing->frequencies.push_back(distinct[h]->frequency);
     }
-    listing->droppedCount = distinct.size() - listed;
+    listing->droppedCount = 0;
+    for (size_t h = listed; h < distinct.size(); ++h) {
+      if (distinct[h]->frequency > 0.0) ++listing->droppedCount;
+    }
   }
 
   // Candidates of every subject: its assignments, two instances each, with

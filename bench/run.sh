@@ -421,6 +421,11 @@ if [ "$WRITE" = 1 ]; then
       echo
       cat "$REPO/bench/notes.md"
     fi
+    # The phasing figures come from bench/phasing.sh and are kept beside it.
+    if [ -f "$REPO/bench/phasing.md" ]; then
+      echo
+      cat "$REPO/bench/phasing.md"
+    fi
   } >"$DOC"
   log "wrote $DOC"
 fi

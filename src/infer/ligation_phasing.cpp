@@ -1,0 +1,524 @@
+// Partition-ligation phasing.
+//
+// The loci are cut into segments of about settings.segmentLength loci, each
+// phased by the EM engine on its own. A segment's result is a "piece": its
+// distinct haplotypes and, per subject, a few candidate phasings (pairs of
+// haplotypes) with their posterior weights. Neighbouring pieces are joined,
+// level by level, until one piece spans the region: a subject's joined
+// candidates are the products of its candidates on the left and on the right,
+// in both relative orientations, and EM over the frequencies of these
+// products weighs them.
+//
+// Over long pieces nearly every product haplotype is carried by one subject
+// only, and the frequencies of whole products can no longer tell the two
+// orientations apart. The EM of a join therefore counts the products over a
+// window around the join (the last loci of the left haplotype followed by the
+// first loci of the right one), where haplotypes are still shared. A subject
+// whose two orientations look the same in the window (it is homozygous there
+// on one side) is weighed again with the window doubled, until the window
+// tells its orientations apart or covers both pieces whole.
+#include "infer/ligation_phasing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+#include <string>
+#include <unordered_map>
+
+#include "infer/em_engine.h"
+
+namespace qm {
+
+namespace {
+
+// One candidate phasing of one subject over a piece.
+struct Candidate {
+  uint32_t first = 0;   // index of the first haplotype in the piece
+  uint32_t second = 0;  // index of the second haplotype
+  double weight = 0.0;  // posterior weight within the subject
+};
+
+// Phasing of a run of loci.
+struct Piece {
+  uint32_t locusCount = 0;             // loci spanned
+  uint32_t haplotypeCount = 0;         // distinct haplotypes held
+  std::vector<uint8_t> alleles;        // haplotype h's codes 1/2 at h*locusCount onwards
+  std::vector<Candidate> candidates;   // every subject's candidates, subject after subject,
+                                       // the most likely first
+  std::vector<uint32_t> subjectStart;  // first candidate of each subject, then the end
+
+  const uint8_t* haplotype(uint32_t h) const {
+    return alleles.data() + static_cast<size_t>(h) * locusCount;
+  }
+};
+
+// The haplotypes of the engine above the frequency floor, largest first.
+struct EngineListing {
+  AlleleMatrix haplotypes;          // one row per listed haplotype
+  std::vector<double> frequencies;  // their frequencies
+  uint64_t droppedCount = 0;        // haplotypes below the floor
+};
+
+// Keeps, for every subject, its candidates of weight at least kLigationTrim,
+// the kept largest first (equal weights in their order), at most kept of
+// them; a subject whose candidates all fall below keeps its most likely one.
+// The kept weights are scaled to sum to 1 (equal shares when they sum to 0).
+void Trim_candidates(std::vector<Candidate>& candidates, std::vector<uint32_t>& subjectStart,
+                     uint32_t kept) {
+  std::vector<Candidate> trimmed;
+  std::vector<uint32_t> start;
+  start.reserve(subjectStart.size());
+  std::vector<uint32_t> order;
+  for (size_t s = 0; s + 1 < subjectStart.size(); ++s) {
+    start.push_back(static_cast<uint32_t>(trimmed.size()));
+    const uint32_t begin = subjectStart[s];
+    const uint32_t end = subjectStart[s + 1];
+    order.resize(end - begin);
+    std::iota(order.begin(), order.end(), begin);
+    std::stable_sort(order.begin(), order.end(), [&candidates](uint32_t a, uint32_t b) {
+      return candidates[a].weight > candidates[b].weight;
+    });
+    const size_t first = trimmed.size();
+    double sum = 0.0;
+    for (uint32_t c : order) {
+      if (trimmed.size() - first >= std::max<uint32_t>(kept, 1)) break;
+      if (trimmed.size() > first && !(candidates[c].weight >= kLigationTrim)) break;
+      trimmed.push_back(candidates[c]);
+      sum += candidates[c].weight;
+    }
+    const size_t count = trimmed.size() - first;
+    for (size_t c = first; c < trimmed.size(); ++c) {
+      trimmed[c].weight = sum > 0.0 ? trimmed[c].weight / sum : 1.0 / static_cast<double>(count);
+    }
+  }
+  start.push_back(static_cast<uint32_t>(trimmed.size()));
+  candidates = std::move(trimmed);
+  subjectStart = std::move(start);
+}
+
+// The single place where the EM engine is driven: phases loci
+// firstColumn .. firstColumn + locusCount - 1 of every subject and fills
+// piece with each subject's trimmed candidates over the core loci
+// coreOffset .. coreOffset + coreCount - 1 of that run (the loci around the
+// core are context: they inform the phase of the core, and assignments that
+// differ only there are merged, their weights summed) and the haplotypes
+// they use. When listing is given, lists the engine's haplotypes by
+// frequency. Returns false when the engine left no instance.
+bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t locusCount,
+                  uint32_t coreOffset, uint32_t coreCount, uint32_t kept, double floor,
+                  Piece& piece, EngineListing* listing) {
+  const uint32_t subjectCount = genotypes.haplotypeCount() / 2;
+  EngineLoci& loci = engineLoci();
+  loci.locusCount = static_cast<int32_t>(locusCount);
+  loci.phasedCount = 0;
+  InstanceStore store;
+  store.subjectOrdered.reserve(2 * static_cast<size_t>(subjectCount));
+  std::vector<int8_t> first(locusCount);
+  std::vector<int8_t> second(locusCount);
+  for (uint32_t k = 0; k < subjectCount; ++k) {
+    for (uint32_t i = 0; i < locusCount; ++i) {
+      const uint8_t a = genotypes.cell(2 * k, firstColumn + i);
+      const uint8_t b = genotypes.cell(2 * k + 1, firstColumn + i);
+      // The engine reads a genotype as missing from its first allele alone;
+      // half a genotype is no genotype, and a code 3 is no allele.
+      const bool typed = (a == kAllele1 || a == kAllele2) && (b == kAllele1 || b == kAllele2);
+      first[i] = static_cast<int8_t>(typed ? a : 0);
+      second[i] = static_cast<int8_t>(typed ? b : 0);
+    }
+    // Keys differ between neighbouring subjects, which is all the engine asks.
+    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, first.data()));
+    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, second.data()));
+  }
+  store.capacity = store.subjectOrdered.size();
+  if (!Phase_loci(store, LocusKind::kGenotype)) return false;
+  // Sets every instance's frequency and leaves its prefix class naming its
+  // haplotype over all loci.
+  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
+
+  if (listing != nullptr) {
+    uint32_t listed = 0;
+    while (listed < distinct.size() && distinct[listed]->frequency >= floor) ++listed;
+    listing->haplotypes = AlleleMatrix(listed, locusCount);
+    listing->frequencies.clear();
+    for (uint32_t h = 0; h < listed; ++h) {
+      for (uint32_t i = 0; i < locusCount; ++i) {
+        listing->haplotypes.set(h, i + 1, static_cast<uint8_t>(distinct[h]->alleles[i]));
+      }
+      listing->frequencies.push_back(distinct[h]->frequency);
+    }
+    listing->droppedCount = 0;
+    for (size_t h = listed; h < distinct.size(); ++h) {
+      if (distinct[h]->frequency > 0.0) ++listing->droppedCount;
+    }
+  }
+
+  // Candidates of every subject: its assignments, two instances each, with
+  // the slots of their instances for now. With context, assignments equal on
+  // the core (in either order) become one candidate of summed weight.
+  const bool whole = coreOffset == 0 && coreCount == locusCount;
+  const std::vector<InstancePtr>& slots = store.subjectOrdered;
+  std::unordered_map<std::string, uint32_t> coreClass;  // core alleles -> class, context runs
+  auto class_of = [&](size_t slot) -> uint64_t {
+    if (whole) return slots[slot]->prefixRank;
+    const int8_t* core = slots[slot]->alleles.data() + coreOffset;
+    std::string key(reinterpret_cast<const char*>(core), coreCount);
+    return coreClass.try_emplace(std::move(key), static_cast<uint32_t>(coreClass.size()))
+        .first->second;
+  };
+  std::vector<Candidate> candidates;
+  std::vector<uint32_t> subjectStart;
+  std::unordered_map<uint64_t, uint32_t> pairIndex;  // core pair -> candidate, within a subject
+  for (size_t i = 0; i + 1 < slots.size(); i += 2) {
+    if (i == 0 || slots[i]->subjectKey != slots[i - 2]->subjectKey) {
+      subjectStart.push_back(static_cast<uint32_t>(candidates.size()));
+      pairIndex.clear();
+    }
+    if (whole) {
+      candidates.push_back(
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), slots[i]->weight});
+      continue;
+    }
+    const uint64_t a = class_of(i);
+    const uint64_t b = class_of(i + 1);
+    const uint64_t key = (std::min(a, b) << 32) | std::max(a, b);
+    const auto [it, added] = pairIndex.try_emplace(key, static_cast<uint32_t>(candidates.size()));
+    if (added) {
+      candidates.push_back(
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), slots[i]->weight});
+    } else {
+      candidates[it->second].weight += slots[i]->weight;
+    }
+  }
+  subjectStart.push_back(static_cast<uint32_t>(candidates.size()));
+  Trim_candidates(candidates, subjectStart, kept);
+
+  // Haplotypes numbered in the order the kept candidates first use them.
+  piece = Piece();
+  piece.locusCount = coreCount;
+  std::unordered_map<uint64_t, uint32_t> indexOfClass;
+  auto index_of = [&](uint32_t slot) {
+    const HaplotypeInstance& instance = *slots[slot];
+    const auto [it, added] = indexOfClass.try_emplace(class_of(slot), piece.haplotypeCount);
+    if (added) {
+      ++piece.haplotypeCount;
+      for (uint32_t i = 0; i < coreCount; ++i) {
+        piece.alleles.push_back(static_cast<uint8_t>(instance.alleles[coreOffset + i]));
+      }
+    }
+    return it->second;
+  };
+  for (Candidate& c : candidates) {
+    c.first = index_of(c.first);
+    c.second = index_of(c.second);
+  }
+  piece.candidates = std::move(candidates);
+  piece.subjectStart = std::move(subjectStart);
+  return true;
+}
+
+// Classes of the haplotypes of a piece by their alleles at loci
+// offset .. offset + length - 1: equal stretches share a class, classes are
+// numbered in the order of the stretches.
+std::vector<uint32_t> Stretch_classes(const Piece& piece, uint32_t offset, uint32_t length) {
+  std::vector<uint32_t> order(piece.haplotypeCount);
+  std::iota(order.begin(), order.end(), 0u);
+  auto stretch = [&](uint32_t h) { return piece.haplotype(h) + offset; };
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return std::memcmp(stretch(a), stretch(b), length) < 0;
+  });
+  std::vector<uint32_t> classes(piece.haplotypeCount, 0);
+  uint32_t current = 0;
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && std::memcmp(stretch(order[i - 1]), stretch(order[i]), length) != 0) ++current;
+    classes[order[i]] = current;
+  }
+  return classes;
+}
+
+// One joined candidate: a left candidate, a right candidate and how the
+// right haplotypes pair with the left ones.
+struct Joined {
+  uint32_t left = 0;       // candidate index in the left piece
+  uint32_t right = 0;      // candidate index in the right piece
+  bool swapped = false;    // left first goes with right second
+  double prior = 0.0;      // product of the two candidates' weights, shared by orientations
+  double posterior = 0.0;  // weight after the join's EM
+  uint32_t window1 = 0;    // window haplotype of the first joined haplotype
+  uint32_t window2 = 0;    // window haplotype of the second
+};
+
+// EM over the frequencies of the window haplotypes: a joined candidate's
+// weight is its prior times the probability of its two window haplotypes
+// (twice the product when they differ, as either can come from either
+// parent), scaled within its subject. Ends as the engine's EM does.
+void Window_em(std::vector<Joined>& joined, const std::vector<uint32_t>& subjectStart,
+               uint32_t windowCount) {
+  const size_t subjectCount = subjectStart.size() - 1;
+  std::vector<double> frequency(windowCount);
+  for (size_t s = 0; s < subjectCount; ++s) {
+    double sum = 0.0;
+    for (uint32_t j = subjectStart[s]; j < subjectStart[s + 1]; ++j) sum += joined[j].prior;
+    for (uint32_t j = subjectStart[s]; j < subjectStart[s + 1]; ++j) {
+      joined[j].posterior = sum > 0.0 ? joined[j].prior / sum : 0.0;
+    }
+  }
+  double previous = 0.0;
+  for (int32_t iteration = 1; iteration <= kMaxEmIterations; ++iteration) {
+    std::fill(frequency.begin(), frequency.end(), 0.0);
+    for (const Joined& j : joined) {
+      frequency[j.window1] += j.posterior;
+      frequency[j.window2] += j.posterior;
+    }
+    const double total = 2.0 * static_cast<double>(subjectCount);
+    for (double& f : frequency) f = f / total;
+    double logLikelihood = 0.0;
+    for (size_t s = 0; s < subjectCount; ++s) {
+      double sum = 0.0;
+      for (uint32_t j = subjectStart[s]; j < subjectStart[s + 1]; ++j) {
+        Joined& c = joined[j];
+        double likelihood = c.prior * frequency[c.window1] * frequency[c.window2];
+        if (c.window1 != c.window2) likelihood = likelihood * 2.0;
+        c.posterior = likelihood;
+        sum += likelihood;
+      }
+      if (sum > 0.0) {
+        for (uint32_t j = subjectStart[s]; j < subjectStart[s + 1]; ++j) {
+          joined[j].posterior = joined[j].posterior / sum;
+        }
+        logLikelihood += std::log(sum);
+      }
+    }
+    if (iteration > 1 && !(logLikelihood - previous > kLlhTolerance)) break;
+    previous = logLikelihood;
+  }
+}
+
+// Joins two neighbouring pieces into one.
+Piece Join(const Piece& left, const Piece& right, const LigationSettings& settings) {
+  const size_t subjectCount = left.subjectStart.size() - 1;
+  std::vector<Joined> joined;
+  std::vector<uint32_t> subjectStart;
+  for (size_t s = 0; s < subjectCount; ++s) {
+    subjectStart.push_back(static_cast<uint32_t>(joined.size()));
+    for (uint32_t a = left.subjectStart[s]; a < left.subjectStart[s + 1]; ++a) {
+      for (uint32_t b = right.subjectStart[s]; b < right.subjectStart[s + 1]; ++b) {
+        const Candidate& l = left.candidates[a];
+        const Candidate& r = right.candidates[b];
+        const double prior = l.weight * r.weight;
+        // With a homozygous side both orientations are the same pair.
+        if (l.first != l.second && r.first != r.second) {
+          joined.push_back({a, b, false, prior / 2.0, 0.0, 0, 0});
+          joined.push_back({a, b, true, prior / 2.0, 0.0, 0, 0});
+        } else {
+          joined.push_back({a, b, false, prior, 0.0, 0, 0});
+        }
+      }
+    }
+  }
+  subjectStart.push_back(static_cast<uint32_t>(joined.size()));
+
+  // Weighs the orientations over growing windows; a subject takes the
+  // weights of the first window that tells its most likely orientations apart.
+  std::vector<double> settled(joined.size(), 0.0);
+  std::vector<uint8_t> open(subjectCount, 1);
+  const uint32_t window =
+      std::max<uint32_t>(settings.joinWindow > 0 ? settings.joinWindow : settings.segmentLength, 1);
+  uint32_t leftWindow = std::min(window, left.locusCount);
+  uint32_t rightWindow = std::min(window, right.locusCount);
+  for (;;) {
+    const std::vector<uint32_t> leftClass =
+        Stretch_classes(left, left.locusCount - leftWindow, leftWindow);
+    const std::vector<uint32_t> rightClass = Stretch_classes(right, 0, rightWindow);
+    std::unordered_map<uint64_t, uint32_t> windowIndex;
+    auto window_of = [&](uint32_t l, uint32_t r) {
+      const uint64_t key = (static_cast<uint64_t>(leftClass[l]) << 32) | rightClass[r];
+      return windowIndex.try_emplace(key, static_cast<uint32_t>(windowIndex.size())).first->second;
+    };
+    for (Joined& j : joined) {
+      const Candidate& l = left.candidates[j.left];
+      const Candidate& r = right.candidates[j.right];
+      j.window1 = window_of(l.first, j.swapped ? r.second : r.first);
+      j.window2 = window_of(l.second, j.swapped ? r.first : r.second);
+    }
+    Window_em(joined, subjectStart, static_cast<uint32_t>(windowIndex.size()));
+
+    const bool whole = leftWindow == left.locusCount && rightWindow == right.locusCount;
+    bool anyOpen = false;
+    for (size_t s = 0; s < subjectCount; ++s) {
+      if (open[s] == 0) continue;
+      const uint32_t begin = subjectStart[s];
+      const uint32_t end = subjectStart[s + 1];
+      uint32_t best = begin;
+      for (uint32_t j = begin; j < end; ++j) {
+        settled[j] = joined[j].posterior;
+        if (joined[j].posterior > joined[best].posterior) best = j;
+      }
+      // The other orientation of the best candidate, when there is one.
+      uint32_t partner = best;
+      if (best + 1 < end && joined[best + 1].swapped && !joined[best].swapped) partner = best + 1;
+      if (joined[best].swapped) partner = best - 1;
+      const Joined& x = joined[best];
+      const Joined& y = joined[partner];
+      const bool alike = partner != best &&
+                         ((x.window1 == y.window1 && x.window2 == y.window2) ||
+                          (x.window1 == y.window2 && x.window2 == y.window1));
+      if (alike && !whole) {
+        anyOpen = true;
+      } else {
+        open[s] = 0;
+      }
+    }
+    if (!anyOpen) break;
+    leftWindow = std::min(2 * leftWindow, left.locusCount);
+    rightWindow = std::min(2 * rightWindow, right.locusCount);
+  }
+
+  // The joined piece: each subject's likely joined candidates and the
+  // product haplotypes they use, numbered in order of first use.
+  std::vector<Candidate> candidates(joined.size());
+  for (size_t j = 0; j < joined.size(); ++j) {
+    candidates[j] = {static_cast<uint32_t>(j), static_cast<uint32_t>(j), settled[j]};
+  }
+  Trim_candidates(candidates, subjectStart, settings.keptPhasings);
+  Piece piece;
+  piece.locusCount = left.locusCount + right.locusCount;
+  std::unordered_map<uint64_t, uint32_t> productIndex;
+  auto product_of = [&](uint32_t l, uint32_t r) {
+    const uint64_t key = (static_cast<uint64_t>(l) << 32) | r;
+    const auto [it, added] = productIndex.try_emplace(key, piece.haplotypeCount);
+    if (added) {
+      ++piece.haplotypeCount;
+      piece.alleles.insert(piece.alleles.end(), left.haplotype(l),
+                           left.haplotype(l) + left.locusCount);
+      piece.alleles.insert(piece.alleles.end(), right.haplotype(r),
+                           right.haplotype(r) + right.locusCount);
+    }
+    return it->second;
+  };
+  for (Candidate& c : candidates) {
+    const Joined& j = joined[c.first];
+    const Candidate& l = left.candidates[j.left];
+    const Candidate& r = right.candidates[j.right];
+    c.first = product_of(l.first, j.swapped ? r.second : r.first);
+    c.second = product_of(l.second, j.swapped ? r.first : r.second);
+  }
+  piece.candidates = std::move(candidates);
+  piece.subjectStart = std::move(subjectStart);
+  return piece;
+}
+
+// Each subject's most likely candidate of the piece as its two rows.
+AlleleMatrix Chosen_haplotypes(const Piece& piece) {
+  const uint32_t subjectCount = static_cast<uint32_t>(piece.subjectStart.size() - 1);
+  AlleleMatrix rows(2 * subjectCount, piece.locusCount);
+  for (uint32_t s = 0; s < subjectCount; ++s) {
+    const Candidate& best = piece.candidates[piece.subjectStart[s]];
+    for (uint32_t i = 0; i < piece.locusCount; ++i) {
+      rows.set(2 * s, i + 1, piece.haplotype(best.first)[i]);
+      rows.set(2 * s + 1, i + 1, piece.haplotype(best.second)[i]);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
+                                PhasingResult& result) {
+  const uint32_t subjectCount = genotypes.haplotypeCount() / 2;
+  const uint32_t locusCount = genotypes.snpCount();
+  if (subjectCount == 0 || locusCount == 0) return PhasingStatus::kNoSubject;
+
+  // Segments of nearly equal length, the longer ones first, so that no short
+  // remnant is phased on its own.
+  const uint32_t length = std::max<uint32_t>(settings.segmentLength, 1);
+  const uint32_t segmentCount = (locusCount + length - 1) / length;
+  const uint32_t base = locusCount / segmentCount;
+  const uint32_t longer = locusCount % segmentCount;
+  std::vector<Piece> pieces(segmentCount);
+  uint32_t column = 1;
+  for (uint32_t g = 0; g < segmentCount; ++g) {
+    const uint32_t count = base + (g < longer ? 1 : 0);
+    // The engine sees up to settings.context loci on either side as well.
+    const uint32_t before = std::min(settings.context, column - 1);
+    const uint32_t after = std::min(settings.context, locusCount + 1 - column - count);
+    if (!Engine_phase(genotypes, column - before, before + count + after, before, count,
+                      settings.keptPhasings, 0.0, pieces[g], nullptr)) {
+      return PhasingStatus::kEngineFailed;
+    }
+    column += count;
+  }
+
+  // Level by level: neighbours joined in pairs, an odd last piece waits.
+  uint32_t levelCount = 0;
+  while (pieces.size() > 1) {
+    std::vector<Piece> next;
+    next.reserve((pieces.size() + 1) / 2);
+    for (size_t p = 0; p < pieces.size(); p += 2) {
+      if (p + 1 < pieces.size()) {
+        next.push_back(Join(pieces[p], pieces[p + 1], settings));
+        pieces[p] = Piece();
+        pieces[p + 1] = Piece();
+      } else {
+        next.push_back(std::move(pieces[p]));
+      }
+    }
+    pieces = std::move(next);
+    ++levelCount;
+  }
+  const Piece& whole = pieces[0];
+
+  // Frequencies of the region's haplotypes from the final weights, summed in
+  // candidate order; listed largest first, equal ones in order of first use.
+  std::vector<double> frequency(whole.haplotypeCount, 0.0);
+  for (const Candidate& c : whole.candidates) {
+    frequency[c.first] += c.weight;
+    frequency[c.second] += c.weight;
+  }
+  for (double& f : frequency) f = f / (2.0 * static_cast<double>(subjectCount));
+  std::vector<uint32_t> order(whole.haplotypeCount);
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&frequency](uint32_t a, uint32_t b) { return frequency[a] > frequency[b]; });
+  uint32_t listed = 0;
+  while (listed < order.size() && frequency[order[listed]] >= settings.frequencyFloor) ++listed;
+
+  result = PhasingResult();
+  result.haplotypes = Chosen_haplotypes(whole);
+  result.listedHaplotypes = AlleleMatrix(listed, locusCount);
+  for (uint32_t h = 0; h < listed; ++h) {
+    const uint8_t* alleles = whole.haplotype(order[h]);
+    for (uint32_t i = 0; i < locusCount; ++i) result.listedHaplotypes.set(h, i + 1, alleles[i]);
+    result.frequencies.push_back(frequency[order[h]]);
+  }
+  for (size_t h = listed; h < order.size(); ++h) {
+    if (frequency[order[h]] > 0.0) ++result.droppedCount;
+  }
+  result.segmentLength = length;
+  result.segmentCount = segmentCount;
+  result.levelCount = levelCount;
+  return PhasingStatus::kPhased;
+}
+
+PhasingStatus Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
+                          PhasingResult& result) {
+  const uint32_t locusCount = genotypes.snpCount();
+  if (genotypes.haplotypeCount() / 2 == 0 || locusCount == 0) return PhasingStatus::kNoSubject;
+  Piece piece;
+  EngineListing listing;
+  if (!Engine_phase(genotypes, 1, locusCount, 0, locusCount, 1, frequencyFloor, piece, &listing)) {
+    return PhasingStatus::kEngineFailed;
+  }
+  result = PhasingResult();
+  result.haplotypes = Chosen_haplotypes(piece);
+  result.listedHaplotypes = std::move(listing.haplotypes);
+  result.frequencies = std::move(listing.frequencies);
+  result.droppedCount = listing.droppedCount;
+  result.segmentLength = locusCount;
+  result.segmentCount = 1;
+  result.levelCount = 0;
+  return PhasingStatus::kPhased;
+}
+
+}  // namespace qm

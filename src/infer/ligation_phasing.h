@@ -1,0 +1,66 @@
+// Phasing of whole regions: by partition and ligation (short segments phased
+// by the EM engine, neighbours joined by EM over the products of their likely
+// haplotypes, level by level), or by the engine's single pass over all loci.
+// Both give the same kind of result: two haplotypes per subject and a list of
+// haplotype frequencies.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "model/allele_matrix.h"
+
+namespace qm {
+
+// Loci per segment. Ten loci keep a segment's candidate phasings few (at most
+// 2^9 per subject before the engine's culling) while the haplotypes of a
+// segment are still shared by many subjects, which is what EM needs to weigh
+// them; see ligation_phasing.cpp for the measurements behind the choice.
+inline constexpr uint32_t kDefaultSegmentLength = 10;
+// Candidate phasings a subject keeps on each side of a join, the most likely
+// first; phasings below kLigationTrim are dropped before that.
+inline constexpr uint32_t kDefaultKeptPhasings = 4;
+inline constexpr double kLigationTrim = 0.001;
+// Haplotypes of smaller frequency are counted, not listed.
+inline constexpr double kDefaultFrequencyFloor = 0.001;
+
+struct LigationSettings {
+  uint32_t segmentLength = kDefaultSegmentLength;  // loci per segment (at least 1)
+  uint32_t keptPhasings = kDefaultKeptPhasings;    // candidate phasings per subject and side
+  double frequencyFloor = kDefaultFrequencyFloor;  // smallest listed haplotype frequency
+  uint32_t context = 0;     // loci on either side that the engine also sees for a segment
+  uint32_t joinWindow = 0;  // loci on each side of a join weighed first; 0: one segment
+};
+
+// How a phasing ended.
+enum class PhasingStatus : int {
+  kPhased = 0,        // result filled
+  kNoSubject = 1,     // the matrix holds no subject or no locus
+  kEngineFailed = 2,  // the EM engine left no instance (memory ran out)
+};
+
+struct PhasingResult {
+  AlleleMatrix haplotypes;          // rows 2k and 2k+1: subject k's two haplotypes, codes 1/2
+  AlleleMatrix listedHaplotypes;    // one row per listed haplotype, largest frequency first
+  std::vector<double> frequencies;  // frequency of each listed haplotype, in row order
+  uint64_t droppedCount = 0;        // haplotypes below the frequency floor, not listed
+  uint32_t segmentLength = 0;       // loci per segment; the locus count for the single pass
+  uint32_t segmentCount = 0;        // segments phased by the engine (1 for the single pass)
+  uint32_t levelCount = 0;          // ligation levels run
+};
+
+// Phases the genotypes (rows 2k and 2k+1: subject k's two unphased alleles,
+// codes 0 missing, 1, 2; a genotype with one missing allele counts as
+// missing) by partition and ligation. Deterministic: the same matrix and
+// settings give the same result. Returns kPhased with result filled, or
+// kNoSubject / kEngineFailed with result untouched.
+PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
+                                PhasingResult& result);
+
+// The same result from the engine's single pass over all loci: each subject
+// gets its assignment of largest weight (the first of equal ones), the list
+// holds the engine's distinct haplotypes by frequency.
+PhasingStatus Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
+                          PhasingResult& result);
+
+}  // namespace qm

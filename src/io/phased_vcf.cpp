@@ -1,0 +1,92 @@
+#include "io/phased_vcf.h"
+
+#include <htslib/bgzf.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+namespace {
+
+// A text field, "." when empty. (POS has no such code in VCF: an unknown
+// position is written 0, which readers accept.)
+const std::string& Or_dot(const std::string& text) {
+  static const std::string kDot = ".";
+  return text.empty() ? kDot : text;
+}
+
+char Vcf_allele(uint8_t code) {
+  if (code == kAllele1) return '0';
+  if (code == kAllele2) return '1';
+  return '.';
+}
+
+// Writes the text to the open file; false on a write error.
+bool Put(BGZF* file, const std::string& text) {
+  return bgzf_write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+}  // namespace
+
+bool Write_phased_vcf(const std::string& fileName, const AlleleMatrix& haplotypes,
+                      std::span<const std::string> identifiers, const SnpRecords& snps,
+                      Console& io) {
+  const uint32_t subjectCount = static_cast<uint32_t>(identifiers.size());
+  if (haplotypes.haplotypeCount() != 2 * subjectCount || haplotypes.snpCount() != snps.size()) {
+    io.err << "phased VCF " << fileName << ": " << haplotypes.haplotypeCount()
+           << " haplotypes and " << haplotypes.snpCount() << " SNPs do not match "
+           << subjectCount << " subjects and " << snps.size() << " SNP records" << std::endl;
+    return false;
+  }
+  const std::string temporary = fileName + ".tmp" + std::to_string(::getpid());
+  BGZF* file = bgzf_open(temporary.c_str(), "w");
+  if (file == nullptr) {
+    io.err << "phased VCF " << fileName << ": cannot be opened for writing" << std::endl;
+    return false;
+  }
+
+  std::string text = "##fileformat=VCFv4.2\n##source=quillmark\n";
+  // A contig line for every chromosome, in order of first appearance; an
+  // unknown one is the contig ".", declared too so that readers accept it.
+  std::vector<std::string> contigs;
+  for (const SnpRecord& snp : snps) {
+    const std::string& chromosome = Or_dot(snp.chromosome);
+    bool known = false;
+    for (const std::string& c : contigs) known = known || c == chromosome;
+    if (!known) contigs.push_back(chromosome);
+  }
+  for (const std::string& c : contigs) text += "##contig=<ID=" + c + ">\n";
+  text += "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Phased genotype\">\n";
+  text += "#CHROM\tPOS\tID\tREF\tALT\tQUAL\tFILTER\tINFO\tFORMAT";
+  for (const std::string& id : identifiers) text += "\t" + id;
+  text += "\n";
+  bool good = Put(file, text);
+
+  for (uint32_t j = 1; good && j <= haplotypes.snpCount(); ++j) {
+    const SnpRecord& snp = snps[j - 1];
+    text = Or_dot(snp.chromosome) + "\t" +
+           std::to_string(snp.position > 0 ? snp.position : 0) + "\t" +
+           Or_dot(snp.name) + "\t" + Or_dot(snp.allele1) + "\t" + Or_dot(snp.allele2) +
+           "\t.\t.\t.\tGT";
+    for (uint32_t k = 0; k < subjectCount; ++k) {
+      text += '\t';
+      text += Vcf_allele(haplotypes.cell(2 * k, j));
+      text += '|';
+      text += Vcf_allele(haplotypes.cell(2 * k + 1, j));
+    }
+    text += '\n';
+    good = Put(file, text);
+  }
+  const bool closed = bgzf_close(file) == 0;
+  if (!good || !closed || std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    io.err << "phased VCF " << fileName << ": writing failed" << std::endl;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace qm

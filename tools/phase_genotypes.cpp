@@ -1,0 +1,113 @@
+// phase_genotypes: phases a genotype data file by partition and ligation or by
+// the EM engine's single pass and writes the two haplotypes of every subject
+// as a haplotype data file, for the phasing benchmarks (bench/score_phasing.py
+// scores the result against the true haplotypes).
+//
+// Usage:
+//   phase_genotypes --geno FILE --out FILE [--method ligate|whole]
+//                   [--segment N] [--kept N]
+// Prints the method, the segment length, the listed and dropped haplotypes
+// and the phasing time on standard error. Result: 0 when the file was
+// written, 1 on a bad option, an unreadable input or a failed phasing.
+
+#include <chrono>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "infer/ligation_phasing.h"
+#include "io/genotype_file.h"
+#include "run/allele_matrix.h"
+#include "run/console.h"
+
+namespace {
+
+bool Parse_count(const std::string& text, uint32_t& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && value > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string genoPath;
+  std::string outPath;
+  std::string method = "ligate";
+  qm::LigationSettings settings;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string name = argv[i];
+    const std::string value = argv[i + 1];
+    bool good = true;
+    if (name == "--geno") genoPath = value;
+    else if (name == "--out") outPath = value;
+    else if (name == "--method") good = value == "ligate" || value == "whole", method = value;
+    else if (name == "--segment") good = Parse_count(value, settings.segmentLength);
+    else if (name == "--window") good = Parse_count(value, settings.joinWindow);
+    else if (name == "--context") good = Parse_count(value, settings.context);
+    else if (name == "--kept") good = Parse_count(value, settings.keptPhasings);
+    else good = false;
+    if (!good) {
+      std::cerr << "phase_genotypes: bad option " << name << " " << value << "\n";
+      return 1;
+    }
+  }
+  if (argc % 2 == 0 || genoPath.empty() || outPath.empty()) {
+    std::cerr << "usage: phase_genotypes --geno FILE --out FILE [--method ligate|whole] "
+                 "[--segment N] [--kept N]\n";
+    return 1;
+  }
+
+  // The genotype reader's progress lines are not wanted here.
+  std::istringstream in;
+  std::ostringstream progress;
+  qm::Console io(in, progress, std::cerr);
+  qm::RowMatrix read;
+  uint32_t m = 0;
+  uint32_t n = 0;
+  if (!qm::ReadGenotypeFile(genoPath, read, m, n, io)) return 1;
+  qm::AlleleMatrix genotypes(m, n);
+  for (uint32_t r = 0; r < m; ++r) {
+    for (uint32_t j = 1; j <= n; ++j) {
+      const int32_t code = read.rows[r][j];
+      genotypes.set(r, j, static_cast<uint8_t>(code >= 0 && code <= 2 ? code : 0));
+    }
+  }
+  read = qm::RowMatrix();
+
+  const auto start = std::chrono::steady_clock::now();
+  qm::PhasingResult result;
+  const qm::PhasingStatus status = method == "ligate"
+                                       ? qm::Phase_by_ligation(genotypes, settings, result)
+                                       : qm::Phase_whole(genotypes, settings.frequencyFloor, result);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (status != qm::PhasingStatus::kPhased) {
+    std::cerr << "phase_genotypes: phasing of " << genoPath << " failed\n";
+    return 1;
+  }
+  std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
+  std::string line;
+  for (uint32_t r = 0; r < result.haplotypes.haplotypeCount(); ++r) {
+    line.assign(n, '0');
+    for (uint32_t j = 1; j <= n; ++j) line[j - 1] = static_cast<char>('0' + result.haplotypes.cell(r, j));
+    out << line << "\n";
+  }
+  out << "//";
+  out.close();
+  if (!out) {
+    std::cerr << "phase_genotypes: writing " << outPath << " failed\n";
+    return 1;
+  }
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%.3f", seconds);
+  std::cerr << "method: " << method << "\nsegment length: " << result.segmentLength
+            << "\nsegments: " << result.segmentCount << "\nlevels: " << result.levelCount
+            << "\nlisted haplotypes: " << result.frequencies.size()
+            << "\ndropped haplotypes: " << result.droppedCount << "\nphasing time: " << figures
+            << " s\n";
+  return 0;
+}

@@ -1,7 +1,6 @@
 #include "tags/block_patterns.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace qm {
@@ -25,32 +24,51 @@ const std::vector<uint32_t>& Column_multipliers(uint32_t width) {
   return multipliers;
 }
 
-uint32_t Hash_codes(const int32_t* codes, const uint32_t* multipliers, uint32_t width) {
-  uint32_t hash = 0;
-  for (uint32_t s = 0; s < width; ++s) hash += static_cast<uint32_t>(codes[s]) * multipliers[s];
+uint32_t Finish_hash(uint32_t hash) {
   hash ^= hash >> 16;
   hash *= 0x45D9F3Bu;
   hash ^= hash >> 16;
   return hash;
 }
 
+// True when rows a and b carry the same codes at every column first..last.
+bool Same_codes(const AlleleMatrix& matrix, uint32_t a, uint32_t b, uint32_t first, uint32_t last) {
+  for (uint32_t s = first; s <= last && s >= first; ++s) {
+    if (matrix.cell(a, s) != matrix.cell(b, s)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-DistinctHaplotypes Distinct_block(const RowMatrix& matrix, std::span<const float> weights,
-                                  uint32_t m, uint32_t first, uint32_t last) {
-  if (first > last) return Distinct_range(matrix, weights, m, first, last);
+DistinctHaplotypes Distinct_block(const AlleleMatrix& matrix, std::span<const float> weights,
+                                  uint32_t first, uint32_t last) {
+  if (first > last) return Distinct_range(matrix, weights, first, last);
   DistinctHaplotypes patterns;
+  const uint32_t m = matrix.haplotypeCount();
   if (m == 0) return patterns;
   const uint32_t width = last - first + 1;
   const uint32_t* multipliers = Column_multipliers(width).data();
+  // Every row's hash is summed column by column over the packed words, so
+  // the cells are read in the order they are stored.
+  std::vector<uint32_t> rowHash(m, 0);
+  for (uint32_t s = 0; s < width; ++s) {
+    const std::span<const uint64_t> words = matrix.columnWords(first + s);
+    const uint32_t multiplier = multipliers[s];
+    for (uint32_t w = 0, row = 0; row < m; ++w) {
+      uint64_t word = words[w];
+      for (uint32_t k = 0; k < kCellsPerWord && row < m; ++k, ++row, word >>= 2) {
+        rowHash[row] += static_cast<uint32_t>(word & 3u) * multiplier;
+      }
+    }
+  }
   // Open addressing over a power-of-two table at most half full.
   uint32_t tableSize = 16;
   while (tableSize < 2 * m) tableSize *= 2;
   std::vector<uint32_t> table(tableSize, kEmptySlot);
   std::vector<uint32_t> patternHash;
   for (uint32_t i = 0; i < m; ++i) {
-    const int32_t* codes = matrix.rows[i].data() + first;
-    const uint32_t hash = Hash_codes(codes, multipliers, width);
+    const uint32_t hash = Finish_hash(rowHash[i]);
     uint32_t slot = hash & (tableSize - 1);
     while (true) {
       const uint32_t pattern = table[slot];
@@ -61,9 +79,7 @@ DistinctHaplotypes Distinct_block(const RowMatrix& matrix, std::span<const float
         patternHash.push_back(hash);
         break;
       }
-      if (patternHash[pattern] == hash &&
-          std::memcmp(codes, matrix.rows[patterns.rows[pattern]].data() + first,
-                      static_cast<size_t>(width) * sizeof(int32_t)) == 0) {
+      if (patternHash[pattern] == hash && Same_codes(matrix, i, patterns.rows[pattern], first, last)) {
         patterns.weights[pattern] += weights[i];
         break;
       }

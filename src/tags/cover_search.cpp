@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "run/settings.h"
 #include "tags/block_patterns.h"
 #include "tags/lower_bound.h"
 
@@ -14,7 +13,7 @@ namespace {
 constexpr uint32_t kMaxSetHaplotypes = 31;
 
 
-bool Cover_search(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io, bool greedy) {
   record.tagCount = 0;
   record.tagPositions.clear();
@@ -239,32 +238,34 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node) {
   return node.candidateCount + 1;
 }
 
-bool BB_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
-              Console& io) {
-  if (runCode(working, kSearchRow) == 2) return Greedy_cover(working, rows, record, io);
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32_t search,
+              BlockRecord& record, Console& io) {
+  if (search == 2) return Greedy_cover(working, rows, record, io);
   return Cover_search(working, rows, record, io, false);
 }
 
-bool Greedy_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io) {
   return Cover_search(working, rows, record, io, true);
 }
 
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
-                                       float tagThreshold, const RowMatrix& read,
-                                       const RowMatrix& working, const RowWeights& weights,
-                                       uint32_t m, Console& io) {
-  const bool coverageDefinition = Is_coverage_definition(read);
-  if (!Check_block_call(first, last, read, working, weights, m, io)) {
+                                       const TagParams& params, const AlleleMatrix& working,
+                                       const RowWeights& weights, Console& io) {
+  const bool coverageDefinition = params.coverageDefinition;
+  const float tagThreshold = params.tagThreshold;
+  const uint32_t m = working.haplotypeCount();
+  if (!Check_block_call(first, last, working, weights, io)) {
     if (coverageDefinition) return nullptr;
     return std::make_unique<BlockRecord>(first, last);
   }
 
-  const DistinctHaplotypes distinct = Distinct_block(working, weights, m, first, last);
+  const DistinctHaplotypes distinct =
+      Distinct_block(working, std::span<const float>(weights.data(), m), first, last);
   const float W = WeightSum(std::span<const float>(weights.data(), m));
   std::vector<std::vector<uint32_t>> sets;
   if (coverageDefinition) {
-    const float commonThreshold = settings().commonThreshold;
+    const float commonThreshold = params.commonThreshold;
     // A haplotype is common when its weight reaches the threshold share of
     // all weight; the product is formed exactly, in double precision.
     const double commonLimit = static_cast<double>(commonThreshold) * static_cast<double>(W);
@@ -299,7 +300,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   std::unique_ptr<BlockRecord> kept;
   for (const std::vector<uint32_t>& set : sets) {
     auto record = std::make_unique<BlockRecord>(first, last);
-    if (!BB_cover(working, set, *record, io)) continue;
+    if (!BB_cover(working, set, params.search, *record, io)) continue;
     if (!kept || record->tagCount < kept->tagCount) kept = std::move(record);
   }
   if (!kept && !coverageDefinition) {

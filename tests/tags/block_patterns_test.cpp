@@ -3,6 +3,7 @@
 #include <random>
 
 #include "tag_fixtures.h"
+#include "model/weights.h"
 #include "tags/block_patterns.h"
 
 namespace qm {
@@ -22,15 +23,18 @@ TEST(BlockPatterns, SameAsTheLinearScanOnRandomRanges) {
       for (uint32_t s = 0; s < width; ++s) text += static_cast<char>('0' + random() % codes);
       texts.push_back(text);
     }
-    const RowMatrix matrix = Matrix_of(texts);
     RowWeights weights(rowCount);
     for (float& w : weights) w = 0.1f * static_cast<float>(1 + random() % 20);
     const uint32_t first = 1 + random() % width;
     const uint32_t last = first + random() % (width - first + 1);
+    // The rows of a trial are a leading part of the ones drawn.
     const uint32_t m = 1 + random() % rowCount;
+    texts.resize(m);
+    weights.resize(m);
+    const AlleleMatrix matrix = Matrix_of(texts);
     for (auto [from, to] : {std::pair{first, last}, std::pair{last + 1, last}}) {
-      const DistinctHaplotypes expected = Distinct_range(matrix, weights, m, from, to);
-      const DistinctHaplotypes found = Distinct_block(matrix, weights, m, from, to);
+      const DistinctHaplotypes expected = Distinct_range(matrix, weights, from, to);
+      const DistinctHaplotypes found = Distinct_block(matrix, weights, from, to);
       EXPECT_EQ(found.rows, expected.rows) << trial;
       EXPECT_EQ(found.weights, expected.weights) << trial;
     }

@@ -1,0 +1,34 @@
+// Distinct row patterns of a matrix over a range or a list of SNP columns,
+// with the summed weight of the rows that carry each.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "model/allele_matrix.h"
+
+namespace qm {
+
+// Distinct row patterns in order of first occurrence, each represented by the
+// lowest row that carries it, with the float sum of the weights of its rows.
+struct DistinctHaplotypes {
+  std::vector<uint32_t> rows;   // representative row of each pattern
+  std::vector<float> weights;   // summed weight of each pattern, added in row order
+  uint32_t count() const { return static_cast<uint32_t>(rows.size()); }
+};
+
+// Patterns of all rows over the SNP columns first..last inclusive. An empty
+// range (first > last) gives one pattern of all rows; no row gives none.
+// weights holds one weight per row.
+DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const float> weights,
+                                  uint32_t first, uint32_t last);
+
+// Patterns of all rows compared at the listed columns only.
+DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const float> weights,
+                                    std::span<const uint32_t> columns);
+
+// Cells coded missing (0) or unknown phase (3): what the fill-in stage has to mend.
+uint64_t Count_missing(const AlleleMatrix& matrix);
+
+}  // namespace qm

@@ -49,6 +49,29 @@ DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const 
   });
 }
 
+std::vector<uint32_t> Pattern_ids(const AlleleMatrix& matrix, std::span<const uint32_t> rows,
+                                  uint32_t first, uint32_t last, uint32_t& count) {
+  constexpr uint32_t kNone = 0xFFFFFFFFu;
+  const size_t n = rows.size();
+  std::vector<uint32_t> ids(n, 0);
+  count = n == 0 ? 0 : 1;
+  std::vector<uint32_t> split;
+  for (uint32_t s = first; s <= last && s >= first; ++s) {
+    // Each (old pattern, code) pair gets a new number the first time a row
+    // of the list meets it, so patterns stay numbered by first appearance.
+    split.assign(static_cast<size_t>(count) * 4, kNone);
+    const std::span<const uint64_t> words = matrix.columnWords(s);
+    uint32_t next = 0;
+    for (size_t i = 0; i < n; ++i) {
+      uint32_t& slot = split[static_cast<size_t>(ids[i]) * 4 + Column_cell(words, rows[i])];
+      if (slot == kNone) slot = next++;
+      ids[i] = slot;
+    }
+    count = next;
+  }
+  return ids;
+}
+
 uint64_t Count_missing(const AlleleMatrix& matrix) {
   uint64_t missing = 0;
   for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {

@@ -28,6 +28,15 @@ DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const fl
 DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const float> weights,
                                     std::span<const uint32_t> columns);
 
+// The pattern of each listed row over the columns first..last, numbered in
+// order of first appearance in the list: ids[i] is the pattern of rows[i],
+// and count receives the number of patterns. Found by splitting the rows'
+// groups one column at a time over the packed words, so the cost is about
+// list length x width whatever the number of patterns. An empty range gives
+// every row pattern 0.
+std::vector<uint32_t> Pattern_ids(const AlleleMatrix& matrix, std::span<const uint32_t> rows,
+                                  uint32_t first, uint32_t last, uint32_t& count);
+
 // Cells coded missing (0) or unknown phase (3): what the fill-in stage has to mend.
 uint64_t Count_missing(const AlleleMatrix& matrix);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <system_error>
 
@@ -17,6 +18,7 @@
 #include "io/genotype_file.h"
 #include "io/haplotype_file.h"
 #include "model/distinct_haplotypes.h"
+#include "model/row_cells.h"
 #include "run/options.h"
 #include "tags/cover_search.h"
 #include "tags/measure_search.h"
@@ -39,8 +41,15 @@ StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& we
   const float blockThreshold =
       params.blocks.definition == 1 ? params.blocks.alpha : params.tags.tagThreshold;
   if (tags.criterion == 1) {
-    return [&matrix, &weights, &io, tags, blockThreshold](uint32_t first, uint32_t last) {
-      return Tag_cover(first, last, blockThreshold, tags, matrix, weights, io);
+    // The coverage definition evaluates every stretch of the sequence: a
+    // row-major copy finds their patterns a packed word at a time. Its rows
+    // are never phased in place, so the copy stays true.
+    std::shared_ptr<const RowCells> cells;
+    if (params.blocks.definition == 1 && !params.blocks.genotypeMode) {
+      cells = std::make_shared<const RowCells>(matrix);
+    }
+    return [&matrix, &weights, &io, tags, blockThreshold, cells](uint32_t first, uint32_t last) {
+      return Tag_cover(first, last, blockThreshold, tags, matrix, weights, io, cells.get());
     };
   }
   return [&matrix, &weights, &io, tags](uint32_t first, uint32_t last) {

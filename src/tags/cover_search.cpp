@@ -251,7 +251,8 @@ bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, B
 
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
                                        const TagParams& params, const AlleleMatrix& working,
-                                       const RowWeights& weights, Console& io) {
+                                       const RowWeights& weights, Console& io,
+                                       const RowCells* cells) {
   const bool coverageDefinition = params.coverageDefinition;
   const float tagThreshold = params.tagThreshold;
   const uint32_t m = working.haplotypeCount();
@@ -260,8 +261,10 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
     return std::make_unique<BlockRecord>(first, last);
   }
 
-  const DistinctHaplotypes distinct =
-      Distinct_block(working, std::span<const float>(weights.data(), m), first, last);
+  const std::span<const float> rowWeights(weights.data(), m);
+  const DistinctHaplotypes distinct = cells != nullptr
+                                          ? Distinct_block(*cells, rowWeights, first, last)
+                                          : Distinct_block(working, rowWeights, first, last);
   const float W = WeightSum(std::span<const float>(weights.data(), m));
   std::vector<std::vector<uint32_t>> sets;
   if (coverageDefinition) {

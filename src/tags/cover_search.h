@@ -11,6 +11,7 @@
 #include "model/allele_matrix.h"
 #include "model/block_list.h"
 #include "model/distinct_haplotypes.h"
+#include "model/row_cells.h"
 #include "model/weights.h"
 #include "run/console.h"
 #include "tags/search_node.h"
@@ -71,9 +72,12 @@ bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, B
 // nullptr when the common haplotypes cover less than blockThreshold of the
 // weight, when no haplotype set exists, or when the search fails for every
 // set. Under the other definitions always a record; a failed search gives it
-// 0 tags, with a line on the error stream naming the range.
+// 0 tags, with a line on the error stream naming the range. cells, when
+// given, is a row-major copy of working that finds the range's patterns
+// faster (for callers that ask for many ranges).
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
                                        const TagParams& params, const AlleleMatrix& working,
-                                       const RowWeights& weights, Console& io);
+                                       const RowWeights& weights, Console& io,
+                                       const RowCells* cells = nullptr);
 
 }  // namespace qm

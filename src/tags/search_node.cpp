@@ -1,22 +1,14 @@
 #include "tags/search_node.h"
 
 #include <algorithm>
-#include <unordered_map>
+
+#include "model/distinct_haplotypes.h"
 
 namespace qm {
 
 namespace {
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
-
-// Rows a and b of the matrix equal at every SNP first..last.
-bool Same_over_block(const AlleleMatrix& matrix, uint32_t a, uint32_t b, uint32_t first,
-                     uint32_t last) {
-  for (uint32_t s = first; s <= last && s >= first; ++s) {
-    if (matrix.cell(a, s) != matrix.cell(b, s)) return false;
-  }
-  return true;
-}
 
 // Lays out groups and groupSizes from groupOf: entries of each group in entry
 // order, which is the row-list order of their first rows.
@@ -82,36 +74,12 @@ SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const fl
   context.io = &io;
 
   // Entries: the row patterns over the block, in order of first appearance.
-  // Hashes are summed column by column, the order the cells are stored in.
-  std::vector<uint64_t> rowHash(context.rowCount, 1469598103934665603ull);
-  for (uint32_t s = first; s <= last && s >= first; ++s) {
-    const std::span<const uint64_t> words = matrix.columnWords(s);
-    for (uint32_t i = 0; i < context.rowCount; ++i) {
-      rowHash[i] ^= Column_cell(words, rows[i]);
-      rowHash[i] *= 1099511628211ull;
-    }
-  }
-  std::unordered_map<uint64_t, uint32_t> latestWithHash;
-  std::vector<uint32_t> previousWithHash;
-  context.entryOfRow.resize(context.rowCount);
-  for (uint32_t i = 0; i < context.rowCount; ++i) {
-    const uint64_t hash = rowHash[i];
-    const auto found = latestWithHash.find(hash);
-    uint32_t entry = found == latestWithHash.end() ? kNoSlot : found->second;
-    while (entry != kNoSlot &&
-           !Same_over_block(matrix, rows[i], rows[context.entryFirst[entry]], first, last)) {
-      entry = previousWithHash[entry];
-    }
-    if (entry == kNoSlot) {
-      entry = static_cast<uint32_t>(context.entryFirst.size());
-      context.entryFirst.push_back(i);
-      context.entrySizes.push_back(0);
-      previousWithHash.push_back(found == latestWithHash.end() ? kNoSlot : found->second);
-      latestWithHash[hash] = entry;
-    }
-    context.entryOfRow[i] = entry;
-    context.entrySizes[entry] += 1;
-  }
+  uint32_t entryCount = 0;
+  context.entryOfRow = Pattern_ids(matrix, rows, first, last, entryCount);
+  context.entryFirst.assign(entryCount, 0);
+  context.entrySizes.assign(entryCount, 0);
+  for (uint32_t i = context.rowCount; i-- > 0;) context.entryFirst[context.entryOfRow[i]] = i;
+  for (uint32_t i = 0; i < context.rowCount; ++i) context.entrySizes[context.entryOfRow[i]] += 1;
   context.entryCount = static_cast<uint32_t>(context.entryFirst.size());
 
   const uint32_t width = last >= first ? last - first + 1 : 0;

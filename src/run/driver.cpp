@@ -1,6 +1,7 @@
 #include "run/driver.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "impute/window_fill.h"
@@ -57,14 +58,20 @@ int Run_quillmark(int argc, char** argv, Console& io) {
   if (!Ask_reading_settings(s, io)) return 0;
   InputData input;
   if (!Read_input(Read_params(s), io, input)) return 0;
-  AlleleMatrix working = input.matrix;
-  const RowWeights weights(working.haplotypeCount(), 1.0f);
+  const uint32_t inputSnpCount = input.matrix.snpCount();
+  const RowWeights weights(input.matrix.haplotypeCount(), 1.0f);
 
-  // Fill missing alleles.
+  // Fill missing alleles: the fill-in reads the matrix as read and writes a
+  // copy; without missing alleles the matrix read is the working matrix.
+  AlleleMatrix working;
   bool filled = false;
   if (input.missingCount != 0) {
+    working = input.matrix;
     if (!Ask_fill_settings(s, io)) return 0;
     if (!Fill_missing(input.matrix, working, Fill_params(s), s.inputName, filled, io)) return 0;
+    input.matrix = AlleleMatrix();
+  } else {
+    working = std::move(input.matrix);
   }
   const bool missingLeft = input.missingCount != 0 && !filled;
 
@@ -90,7 +97,7 @@ int Run_quillmark(int argc, char** argv, Console& io) {
     io.err << "the pairwise LD of the genotypes could not be estimated: the run ends" << std::endl;
     return 0;
   }
-  result.inputSnpCount = input.matrix.snpCount();
+  result.inputSnpCount = inputSnpCount;
   result.missingCount = input.missingCount;
 
   // Write.

@@ -95,6 +95,7 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept) {
   }
   result.tagTotal = list.tagTotal;
   result.kept = kept.inputNumbers;
+  result.snps = kept.records;
   return result;
 }
 

@@ -77,8 +77,10 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed) {
   return seam;
 }
 
-// The blocks of a list in SNP order, named by working columns and input SNPs.
-RunResult Result_of(const BlockList& list, const KeptSnps& kept) {
+// The blocks of a list in SNP order, named by working columns and input SNPs,
+// with what their tags reach under the criterion.
+RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMatrix& matrix,
+                    const RowWeights& weights, const TagParams& tags, Console& io) {
   RunResult result;
   result.blocks.resize(list.blockCount);
   size_t index = list.blockCount;
@@ -92,6 +94,11 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept) {
     for (const int32_t position : record->tagPositions) {
       block.tagColumns.push_back(static_cast<uint32_t>(position));
     }
+    block.reached = tags.criterion == 1
+                        ? Cover_share(matrix, weights, block.firstColumn, block.lastColumn,
+                                      block.tagColumns)
+                        : Measure_score(matrix, weights, tags.criterion, block.firstColumn,
+                                        block.lastColumn, block.tagColumns, io);
   }
   result.tagTotal = list.tagTotal;
   result.kept = kept.inputNumbers;
@@ -234,7 +241,7 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
                                BlockInput{matrix, weights, params.blocks, evaluate, genotype, io},
                                list);
   const long after = Clock_ms();
-  result = Result_of(list, kept);
+  result = Result_of(list, kept, matrix, weights, params.tags, io);
   result.haplotypeCount = matrix.haplotypeCount();
   result.seconds = (after - before) / 1000;
   if (engineFailed) return PartitionStatus::kEngineFailed;

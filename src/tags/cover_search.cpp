@@ -249,6 +249,38 @@ bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, B
   return Cover_search(working, rows, record, io, true);
 }
 
+float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
+                  uint32_t last, std::span<const uint32_t> tags) {
+  const uint32_t m = working.haplotypeCount();
+  if (m == 0 || weights.size() < m || first < 1 || first > last || last > working.snpCount()) {
+    return 0.0f;
+  }
+  const std::span<const float> rowWeights(weights.data(), m);
+  const DistinctHaplotypes distinct = Distinct_block(working, rowWeights, first, last);
+  // The tag pattern of each haplotype, numbered by splitting at one tag
+  // column after the other, and how many haplotypes share it.
+  std::vector<uint32_t> byTags(distinct.count(), 0);
+  std::vector<uint32_t> split;
+  uint32_t count = distinct.count() == 0 ? 0 : 1;
+  for (const uint32_t column : tags) {
+    split.assign(static_cast<size_t>(count) * 4, 0xFFFFFFFFu);
+    uint32_t next = 0;
+    for (uint32_t p = 0; p < distinct.count(); ++p) {
+      uint32_t& slot = split[static_cast<size_t>(byTags[p]) * 4 + working.cell(distinct.rows[p], column)];
+      if (slot == 0xFFFFFFFFu) slot = next++;
+      byTags[p] = slot;
+    }
+    count = next;
+  }
+  std::vector<uint32_t> sharing(distinct.count(), 0);
+  for (const uint32_t g : byTags) sharing[g] += 1;
+  float told = 0.0f;
+  for (uint32_t p = 0; p < distinct.count(); ++p) {
+    if (sharing[byTags[p]] == 1) told += distinct.weights[p];
+  }
+  return told / WeightSum(rowWeights);
+}
+
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
                                        const TagParams& params, const AlleleMatrix& working,
                                        const RowWeights& weights, Console& io,

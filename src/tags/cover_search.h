@@ -66,6 +66,11 @@ bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32
 bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io);
 
+// The share of all weight carried by the haplotypes of the block first..last
+// that the tag columns tell apart from every other haplotype of the block.
+float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
+                  uint32_t last, std::span<const uint32_t> tags);
+
 // The tag SNPs of the SNP range first..last (working-matrix columns), with
 // the threshold, common share and search of params.
 // Under the coverage block definition (params.coverageDefinition):

@@ -359,6 +359,40 @@ bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, cons
   return Measure_search(working, weights, params, rows, record, io, true);
 }
 
+float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int32_t criterion,
+                    uint32_t first, uint32_t last, std::span<const uint32_t> tags, Console& io) {
+  const uint32_t m = working.haplotypeCount();
+  if (m <= 1 || weights.size() < m || first < 1 || first > last || last > working.snpCount()) {
+    return 1.0f;
+  }
+  std::vector<uint32_t> rows(m);
+  for (uint32_t r = 0; r < m; ++r) rows[r] = r;
+  const Criterion kind = criterion == 3 ? Criterion::kRsquare : Criterion::kDiversity;
+  SearchContext context = Make_search_context(working, weights, first, last, rows, io);
+  // The norms as the search forms them.
+  SearchNode root;
+  Find_candidates(context, root);
+  if (root.candidateCount == 0) return 1.0f;
+  Group_rows(context, root);
+  std::vector<float> minorFreq;
+  float norm = 0.0f;
+  if (kind == Criterion::kRsquare) {
+    SearchNode everything;
+    everything.chosen = root.candidates;
+    everything.chosenCount = root.candidateCount;
+    Group_rows(context, everything);
+    minorFreq = Minor_frequencies(context);
+    norm = Rsquare_sum(context, everything, minorFreq);
+  } else {
+    norm = Diversity_left(context, root);
+  }
+  SearchNode node;
+  node.chosen.assign(tags.begin(), tags.end());
+  node.chosenCount = static_cast<uint32_t>(tags.size());
+  Group_rows(context, node);
+  return Node_score(context, node, kind, minorFreq, norm);
+}
+
 std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, const TagParams& params,
                                          const AlleleMatrix& working, const RowWeights& weights,
                                          Console& io) {

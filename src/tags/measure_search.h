@@ -43,6 +43,12 @@ bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, const Ta
 bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io);
 
+// The score that the tag columns reach in the block first..last over all rows
+// under the criterion (3 r square, any other value diversity): 1 when the
+// block has no variation to capture.
+float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int32_t criterion,
+                    uint32_t first, uint32_t last, std::span<const uint32_t> tags, Console& io);
+
 // The tag SNPs of the block first..last (working-matrix columns) over all
 // rows. A failed search gives nullptr under the coverage block definition
 // (params.coverageDefinition) and otherwise a record with 0 tags, after a

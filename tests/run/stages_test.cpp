@@ -81,6 +81,11 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   ASSERT_EQ(result.snps.size(), 4u);
   EXPECT_EQ(result.snps[3].name, "rs8");
   EXPECT_EQ(result.haplotypeCount, 6u);
+  // Block 1-2 holds 11 and 22 (three rows each): SNP 2 tells both apart, all
+  // six rows. Block 3-4 holds 11 (3 rows), 22 (2) and 21 (1): SNP 4 tells
+  // only 22 from the others, 2 of 6 rows.
+  EXPECT_FLOAT_EQ(result.blocks[0].reached, 1.0f);
+  EXPECT_FLOAT_EQ(result.blocks[1].reached, 2.0f / 6.0f);
 
   // A definition outside the table gives no partition.
   params.blocks.definition = 9;

@@ -213,6 +213,22 @@ TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
   }
 }
 
+TEST(MeasureSearch, ScoreThatGivenTagsReach) {
+  // The scores of ThresholdsDecideTheTagSet: one SNP of the square reaches
+  // 0.75 of the diversity and 0.5 of the r square; both reach everything.
+  const AlleleMatrix matrix = Matrix_of(kSquare);
+  const RowWeights weights(4, 1.0f);
+  TestConsole io;
+  EXPECT_EQ(Measure_score(matrix, weights, kDiversity, 1, 2, Rows{1}, io.console), 0.75f);
+  EXPECT_EQ(Measure_score(matrix, weights, kRsquare, 1, 2, Rows{2}, io.console), 0.5f);
+  EXPECT_EQ(Measure_score(matrix, weights, kDiversity, 1, 2, Rows{}, io.console), 0.0f);
+  EXPECT_EQ(Measure_score(matrix, weights, kRsquare, 1, 2, Rows{1, 2}, io.console), 1.0f);
+  // Nothing varies: nothing is left to capture.
+  EXPECT_EQ(Measure_score(Matrix_of({"12", "12"}), RowWeights(2, 1.0f), kDiversity, 1, 2, Rows{},
+                          io.console),
+            1.0f);
+}
+
 TEST(MeasureSearch, TagsComeInOrderOfChoice) {
   // SNP 2 splits the rows evenly and is ranked first; SNP 1 completes.
   const AlleleMatrix matrix = Matrix_of({"11", "21", "22", "22"});

@@ -105,7 +105,6 @@ fi
 WORK="$BUILD/work"
 rm -rf "$WORK" && mkdir -p "$WORK/out" || fail "cannot make $WORK"
 # The coverage criterion reads its lower-bound tables from the current folder.
-cp "$BINARY_DIR"/dyna_table*.txt "$WORK"/ 2>/dev/null || true
 
 SEED=101
 # Sizes: haplotypes x SNPs, or subjects x SNPs for genotypes.
@@ -354,7 +353,7 @@ commands() {
   done
   echo '```'
   echo
-  echo "Runs (in the work folder, which also holds the lower-bound tables \`dyna_table*.txt\` of the build; stdin from /dev/null, stdout to /dev/null):"
+  echo "Runs (in the work folder; stdin from /dev/null, stdout to /dev/null):"
   echo
   echo '```sh'
   for i in "${!ROWS[@]}"; do

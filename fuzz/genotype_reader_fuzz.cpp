@@ -12,20 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::istringstream in;
   qm::Console io(in, qmfuzz::Null_stream(), qmfuzz::Null_stream());
-  qm::RowMatrix read;
-  uint32_t m = 7, n = 7;
-  if (!qm::ReadGenotypeFile(path, read, m, n, io)) return 0;
-
-  // Two rows per subject, each of n codes 0 to 2 after cell 0; both alleles
-  // of a locus are typed or both are missing.
-  if (m % 2 != 0 || read.rows.size() < m || read.rows.size() < 4) std::abort();
-  if (read.rows[0][0] != 0) std::abort();
-  for (uint32_t r = 0; r < m; ++r) {
-    if (read.rows[r].size() != n + 1ull) std::abort();
-    for (uint32_t j = 1; j <= n; ++j) {
-      const int32_t code = read.rows[r][j];
-      if (code < 0 || code > 2) std::abort();
-      if (r % 2 == 1 && (code == 0) != (read.rows[r - 1][j] == 0)) std::abort();
+  qm::GenotypeData genotypes;
+  if (!qm::ReadGenotypeFile(path, genotypes, io)) return 0;
+  // Two rows per subject, each of codes 0 to 2; both alleles of a locus are
+  // typed or both are missing; one table and one record per locus.
+  const qm::AlleleMatrix& read = genotypes.alleles;
+  if (read.haplotypeCount() != 2 * genotypes.subjectCount()) std::abort();
+  if (genotypes.tables.size() != read.snpCount() || genotypes.snps.size() != read.snpCount()) std::abort();
+  for (uint32_t r = 0; r < read.haplotypeCount(); ++r) {
+    for (uint32_t j = 1; j <= read.snpCount(); ++j) {
+      const uint8_t code = read.cell(r, j);
+      if (code > 2) std::abort();
+      if (r % 2 == 1 && (code == 0) != (read.cell(r - 1, j) == 0)) std::abort();
     }
   }
   return 0;

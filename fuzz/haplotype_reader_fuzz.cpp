@@ -5,6 +5,7 @@
 
 #include "fuzz_support.h"
 #include "io/haplotype_file.h"
+#include "model/distinct_haplotypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = qmfuzz::Scratch_folder() + "/input.hap.txt";
@@ -12,22 +13,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::istringstream in;
   qm::Console io(in, qmfuzz::Null_stream(), qmfuzz::Null_stream());
-  qm::RowMatrix read;
-  uint32_t m = 7, n = 7;
-  if (!qm::ReadHaplotypeFile(path, read, m, n, io)) return 0;
-
-  // Every haplotype row holds n alleles of 0 to 3 after cell 0, the run-code
-  // rows exist, and the missing count is the count of cells coded 0 or 3.
-  if (read.rows.size() < m || read.rows.size() < 4) std::abort();
-  int64_t missing = 0;
-  for (uint32_t r = 0; r < m; ++r) {
-    if (read.rows[r].size() != n + 1ull) std::abort();
-    for (uint32_t j = 1; j <= n; ++j) {
-      const int32_t code = read.rows[r][j];
-      if (code < 0 || code > 3) std::abort();
+  qm::AlleleMatrix read;
+  qm::SnpRecords snps;
+  if (!qm::ReadHaplotypeFile(path, read, snps, io)) return 0;
+  // One record per SNP, and the summary's missing count is the count of
+  // cells coded 0 or 3.
+  if (snps.size() != read.snpCount()) std::abort();
+  uint64_t missing = 0;
+  for (uint32_t r = 0; r < read.haplotypeCount(); ++r) {
+    for (uint32_t j = 1; j <= read.snpCount(); ++j) {
+      const uint8_t code = read.cell(r, j);
       if (code == 0 || code == 3) ++missing;
     }
   }
-  if (read.rows[0][0] != missing) std::abort();
+  if (qm::Count_missing(read) != missing) std::abort();
   return 0;
 }

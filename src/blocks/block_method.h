@@ -8,18 +8,19 @@
 #include <memory>
 #include <utility>
 
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
+#include "model/weights.h"
 
 namespace qm {
 
 // Tag selection of a stretch first..last: a new record, or null when the stretch is not a block.
 using StretchEvaluator = std::function<std::unique_ptr<BlockRecord>(uint32_t first, uint32_t last)>;
 
-// The genotype-mode calls (data-type code 1 and Gabriel-order code 1 in the read matrix).
+// The genotype-mode calls (rows that are unphased genotype pairs).
 struct GenotypeSeam {
-  std::function<float(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a, uint32_t b)> countDGeno;  // Count_D_geno
-  std::function<bool(uint32_t first, uint32_t last, const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m)> estimateInBlock;  // hap_estimate_in_block
+  std::function<float(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b)> countDGeno;  // |D'| of two SNPs
+  std::function<bool(uint32_t first, uint32_t last, AlleleMatrix& working)> estimateInBlock;  // phases a block's columns
 };
 
 // Work done on a block's bounds once they are fixed and before its tags are
@@ -38,31 +39,10 @@ inline void Close_block(BlockList& list, uint32_t first, uint32_t last,
   Push_block(list, std::move(record));
 }
 
-// True when cell 0 of rows 0 to 3, the run codes, exists.
-inline bool Has_run_codes(const RowMatrix& matrix) {
-  if (matrix.rows.size() < 4) return false;
-  for (uint32_t r = 0; r < 4; ++r) {
-    if (matrix.rows[r].empty()) return false;
-  }
-  return true;
-}
-
-// True when the read matrix's run codes ask for genotype mode: a genotype
-// file whose blocks are partitioned before its haplotypes are estimated.
-inline bool Genotype_mode(const RowMatrix& read) {
-  return Has_run_codes(read) && runCode(read, kDataTypeRow) == 1 &&
-         runCode(read, kGabrielOrderRow) == 1;
-}
-
-// True when rows 0..m-1 of the matrix exist with cells up to column n, and the
-// weights cover m rows: the shape every block method reads.
-inline bool Matrix_covers(const RowMatrix& working, const RowWeights& weights, uint32_t m,
-                          uint32_t n) {
-  if (!Has_run_codes(working) || working.rows.size() < m || weights.size() < m) return false;
-  for (uint32_t r = 0; r < m; ++r) {
-    if (working.rows[r].size() <= n) return false;
-  }
-  return true;
+// True when the weights cover every row of the matrix: the shape every block
+// method reads.
+inline bool Weights_cover(const AlleleMatrix& working, const RowWeights& weights) {
+  return weights.size() >= working.haplotypeCount();
 }
 
 }  // namespace qm

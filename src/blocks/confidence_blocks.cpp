@@ -6,11 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "run/settings.h"
-
 namespace qm {
 
 namespace {
+
+// Strong-LD pairs a block needs for every pair showing recombination: with 19,
+// 95% of its informative pairs are in strong LD. Held in single precision, as
+// the published ratio always was.
+constexpr float kBlockRatio = 19.0f;
 
 // Remembers the classes already found, per scanned SNP a as a run of
 // consecutive earlier SNPs b. After a cut back the SNPs beyond the new first
@@ -47,7 +50,7 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
                           const StretchEvaluator& evaluate, Console& io) {
   BlockList list;
   if (n == 0) return list;
-  const double ratio = settings().blockRatio;
+  const double ratio = kBlockRatio;
   // classTable[k]: class of the pair (k, start) for the SNPs scanned since start.
   std::vector<PairClass> classTable(static_cast<size_t>(n) + 1, PairClass::kNonInformative);
   std::array<uint32_t, 3> pairCount{0, 0, 0};  // pairs of the stretch per class
@@ -106,27 +109,27 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
   return list;
 }
 
-BlockList Partition_CL(const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io) {
-  (void)tagThreshold;  // the evaluator already carries the tag threshold
-  const bool genotypeMode = Genotype_mode(read);
-  if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate ||
+BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
+                       const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
+                       Console& io) {
+  const bool genotypeMode = params.genotypeMode;
+  if (!Weights_cover(working, weights) || !evaluate ||
       (genotypeMode && !genotype.estimateInBlock)) {
     io.err << "wrong in Partition_CL!" << std::endl;
     return BlockList{};
   }
+  const uint32_t n = working.snpCount();
   if (genotypeMode) {
     PairClassCache cached(n, [&](uint32_t a, uint32_t b) {
-      return Classify_LD_geno(a, b, working, weights, m);
+      return Classify_LD_geno(a, b, working, weights);
     });
     return Partition_CL_by(
         n, std::ref(cached),
-        [&](uint32_t first, uint32_t last) {
-          genotype.estimateInBlock(first, last, read, working, weights, m);
-        },
+        [&](uint32_t first, uint32_t last) { genotype.estimateInBlock(first, last, working); },
         evaluate, io);
   }
   PairClassCache cached(n, [&](uint32_t a, uint32_t b) {
-    return Classify_LD_hap(a, b, working, weights, m);
+    return Classify_LD_hap(a, b, working, weights);
   });
   return Partition_CL_by(n, std::ref(cached), BlockPreparer{}, evaluate, io);
 }

@@ -8,9 +8,10 @@
 #include <functional>
 
 #include "blocks/block_method.h"
+#include "blocks/block_params.h"
 #include "blocks/ld_measures.h"
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
 #include "run/console.h"
 
 namespace qm {
@@ -18,8 +19,8 @@ namespace qm {
 // Class of the pair (a, b): a the SNP being scanned, b an earlier SNP.
 using PairClassifier = std::function<PairClass(uint32_t a, uint32_t b)>;
 
-// The partition of SNPs 1..n with pair classes from `classify`, the ratio
-// settings().blockRatio, `prepare` run on each block's bounds before
+// The partition of SNPs 1..n with pair classes from `classify`, the fixed
+// ratio of strong-LD to recombination pairs, `prepare` run on each block's bounds before
 // `evaluate`. Prints "step:" i for every SNP scanned (again after a cut back)
 // on io.out. Returns the blocks, head = the block ending at SNP n; an empty
 // list when n is 0.
@@ -27,10 +28,13 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
                           const StretchEvaluator& evaluate, Console& io);
 
 // The confidence-limit partition of the working matrix: pairs classed by
-// Classify_LD_hap, or in genotype mode by Classify_LD_geno with each block
-// phased by genotype.estimateInBlock before its evaluation. Never fails on
-// data; returns an empty list, after "wrong in Partition_CL!" on io.err, when
-// the matrices do not hold m rows of n SNPs or genotype mode lacks its seam.
-BlockList Partition_CL(const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io);
+// Classify_LD_hap, or in genotype mode (params.genotypeMode) by
+// Classify_LD_geno with each block phased by genotype.estimateInBlock before
+// its evaluation. Never fails on data; returns an empty list, after "wrong in
+// Partition_CL!" on io.err, when the weights do not cover the rows, there is
+// no evaluator or genotype mode lacks its seam.
+BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
+                       const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
+                       Console& io);
 
 }  // namespace qm

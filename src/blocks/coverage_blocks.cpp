@@ -1,13 +1,11 @@
 #include "blocks/coverage_blocks.h"
 
 #include <limits>
-#include <map>
 #include <ostream>
 #include <span>
 #include <utility>
 #include <vector>
 
-#include "run/settings.h"
 
 namespace qm {
 
@@ -24,23 +22,30 @@ struct PrefixSolution {
   std::unique_ptr<BlockRecord> lastBlock;  // that block; linked to the blocks before it only at the end
 };
 
-// True when a row may be a copy of the representative over first..last: at
-// every SNP its code is missing (0) or equals the representative's code. An
-// unphased 3 is an observation and must match exactly.
-bool Compatible(const std::vector<int32_t>& row, const std::vector<int32_t>& representative,
-                uint32_t first, uint32_t last) {
+// True when row r may be a copy of the representative row over first..last:
+// at every SNP its code is missing (0) or equals the representative's code.
+// An unphased 3 is an observation and must match exactly.
+bool Compatible(const AlleleMatrix& working, uint32_t r, uint32_t representative, uint32_t first,
+                uint32_t last) {
   for (uint32_t s = first; s <= last && s >= first; ++s) {
-    if (row[s] != kMissingAllele && row[s] != representative[s]) return false;
+    const uint8_t code = working.cell(r, s);
+    if (code != kMissingAllele && code != working.cell(representative, s)) return false;
   }
   return true;
 }
 
+// True when columns first..last lie in the matrix and the weights cover its rows.
+bool Fits(const AlleleMatrix& working, const RowWeights& weights, uint32_t last) {
+  return last <= working.snpCount() && Weights_cover(working, weights);
+}
+
 }  // namespace
 
-bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha) {
+bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha,
+                  float commonThreshold) {
   // The cut is formed exactly in double, so that a pattern counted as common
   // here is counted as common by the tag searches too.
-  const double cut = static_cast<double>(settings().commonThreshold) * static_cast<double>(total);
+  const double cut = static_cast<double>(commonThreshold) * static_cast<double>(total);
   float common = 0.0f;
   for (uint32_t p = 0; p < patterns.count(); ++p) {
     if (patterns.weights[p] >= cut) common += patterns.weights[p];
@@ -49,15 +54,11 @@ bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha) 
   return common / total >= alpha;
 }
 
-bool Regrouping_active(const RowMatrix& read, const RowMatrix& working) {
-  if (!Has_run_codes(read) || !Has_run_codes(working)) return false;
-  return runCode(working, kMissingDataRow) != 1 && runCode(read, kMissingCountRow) != 0;
-}
-
-std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const RowMatrix& working,
-                                       const RowWeights& weights, uint32_t m) {
+std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, float commonThreshold,
+                                       const AlleleMatrix& working, const RowWeights& weights) {
   std::vector<uint8_t> covered(static_cast<size_t>(last) + 1, 0);
-  if (m == 0 || !Matrix_covers(working, weights, m, last)) return covered;
+  const uint32_t m = working.haplotypeCount();
+  if (m == 0 || !Fits(working, weights, last)) return covered;
   const float total = WeightSum(std::span<const float>(weights.data(), m));
   if (total < 0.01) return covered;
 
@@ -66,22 +67,16 @@ std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const RowMatr
   std::vector<uint32_t> group(m, 0);
   uint32_t groupCount = 1;
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-  std::vector<uint32_t> split;                      // (old group, code 0..3) -> new group
-  std::map<std::pair<uint32_t, int32_t>, uint32_t> otherSplit;  // any other code
+  std::vector<uint32_t> split;  // (old group, code 0..3) -> new group
   DistinctHaplotypes patterns;
   for (uint32_t j = last; j >= 1; --j) {
     split.assign(static_cast<size_t>(groupCount) * 4, kNone);
-    otherSplit.clear();
     patterns.rows.clear();
     patterns.weights.clear();
+    const std::span<const uint64_t> words = working.columnWords(j);
     for (uint32_t r = 0; r < m; ++r) {
-      const int32_t code = working.rows[r][j];
-      uint32_t* slot;
-      if (code >= 0 && code <= 3) {
-        slot = &split[static_cast<size_t>(group[r]) * 4 + static_cast<uint32_t>(code)];
-      } else {
-        slot = &otherSplit.try_emplace({group[r], code}, kNone).first->second;
-      }
+      const uint32_t code = Column_cell(words, r);
+      uint32_t* slot = &split[static_cast<size_t>(group[r]) * 4 + code];
       if (*slot == kNone) {
         *slot = patterns.count();
         patterns.rows.push_back(r);
@@ -92,25 +87,22 @@ std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const RowMatr
       group[r] = *slot;
     }
     groupCount = patterns.count();
-    covered[j] = Covers_alpha(patterns, total, alpha) ? 1 : 0;
+    covered[j] = Covers_alpha(patterns, total, alpha, commonThreshold) ? 1 : 0;
   }
   return covered;
 }
 
-void Find_dif_add(uint32_t first, uint32_t last, const RowMatrix& read,
-                  const RowMatrix& working, const RowWeights& weights, uint32_t m,
-                  DistinctHaplotypes& patterns, Console& io) {
-  // Only rows whose missing alleles were left in place need regrouping.
-  if (!Regrouping_active(read, working)) return;
-
+void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& working,
+                  const RowWeights& weights, DistinctHaplotypes& patterns, Console& io) {
+  const uint32_t m = working.haplotypeCount();
   const uint32_t patternCount = patterns.count();
   // compatible[p * m + r]: row r may be a copy of pattern p's representative.
   std::vector<uint8_t> compatible(static_cast<size_t>(patternCount) * m, 0);
   for (uint32_t p = 0; p < patternCount; ++p) {
-    const std::vector<int32_t>& representative = working.rows[patterns.rows[p]];
+    const uint32_t representative = patterns.rows[p];
     for (uint32_t r = 0; r < m; ++r) {
       compatible[static_cast<size_t>(p) * m + r] =
-          Compatible(working.rows[r], representative, first, last) ? 1 : 0;
+          Compatible(working, r, representative, first, last) ? 1 : 0;
     }
   }
 
@@ -149,30 +141,31 @@ void Find_dif_add(uint32_t first, uint32_t last, const RowMatrix& read,
   patterns = std::move(regrouped);
 }
 
-bool Test_coverage(uint32_t first, uint32_t last, float alpha, const RowMatrix& read,
-                   const RowMatrix& working, const RowWeights& weights, uint32_t m, Console& io) {
-  if (m == 0 || !Matrix_covers(working, weights, m, last)) return false;
+bool Test_coverage(uint32_t first, uint32_t last, const BlockParams& params,
+                   const AlleleMatrix& working, const RowWeights& weights, Console& io) {
+  const uint32_t m = working.haplotypeCount();
+  if (m == 0 || !Fits(working, weights, last)) return false;
   const std::span<const float> rowWeights(weights.data(), m);
   const float total = WeightSum(rowWeights);
   // Too little weight to speak of shares at all.
   if (total < 0.01) return false;
-  DistinctHaplotypes patterns = Distinct_range(working, rowWeights, m, first, last);
-  Find_dif_add(first, last, read, working, weights, m, patterns, io);
-  return Covers_alpha(patterns, total, alpha);
+  DistinctHaplotypes patterns = Distinct_range(working, rowWeights, first, last);
+  // Only rows whose missing alleles were left in place need regrouping.
+  if (params.regroupMissing) Find_dif_add(first, last, working, weights, patterns, io);
+  return Covers_alpha(patterns, total, params.alpha, params.commonThreshold);
 }
 
-bool Partition_coverage(const RowMatrix& read, const RowMatrix& working,
-                        const RowWeights& weights, uint32_t m, uint32_t n, float alpha,
-                        float tagThreshold, const StretchEvaluator& evaluate, Console& io,
+bool Partition_coverage(const AlleleMatrix& working, const RowWeights& weights,
+                        const BlockParams& params, const StretchEvaluator& evaluate, Console& io,
                         BlockList& list) {
-  (void)tagThreshold;  // the evaluator already carries the tag threshold
-  if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate) {
+  if (!Weights_cover(working, weights) || !evaluate) {
     io.err << "wrong in Partition_coverage!" << std::endl;
     return false;
   }
+  const uint32_t n = working.snpCount();
   // Criterion 1's evaluator applies the coverage rule itself; the diversity
   // and r-square evaluators always give a record, so the rule is tested here.
-  const bool evaluatorDecides = runCode(working, kCriterionRow) == 1;
+  const bool evaluatorDecides = params.evaluatorDecides;
 
   std::vector<PrefixSolution> table(static_cast<size_t>(n) + 1);
   table[0].blockCount = 0;
@@ -181,12 +174,14 @@ bool Partition_coverage(const RowMatrix& read, const RowMatrix& working,
   // Without regrouping the rule depends on the stretch alone and is found
   // for all starts of an end SNP at once; with regrouping (which may print)
   // it is tested pair by pair in scan order.
-  const bool tablePerEnd = !evaluatorDecides && !Regrouping_active(read, working);
+  const bool tablePerEnd = !evaluatorDecides && !params.regroupMissing;
   std::vector<uint8_t> coveredFrom;
 
   for (uint32_t i = 1; i <= n; ++i) {
     io.out << "step:" << i << std::endl;
-    if (tablePerEnd) coveredFrom = Coverage_by_start(i, alpha, working, weights, m);
+    if (tablePerEnd) {
+      coveredFrom = Coverage_by_start(i, params.alpha, params.commonThreshold, working, weights);
+    }
     // No real candidate reaches i + 1 tags (a block has at most one tag per
     // SNP), so the first valid candidate is always taken.
     uint32_t bestTags = i + 1;
@@ -200,7 +195,7 @@ bool Partition_coverage(const RowMatrix& read, const RowMatrix& working,
       if (!evaluatorDecides) {
         const bool covered = tablePerEnd
                                  ? coveredFrom[j] != 0
-                                 : Test_coverage(j, i, alpha, read, working, weights, m, io);
+                                 : Test_coverage(j, i, params, working, weights, io);
         if (!covered) continue;
       }
       std::unique_ptr<BlockRecord> record = evaluate(j, i);

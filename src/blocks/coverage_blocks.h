@@ -7,55 +7,52 @@
 #include <vector>
 
 #include "blocks/block_method.h"
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "blocks/block_params.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
+#include "model/distinct_haplotypes.h"
 #include "run/console.h"
 
 namespace qm {
 
 // The coverage rule over a pattern list: true when the patterns of weight at
-// least (common-haplotype threshold) x total together make up a share of the
-// total of at least alpha.
-bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha);
+// least commonThreshold x total together make up a share of the total of at
+// least alpha.
+bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha,
+                  float commonThreshold);
 
-// True when SNPs first..last form a block by the coverage rule, with
-// incompletely observed rows first regrouped by Find_dif_add. False at once
-// when m is 0, when the total weight is below 0.01, or when the rows do not
-// reach column last.
-bool Test_coverage(uint32_t first, uint32_t last, float alpha, const RowMatrix& read,
-                   const RowMatrix& working, const RowWeights& weights, uint32_t m, Console& io);
-
-// True when Find_dif_add regroups: missing alleles were counted by the
-// reader (read matrix) and left in place (missing-data code not 1).
-bool Regrouping_active(const RowMatrix& read, const RowMatrix& working);
+// True when SNPs first..last form a block by the coverage rule of params
+// (alpha, commonThreshold), with incompletely observed rows first regrouped by
+// Find_dif_add when params.regroupMissing is set. False at once when there is
+// no row, when the total weight is below 0.01, or when the columns or weights
+// do not fit the matrix.
+bool Test_coverage(uint32_t first, uint32_t last, const BlockParams& params,
+                   const AlleleMatrix& working, const RowWeights& weights, Console& io);
 
 // The coverage rule without regrouping for every stretch j..last at once:
 // entry j (1..last) is 1 when SNPs j..last form a block, entry 0 is unused.
 // Row groups are refined one column at a time from last down to 1, so a whole
 // column of starts costs about m x last steps; the patterns and weights are
-// those of DistinctHaplotypes over each stretch. All 0 when m is 0, the
-// total weight is below 0.01 or the rows do not reach column last.
-std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, const RowMatrix& working,
-                                       const RowWeights& weights, uint32_t m);
+// those of DistinctHaplotypes over each stretch. All 0 when there is no row,
+// the total weight is below 0.01 or the columns or weights do not fit.
+std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, float commonThreshold,
+                                       const AlleleMatrix& working, const RowWeights& weights);
 
 // Regroups rows with missing alleles (code 0) onto the pattern that most
 // weight is compatible with, pass by pass, and replaces `patterns` by the
-// patterns taken, in the order taken, with their regrouped weights. Does
-// nothing when the missing-data code is 1 or the missing-allele count is 0.
-// Prints "wrong in Find_dif_add!" on io.out for a pass that finds no
-// compatible weight, and carries on.
-void Find_dif_add(uint32_t first, uint32_t last, const RowMatrix& read,
-                  const RowMatrix& working, const RowWeights& weights, uint32_t m,
-                  DistinctHaplotypes& patterns, Console& io);
+// patterns taken, in the order taken, with their regrouped weights. Prints
+// "wrong in Find_dif_add!" on io.out for a pass that finds no compatible
+// weight, and carries on.
+void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& working,
+                  const RowWeights& weights, DistinctHaplotypes& patterns, Console& io);
 
 // Returns false (after "totally not a block!" and the pause) when no partition exists; else fills `list`.
-// Criterion code 1: `evaluate` alone decides whether a stretch is a block
-// (null = not a block); any other criterion code: Test_coverage first, then
+// With params.evaluatorDecides `evaluate` alone decides whether a stretch is
+// a block (null = not a block); otherwise Test_coverage first, then
 // `evaluate`. Also false, with "wrong in Partition_coverage!" on io.err, when
-// the matrices do not hold m rows of n SNPs.
-bool Partition_coverage(const RowMatrix& read, const RowMatrix& working,
-                        const RowWeights& weights, uint32_t m, uint32_t n, float alpha,
-                        float tagThreshold, const StretchEvaluator& evaluate, Console& io,
+// the weights do not cover the rows or there is no evaluator.
+bool Partition_coverage(const AlleleMatrix& working, const RowWeights& weights,
+                        const BlockParams& params, const StretchEvaluator& evaluate, Console& io,
                         BlockList& list);
 
 }  // namespace qm

@@ -2,28 +2,34 @@
 
 #include <array>
 #include <ostream>
+#include <span>
 
 namespace qm {
 
-bool Test_FGT(const RowMatrix& working, uint32_t m, uint32_t a, uint32_t b) {
-  if (working.rows.size() < m) return false;
-  const uint32_t widest = a > b ? a : b;
-  std::array<uint32_t, 4> gameteCount{0, 0, 0, 0};
-  for (uint32_t r = 0; r < m; ++r) {
-    const std::vector<int32_t>& row = working.rows[r];
-    if (row.size() <= widest) return false;
-    // A missing (0) or unphased (3) allele counts as allele 1.
-    const uint32_t gamete = 2u * (row[a] == kAllele2 ? 1u : 0u) + (row[b] == kAllele2 ? 1u : 0u);
-    gameteCount[gamete] += 1;
-    // Presence alone matters: a gamete carried by a single row shows recombination.
-    if (gameteCount[0] && gameteCount[1] && gameteCount[2] && gameteCount[3]) return true;
+bool Test_FGT(const AlleleMatrix& working, uint32_t a, uint32_t b) {
+  if (a < 1 || b < 1 || a > working.snpCount() || b > working.snpCount()) return false;
+  const uint32_t m = working.haplotypeCount();
+  const std::span<const uint64_t> wordsA = working.columnWords(a);
+  const std::span<const uint64_t> wordsB = working.columnWords(b);
+  // Presence alone matters: a gamete carried by a single row shows
+  // recombination. Each word adds the gametes of its 32 rows as bits: a
+  // missing (0) or unphased (3) allele counts as allele 1.
+  uint32_t seen = 0;
+  for (uint32_t w = 0, row = 0; row < m; ++w) {
+    uint64_t x = wordsA[w];
+    uint64_t y = wordsB[w];
+    for (uint32_t k = 0; k < kCellsPerWord && row < m; ++k, ++row, x >>= 2, y >>= 2) {
+      const uint32_t gamete = 2u * ((x & 3u) == kAllele2 ? 1u : 0u) + ((y & 3u) == kAllele2 ? 1u : 0u);
+      seen |= 1u << gamete;
+    }
+    if (seen == 15u) return true;
   }
-  return false;
+  return seen == 15u;
 }
 
-BlockList Partition_FGT(const RowMatrix& read, const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, Console& io) {
-  (void)tagThreshold;  // the evaluator already carries the tag threshold
-  if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate) {
+BlockList Partition_FGT(const AlleleMatrix& working, const StretchEvaluator& evaluate, Console& io) {
+  const uint32_t n = working.snpCount();
+  if (!evaluate) {
     io.err << "wrong in Partition_FGT!" << std::endl;
     return BlockList{};
   }
@@ -40,7 +46,7 @@ BlockList Partition_FGT(const RowMatrix& read, const RowMatrix& working, const R
     // SNP i is tested against every SNP of the current block; the first pair
     // with four gametes closes the block just before SNP i.
     for (uint32_t k = start; k < i; ++k) {
-      if (Test_FGT(working, m, k, i)) {
+      if (Test_FGT(working, k, i)) {
         Close_block(list, start, i - 1, BlockPreparer{}, evaluate);
         start = i;
         break;

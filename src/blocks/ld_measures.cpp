@@ -6,22 +6,22 @@
 #include <span>
 #include <vector>
 
-#include "run/settings.h"
-
 namespace qm {
 
 namespace {
 
-// True when the weights cover rows 0..m-1 and each of those rows has cells
-// up to both columns.
-bool Reaches(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
-             uint32_t b) {
-  if (working.rows.size() < m || weights.size() < m) return false;
-  const uint32_t widest = a > b ? a : b;
-  for (uint32_t r = 0; r < m; ++r) {
-    if (working.rows[r].size() <= widest) return false;
-  }
-  return true;
+// Limits of |D'| that class a pair. They are single-precision constants, as
+// the published thresholds were always held; their products with 100 are
+// exact in double, so the stored 0.98 (slightly above 0.98) lets an upper
+// limit of 98 miss strong LD while 99 reaches it.
+constexpr float kStrongLower = 0.7f;          // lower limit a strong-LD pair must reach
+constexpr float kStrongUpper = 0.98f;         // upper limit a strong-LD pair must reach
+constexpr float kRecombinationUpper = 0.9f;   // upper limit below which a pair shows recombination
+
+// True when both columns lie in the matrix and the weights cover its rows.
+bool Reaches(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b) {
+  return a >= 1 && b >= 1 && a <= working.snpCount() && b <= working.snpCount() &&
+         weights.size() >= working.haplotypeCount();
 }
 
 // Probabilities of the likelihood never reach 0 or pass 1: a cell that the
@@ -81,13 +81,9 @@ LdLimits Limits_from_grid(float dPos, float dNeg, LogLikelihood lnL) {
     }
   }
 
-  // The thresholds are single-precision settings; their products with 100
-  // are exact in double, so the stored 0.98 (slightly above 0.98) lets an
-  // upper limit of 98 miss strong LD while 99 reaches it.
-  const RunSettings& run = settings();
-  const double strongLower = 100.0 * static_cast<double>(run.clStrong);
-  const double strongUpper = 100.0 * static_cast<double>(run.cuStrong);
-  const double recombinationUpper = 100.0 * static_cast<double>(run.cuRecombination);
+  const double strongLower = 100.0 * static_cast<double>(kStrongLower);
+  const double strongUpper = 100.0 * static_cast<double>(kStrongUpper);
+  const double recombinationUpper = 100.0 * static_cast<double>(kRecombinationUpper);
   if (limits.lower >= strongLower && limits.upper >= strongUpper) {
     limits.pairClass = PairClass::kStrongLd;
   } else if (limits.upper < recombinationUpper) {
@@ -98,23 +94,38 @@ LdLimits Limits_from_grid(float dPos, float dNeg, LogLikelihood lnL) {
   return limits;
 }
 
-// Haplotype cell of a row: 2 (allele at a is 2) + (allele at b is 2); any
-// code other than 2 (1, 3 or missing 0) counts as the first allele.
-uint32_t Haplotype_cell(const std::vector<int32_t>& row, uint32_t a, uint32_t b) {
-  return 2u * (row[a] == kAllele2 ? 1u : 0u) + (row[b] == kAllele2 ? 1u : 0u);
+// Weights of the four two-SNP haplotypes of columns a and b, cell
+// 2 (allele at a is 2) + (allele at b is 2); any code other than 2 (1, 3 or
+// missing 0) counts as the first allele. Rows are added in order, a column's
+// packed word at a time.
+std::array<float, 4> Haplotype_weights(const AlleleMatrix& working, const RowWeights& weights,
+                                       uint32_t a, uint32_t b) {
+  std::array<float, 4> cellWeight{0.0f, 0.0f, 0.0f, 0.0f};
+  const std::span<const uint64_t> wordsA = working.columnWords(a);
+  const std::span<const uint64_t> wordsB = working.columnWords(b);
+  const uint32_t m = working.haplotypeCount();
+  for (uint32_t w = 0, row = 0; row < m; ++w) {
+    uint64_t x = wordsA[w];
+    uint64_t y = wordsB[w];
+    for (uint32_t k = 0; k < kCellsPerWord && row < m; ++k, ++row, x >>= 2, y >>= 2) {
+      const uint32_t cell = 2u * ((x & 3u) == kAllele2 ? 1u : 0u) + ((y & 3u) == kAllele2 ? 1u : 0u);
+      cellWeight[cell] += weights[row];
+    }
+  }
+  return cellWeight;
 }
 
 }  // namespace
 
-float Count_D(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
-              uint32_t b, Console& io) {
+float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b,
+              Console& io) {
+  const uint32_t m = working.haplotypeCount();
   const float total = m <= weights.size() ? WeightSum(std::span<const float>(weights.data(), m)) : 0.0f;
-  if (total < 0.0001 || !Reaches(working, weights, m, a, b)) {
+  if (total < 0.0001 || !Reaches(working, weights, a, b)) {
     io.out << "wrong in Count_D!" << std::endl;
     return 0.0f;
   }
-  std::array<float, 4> cellWeight{0.0f, 0.0f, 0.0f, 0.0f};
-  for (uint32_t r = 0; r < m; ++r) cellWeight[Haplotype_cell(working.rows[r], a, b)] += weights[r];
+  const std::array<float, 4> cellWeight = Haplotype_weights(working, weights, a, b);
   std::array<float, 4> f{};
   for (int k = 0; k < 4; ++k) f[k] = cellWeight[k] / total;
 
@@ -136,11 +147,11 @@ float Count_D(const RowMatrix& working, const RowWeights& weights, uint32_t m, u
   return std::fabs(d / dMax);
 }
 
-LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const RowMatrix& working,
-                       const RowWeights& weights, uint32_t m) {
-  if (!Reaches(working, weights, m, a, b)) return LdLimits{};
-  std::array<float, 4> count{0.0f, 0.0f, 0.0f, 0.0f};
-  for (uint32_t r = 0; r < m; ++r) count[Haplotype_cell(working.rows[r], a, b)] += weights[r];
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights) {
+  if (!Reaches(working, weights, a, b)) return LdLimits{};
+  const uint32_t m = working.haplotypeCount();
+  const std::array<float, 4> count = Haplotype_weights(working, weights, a, b);
   const float total = WeightSum(std::span<const float>(weights.data(), m));
 
   std::array<float, 4> f{};
@@ -173,23 +184,26 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const RowMatrix& working,
   });
 }
 
-LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
-                        const RowWeights& weights, uint32_t m) {
-  if (!Reaches(working, weights, m, a, b)) return LdLimits{};
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights) {
+  if (!Reaches(working, weights, a, b)) return LdLimits{};
+  const uint32_t m = working.haplotypeCount();
+  const std::span<const uint64_t> wordsA = working.columnWords(a);
+  const std::span<const uint64_t> wordsB = working.columnWords(b);
 
   // Genotype classes g = (copies of allele 2 at a) + 3 (copies at b), counted
   // over individuals whose first row is typed at both SNPs.
   std::array<float, 9> count{};
   for (uint32_t row = 0; row < m; row += 2) {
-    const std::vector<int32_t>& first = working.rows[row];
-    if (first[a] == kMissingAllele || first[b] == kMissingAllele) continue;
-    uint32_t atA = first[a] == kAllele2 ? 1u : 0u;
-    uint32_t atB = first[b] == kAllele2 ? 1u : 0u;
+    const uint8_t firstA = Column_cell(wordsA, row);
+    const uint8_t firstB = Column_cell(wordsB, row);
+    if (firstA == kMissingAllele || firstB == kMissingAllele) continue;
+    uint32_t atA = firstA == kAllele2 ? 1u : 0u;
+    uint32_t atB = firstB == kAllele2 ? 1u : 0u;
     // With an odd row count the last individual has a single row.
     if (row + 1 < m) {
-      const std::vector<int32_t>& second = working.rows[row + 1];
-      atA += second[a] == kAllele2 ? 1u : 0u;
-      atB += second[b] == kAllele2 ? 1u : 0u;
+      atA += Column_cell(wordsA, row + 1) == kAllele2 ? 1u : 0u;
+      atB += Column_cell(wordsB, row + 1) == kAllele2 ? 1u : 0u;
     }
     count[atA + 3u * atB] += weights[row];
   }
@@ -197,14 +211,15 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
   // Allele frequencies come from every typed row, not only the individuals used.
   float typedA = 0.0f, firstA = 0.0f, typedB = 0.0f, firstB = 0.0f;
   for (uint32_t r = 0; r < m; ++r) {
-    const std::vector<int32_t>& row = working.rows[r];
-    if (row[a] != kMissingAllele) {
+    const uint8_t codeA = Column_cell(wordsA, r);
+    const uint8_t codeB = Column_cell(wordsB, r);
+    if (codeA != kMissingAllele) {
       typedA += weights[r];
-      if (row[a] != kAllele2) firstA += weights[r];
+      if (codeA != kAllele2) firstA += weights[r];
     }
-    if (row[b] != kMissingAllele) {
+    if (codeB != kMissingAllele) {
       typedB += weights[r];
-      if (row[b] != kAllele2) firstB += weights[r];
+      if (codeB != kAllele2) firstB += weights[r];
     }
   }
   const float pA1 = firstA / typedA;
@@ -250,14 +265,14 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
   });
 }
 
-PairClass Classify_LD_hap(uint32_t a, uint32_t b, const RowMatrix& working,
-                          const RowWeights& weights, uint32_t m) {
-  return Limits_LD_hap(a, b, working, weights, m).pairClass;
+PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                          const RowWeights& weights) {
+  return Limits_LD_hap(a, b, working, weights).pairClass;
 }
 
-PairClass Classify_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
-                           const RowWeights& weights, uint32_t m) {
-  return Limits_LD_geno(a, b, working, weights, m).pairClass;
+PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                           const RowWeights& weights) {
+  return Limits_LD_geno(a, b, working, weights).pairClass;
 }
 
 }  // namespace qm

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
+#include "model/weights.h"
 #include "run/console.h"
 
 namespace qm {
@@ -26,31 +27,31 @@ struct LdLimits {
   PairClass pairClass = PairClass::kNonInformative;  // class read from the two limits
 };
 
-// |D'| of SNPs a and b over rows 0..m-1, a float in 0..1. Prints
-// "wrong in Count_D!" on io.out and returns 0 when the total weight is below
-// 0.0001 (or the rows do not reach the two columns); returns 0 silently when
-// the bound Dmax is below 0.0001.
-float Count_D(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
-              uint32_t b, Console& io);
+// |D'| of SNPs a and b over all rows, a float in 0..1. Prints "wrong in
+// Count_D!" on io.out and returns 0 when the total weight is below 0.0001 (or
+// the columns or weights do not fit the matrix); returns 0 silently when the
+// bound Dmax is below 0.0001.
+float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b,
+              Console& io);
 
-// Confidence limits and class of the pair (a, b) from haplotype rows 0..m-1.
-// Rows that do not reach the columns give a non-informative pair with both
-// limits unset.
-LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const RowMatrix& working,
-                       const RowWeights& weights, uint32_t m);
+// Confidence limits and class of the pair (a, b) from haplotype rows.
+// Columns or weights that do not fit the matrix give a non-informative pair
+// with both limits unset.
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights);
 
 // Confidence limits and class of the pair (a, b) from unphased genotypes: rows
 // 2i and 2i+1 are the two chromosomes of individual i. A likelihood that
 // cannot be normalised gives a non-informative pair with both limits unset.
-LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
-                        const RowWeights& weights, uint32_t m);
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights);
 
 // The class alone of Limits_LD_hap.
-PairClass Classify_LD_hap(uint32_t a, uint32_t b, const RowMatrix& working,
-                          const RowWeights& weights, uint32_t m);
+PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                          const RowWeights& weights);
 
 // The class alone of Limits_LD_geno.
-PairClass Classify_LD_geno(uint32_t a, uint32_t b, const RowMatrix& working,
-                           const RowWeights& weights, uint32_t m);
+PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                           const RowWeights& weights);
 
 }  // namespace qm

@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "blocks/ld_measures.h"
-#include "run/settings.h"
 
 namespace qm {
 
@@ -41,28 +40,28 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
   return list;
 }
 
-BlockList Partition_meanD(const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io) {
-  (void)tagThreshold;  // the evaluator already carries the tag threshold
-  const bool genotypeMode = Genotype_mode(read);
-  if (!Has_run_codes(read) || !Matrix_covers(working, weights, m, n) || !evaluate ||
+BlockList Partition_meanD(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
+                          const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
+                          Console& io) {
+  const bool genotypeMode = params.genotypeMode;
+  if (!Weights_cover(working, weights) || !evaluate ||
       (genotypeMode && (!genotype.countDGeno || !genotype.estimateInBlock))) {
     io.err << "wrong in Partition_meanD!" << std::endl;
     return BlockList{};
   }
-  const float threshold = settings().meanLdThreshold;
+  const uint32_t n = working.snpCount();
+  const float threshold = params.meanLdThreshold;
   if (genotypeMode) {
     // Unphased pairs of rows: |D'| from a two-SNP EM estimate, and each block
     // phased before its tags are chosen.
     return Partition_meanD_by(
         n, threshold,
-        [&](uint32_t k, uint32_t i) { return genotype.countDGeno(working, weights, m, k, i); },
-        [&](uint32_t first, uint32_t last) {
-          genotype.estimateInBlock(first, last, read, working, weights, m);
-        },
+        [&](uint32_t k, uint32_t i) { return genotype.countDGeno(working, weights, k, i); },
+        [&](uint32_t first, uint32_t last) { genotype.estimateInBlock(first, last, working); },
         evaluate, io);
   }
   return Partition_meanD_by(
-      n, threshold, [&](uint32_t k, uint32_t i) { return Count_D(working, weights, m, k, i, io); },
+      n, threshold, [&](uint32_t k, uint32_t i) { return Count_D(working, weights, k, i, io); },
       BlockPreparer{}, evaluate, io);
 }
 

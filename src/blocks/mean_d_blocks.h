@@ -6,8 +6,9 @@
 #include <functional>
 
 #include "blocks/block_method.h"
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "blocks/block_params.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
 #include "run/console.h"
 
 namespace qm {
@@ -24,11 +25,13 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
                              Console& io);
 
 // The mean-|D'| partition of the working matrix, with the threshold
-// settings().meanLdThreshold: |D'| by Count_D, or in genotype mode by
+// params.meanLdThreshold: |D'| by Count_D, or in genotype mode by
 // genotype.countDGeno with each block phased by genotype.estimateInBlock
 // before its evaluation. Never fails on data; returns an empty list, after
-// "wrong in Partition_meanD!" on io.err, when the matrices do not hold m rows
-// of n SNPs or genotype mode lacks its seam.
-BlockList Partition_meanD(const RowMatrix& read, RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n, float tagThreshold, const StretchEvaluator& evaluate, const GenotypeSeam& genotype, Console& io);
+// "wrong in Partition_meanD!" on io.err, when the weights do not cover the
+// rows, there is no evaluator or genotype mode lacks its seam.
+BlockList Partition_meanD(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
+                          const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
+                          Console& io);
 
 }  // namespace qm

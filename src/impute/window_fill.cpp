@@ -13,18 +13,11 @@ namespace {
 constexpr double kRandomStart = 5.0;
 double windowRandomState = kRandomStart;
 
-// Whether rows 0..m-1 of the matrix all carry cells 1..n.
-bool Holds_rows(const RowMatrix& matrix, uint32_t m, uint32_t n) {
-  if (matrix.rows.size() < m) return false;
-  for (uint32_t r = 0; r < m; ++r) {
-    if (matrix.rows[r].size() < static_cast<size_t>(n) + 1) return false;
-  }
-  return true;
-}
+
 
 }  // namespace
 
-float Window_probability(const RowMatrix& read, uint32_t target,
+float Window_probability(const AlleleMatrix& read, uint32_t target,
                          const std::vector<uint32_t>& neighbours, uint32_t width,
                          const std::vector<uint32_t>& allele1Rows,
                          const std::vector<uint32_t>& allele2Rows) {
@@ -33,7 +26,9 @@ float Window_probability(const RowMatrix& read, uint32_t target,
   // A width of 0 leaves no window at all: the allele is a fair coin flip.
   if (width == 0 || width > neighbourCount) return p;
   const size_t windowCount = neighbourCount - width + 1;
-  const std::vector<int32_t>& targetRow = read.rows[target];
+  // The target's codes at the neighbour columns, looked up once.
+  std::vector<uint8_t> targetCodes(neighbourCount);
+  for (size_t i = 0; i < neighbourCount; ++i) targetCodes[i] = read.cell(target, neighbours[i]);
 
   // Matches added up per window start, for the rows of each allele. A row
   // counts in a window only when it contradicts the target at none of its
@@ -45,10 +40,9 @@ float Window_probability(const RowMatrix& read, uint32_t target,
   auto collect = [&](const std::vector<uint32_t>& rows, std::vector<uint64_t>& sums) {
     sums.assign(windowCount, 0);
     for (uint32_t x : rows) {
-      const std::vector<int32_t>& row = read.rows[x];
       for (size_t i = 0; i < neighbourCount; ++i) {
-        const int32_t code = row[neighbours[i]];
-        const int32_t targetCode = targetRow[neighbours[i]];
+        const uint8_t code = read.cell(x, neighbours[i]);
+        const uint8_t targetCode = targetCodes[i];
         matchPrefix[i + 1] =
             matchPrefix[i] + (code != kMissingAllele && code == targetCode ? 1 : 0);
         conflictPrefix[i + 1] =
@@ -88,39 +82,38 @@ double Next_random() {
 
 void Reset_next_random() { windowRandomState = kRandomStart; }
 
-std::vector<uint32_t> Find_window(const RowMatrix& read, uint32_t n, uint32_t r, uint32_t j,
-                                  uint32_t W) {
+std::vector<uint32_t> Find_window(const AlleleMatrix& read, uint32_t r, uint32_t j, uint32_t W) {
   std::vector<uint32_t> neighbours;
   if (W == 0) return neighbours;
-  const std::vector<int32_t>& row = read.rows[r];
+  const uint32_t n = read.snpCount();
   // Left side, nearest first, then turned round into ascending order.
   for (uint32_t column = j; column > 1 && neighbours.size() < W;) {
     --column;
-    if (row[column] != kMissingAllele) neighbours.push_back(column);
+    if (read.cell(r, column) != kMissingAllele) neighbours.push_back(column);
   }
   const size_t leftCount = neighbours.size();
   std::reverse(neighbours.begin(), neighbours.end());
   for (uint32_t column = j + 1; column <= n && neighbours.size() - leftCount < W; ++column) {
-    if (row[column] != kMissingAllele) neighbours.push_back(column);
+    if (read.cell(r, column) != kMissingAllele) neighbours.push_back(column);
   }
   return neighbours;
 }
 
-void Draw_allele(RowMatrix& working, uint32_t r, uint32_t j, float p) {
+void Draw_allele(AlleleMatrix& working, uint32_t r, uint32_t j, float p) {
   // The draw is made in double precision against the single-precision p.
-  working.rows[r][j] = Next_random() < static_cast<double>(p) ? kAllele1 : kAllele2;
+  working.set(r, j, Next_random() < static_cast<double>(p) ? kAllele1 : kAllele2);
 }
 
-bool Fill_window(const RowMatrix& read, RowMatrix& working,
-                 [[maybe_unused]] const RowWeights& weights, uint32_t m, uint32_t n, int32_t W,
-                 Console& io) {
+bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W, Console& io) {
+  const uint32_t m = read.haplotypeCount();
+  const uint32_t n = read.snpCount();
   // A negative width from the command line is refused like 0.
   if (W <= 0 || static_cast<int64_t>(W) > static_cast<int64_t>(n)) {
     io.out << "wrong window!\n";
     io.pause();
     return false;
   }
-  if (!Holds_rows(read, m, n) || !Holds_rows(working, m, n)) {
+  if (working.haplotypeCount() != m || working.snpCount() != n) {
     io.err << "wrong in Fill_window!" << std::endl;
     return false;
   }
@@ -133,9 +126,8 @@ bool Fill_window(const RowMatrix& read, RowMatrix& working,
     missingRows.clear();
     allele1Rows.clear();
     allele2Rows.clear();
-    // Any code other than 0 to 3 belongs to no list and is left as it is.
     for (uint32_t r = 0; r < m; ++r) {
-      const int32_t code = read.rows[r][j];
+      const uint8_t code = read.cell(r, j);
       if (code == kMissingAllele || code == kUnphasedAllele) missingRows.push_back(r);
       else if (code == kAllele1) allele1Rows.push_back(r);
       else if (code == kAllele2) allele2Rows.push_back(r);
@@ -152,16 +144,16 @@ bool Fill_window(const RowMatrix& read, RowMatrix& working,
       const uint32_t r = missingRows[index];
       if (hasPending && r == pendingRow) {
         // The pending row comes after an earlier missing row, so r >= 1.
-        working.rows[r][j] = working.rows[r - 1][j] == kAllele1 ? kAllele2 : kAllele1;
+        working.set(r, j, working.cell(r - 1, j) == kAllele1 ? kAllele2 : kAllele1);
         hasPending = false;
         continue;
       }
-      if (read.rows[r][j] == kUnphasedAllele && index + 1 < missingRows.size()) {
+      if (read.cell(r, j) == kUnphasedAllele && index + 1 < missingRows.size()) {
         hasPending = true;
         pendingRow = missingRows[index + 1];
       }
 
-      const std::vector<uint32_t> neighbours = Find_window(read, n, r, j, width);
+      const std::vector<uint32_t> neighbours = Find_window(read, r, j, width);
       uint32_t alleleWidth = width;
       // Too few known neighbours: this allele is estimated with windows as
       // wide as what it has. The narrower width is not carried on to later

@@ -6,33 +6,28 @@
 #include <cstdint>
 #include <vector>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
 #include "run/console.h"
 
 namespace qm {
 
-// Fills every cell of rows 0..m-1, SNP columns 1..n, that is missing in the
-// read matrix (code 0, or 3 for an allele of an unphased heterozygote) by
+// Fills every cell that is missing in the read matrix (code 0, or 3 for an allele of an unphased heterozygote) by
 // writing 1 or 2 into the same cell of the working matrix; nothing else of the
 // working matrix changes, and estimates are made from the read matrix only.
 // W is the window width; a missing allele with fewer than W known neighbours
 // in all ("too large w for this haplotype!" on io.out) is estimated with
 // windows as wide as the neighbours it has, and W holds again for the next one.
-// The weights are accepted for symmetry with the other fill-in method and not
-// used.
 // Returns true when it ran. Returns false with nothing changed when W is 0 or
-// negative or above n ("wrong window!" on io.out, then a pause), and when the
-// matrices are smaller than m rows of n SNPs ("wrong in Fill_window!" on io.err).
-bool Fill_window(const RowMatrix& read, RowMatrix& working, const RowWeights& weights,
-                 uint32_t m, uint32_t n, int32_t W, Console& io);
+// negative or above the SNP count ("wrong window!" on io.out, then a pause),
+// and when the two matrices differ in shape ("wrong in Fill_window!" on io.err).
+bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W, Console& io);
 
 // The known neighbours of the missing cell (r, j): up to W columns to the left
 // and up to W to the right where row r of the read matrix holds a non-zero
 // code, nearest first on each side. Returns the left ones in ascending order
 // followed by the right ones in ascending order (0 to 2W columns; none when W
-// is 0). Requires row r to have cells 1..n and 1 <= j <= n.
-std::vector<uint32_t> Find_window(const RowMatrix& read, uint32_t n, uint32_t r, uint32_t j,
-                                  uint32_t W);
+// is 0). Requires r < haplotypeCount and 1 <= j <= snpCount.
+std::vector<uint32_t> Find_window(const AlleleMatrix& read, uint32_t r, uint32_t j, uint32_t W);
 
 // The probability of allele 1 for the missing cell of row `target`, estimated
 // from its known neighbour columns (as Find_window gives them). Every run of
@@ -42,14 +37,14 @@ std::vector<uint32_t> Find_window(const RowMatrix& read, uint32_t n, uint32_t r,
 // and the window's share is the float s1 / (s1 + s2), or 0.5 without evidence.
 // Returns the share farthest from one half, the earliest on a tie; 0.5 when
 // width is 0 (or wider than the neighbours) or no window is more decided.
-float Window_probability(const RowMatrix& read, uint32_t target,
+float Window_probability(const AlleleMatrix& read, uint32_t target,
                          const std::vector<uint32_t>& neighbours, uint32_t width,
                          const std::vector<uint32_t>& allele1Rows,
                          const std::vector<uint32_t>& allele2Rows);
 
 // Writes 1 into working cell (r, j) when the next value of Next_random lies
 // below p, and 2 otherwise; p = 1 therefore always gives 1.
-void Draw_allele(RowMatrix& working, uint32_t r, uint32_t j, float p);
+void Draw_allele(AlleleMatrix& working, uint32_t r, uint32_t j, float p);
 
 // The fill-in's own run-wide generator, separate from the 15-bit one: a double
 // state starting at 5.0, each call x = (2053 (x mod 65536) + 13849) mod 65536.

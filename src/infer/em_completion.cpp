@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "infer/em_engine.h"
-#include "io/genotype_file.h"
-#include "io/inference_output.h"
+#include "infer/inference_output.h"
 #include "run/format.h"
 #include "run/output_file.h"
 
@@ -23,24 +22,21 @@ constexpr double kCompletionBudgetMb = 500.0;
 constexpr double kCompletionBytesPerLocus = 3.0;
 
 
-// True when rows 0..m-1 of both matrices have SNP columns 1..n.
-bool Rows_fit(const RowMatrix& read, const RowMatrix& working, uint32_t m, uint32_t n) {
-  if (n > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) return false;
-  if (m > read.rows.size() || m > working.rows.size()) return false;
-  for (uint32_t r = 0; r < m; ++r) {
-    if (read.rows[r].size() <= n || working.rows[r].size() <= n) return false;
-  }
-  return true;
+// True when the two matrices have the same shape.
+bool Shapes_agree(const AlleleMatrix& read, const AlleleMatrix& working) {
+  return read.haplotypeCount() == working.haplotypeCount() &&
+         read.snpCount() == working.snpCount() &&
+         read.snpCount() <= static_cast<uint32_t>(std::numeric_limits<int32_t>::max());
 }
 
 }  // namespace
 
-bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights& /*weights*/,
-                     uint32_t m, uint32_t n, const std::string& outputName, Console& io) {
+bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
+                     const std::string& outputName, Console& io) {
   io.out << "Applying EM to handle missing data!" << std::endl;
-  EngineLoci& loci = engineLoci();
-  loci.locusCount = 0;
-  if (!Rows_fit(read, working, m, n)) {
+  const uint32_t m = read.haplotypeCount();
+  const uint32_t n = read.snpCount();
+  if (!Shapes_agree(read, working)) {
     io.err << "wrong in Handle_missing2!" << std::endl;
     return false;
   }
@@ -48,10 +44,10 @@ bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights
     io.out << ": time not available. Program needs time to generate random seed." << std::endl;
   }
 
-  loci.locusCount = static_cast<int32_t>(n);
   InstanceStore store;
+  store.locusCount = static_cast<int32_t>(n);
   store.capacity =
-      Capacity_estimate(kCompletionBudgetMb, loci.locusCount, kCompletionBytesPerLocus);
+      Capacity_estimate(kCompletionBudgetMb, store.locusCount, kCompletionBytesPerLocus);
   io.out << Format("Maximum memory usage            : %10.1f Mb", kCompletionBudgetMb) << std::endl;
   io.out << Format("Maximum haplotype instances     : %10llu",
                    static_cast<unsigned long long>(store.capacity))
@@ -64,12 +60,12 @@ bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights
   store.subjectOrdered.reserve(2 * static_cast<size_t>(m));
   std::vector<int8_t> alleles(n);
   for (uint32_t r = 0; r < m; ++r) {
-    for (uint32_t j = 0; j < n; ++j) alleles[j] = static_cast<int8_t>(read.rows[r][j + 1]);
-    store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles.data()));
-    store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles.data()));
+    for (uint32_t j = 0; j < n; ++j) alleles[j] = static_cast<int8_t>(read.cell(r, j + 1));
+    store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles.data(), n));
+    store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles.data(), n));
   }
 
-  if (loci.locusCount >= kCullInterval) {
+  if (store.locusCount >= kCullInterval) {
     io.out << Format("\nRare haplotype assignments are culled every %d loci", kCullInterval)
            << std::endl;
     io.out << "Thresholds for trimming" << std::endl;
@@ -81,7 +77,6 @@ bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights
   io.out << Format("\tTolerated LLH change    : %10.2g", kLlhTolerance) << std::endl;
   io.out << Format("Haplotype estimation output to : %10s", outputName.c_str()) << std::endl;
 
-  loci.phasedCount = 0;
   if (!Phase_loci(store, LocusKind::kHaploid)) {
     io.err << "Insufficient memory" << std::endl;
     return false;
@@ -112,9 +107,8 @@ bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights
   }
   for (uint32_t r = 0; r < m; ++r) {
     const HaplotypeInstance& chosen = *store.subjectOrdered[choice[r]];
-    for (uint32_t j = 0; j < n; ++j) working.rows[r][j + 1] = chosen.alleles[j];
+    for (uint32_t j = 0; j < n; ++j) working.set(r, j + 1, static_cast<uint8_t>(chosen.alleles[j]));
   }
-  loci.locusCount = 0;
   return true;
 }
 

@@ -7,23 +7,22 @@
 #include <cstdint>
 #include <string>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
 #include "run/console.h"
 
 namespace qm {
 
-// Completes the missing alleles (code 0) of rows 0..m-1, SNP columns 1..n, of
-// the read matrix into the working matrix; any other code, 3 included, is
-// carried unchanged. Writes the completed rows to the file outputName, one
-// line of digits per row and "//". The weights are not used. Returns true
-// when the working matrix holds the completed rows. Returns false, with the
-// working matrix unchanged, after "wrong in Handle_missing2!" (error stream)
-// when the matrices do not hold m rows of n SNPs, "Insufficient memory"
+// Completes the missing alleles (code 0) of every row of the read matrix into
+// the working matrix; any other code, 3 included, is carried unchanged.
+// Writes the completed rows to the file outputName, one line of digits per
+// row and "//". Returns true when the working matrix holds the completed
+// rows. Returns false, with the working matrix unchanged, after "wrong in
+// Handle_missing2!" (error stream) when the two matrices differ in shape, "Insufficient memory"
 // (error stream) when the engine runs out of memory or there is no row,
 // "Error opening output file" (error stream) when the file cannot be written,
 // or "\nwrong in Handle_missing2!\n" (output stream) when the writer did not
 // write one line per row.
-bool Handle_missing2(const RowMatrix& read, RowMatrix& working, const RowWeights& weights,
-                     uint32_t m, uint32_t n, const std::string& outputName, Console& io);
+bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
+                     const std::string& outputName, Console& io);
 
 }  // namespace qm

@@ -19,13 +19,13 @@ namespace qm {
 
 namespace {
 
-EngineLoci g_loci;
-
 constexpr int8_t kMissingCode = 0;  // allele code of a missing allele
 
-size_t Locus_count() { return g_loci.locusCount > 0 ? static_cast<size_t>(g_loci.locusCount) : 0; }
-size_t Phased_count() {
-  return g_loci.phasedCount > 0 ? static_cast<size_t>(g_loci.phasedCount) : 0;
+size_t Locus_count(const InstanceStore& store) {
+  return store.locusCount > 0 ? static_cast<size_t>(store.locusCount) : 0;
+}
+size_t Phased_count(const InstanceStore& store) {
+  return store.phasedCount > 0 ? static_cast<size_t>(store.phasedCount) : 0;
 }
 
 // The store's numbers in flat arrays indexed by position in the
@@ -331,9 +331,9 @@ struct PairFacts {
 uint64_t Add_locus_any(InstanceStore& store, LocusKind kind, EmArrays& arrays) {
   std::vector<InstancePtr>& slots = store.subjectOrdered;
   const size_t count = slots.size();
-  if (count == 0 || count % 2 != 0 || g_loci.phasedCount < 0) return 0;
-  const size_t locus = Phased_count();
-  if (locus >= Locus_count()) return 0;
+  if (count == 0 || count % 2 != 0 || store.phasedCount < 0) return 0;
+  const size_t locus = Phased_count(store);
+  if (locus >= Locus_count(store)) return 0;
 
   // Counting pass: slots needed and the allele-2 count of the typed
   // genotypes. A subject is counted once for each of its assignments.
@@ -466,7 +466,7 @@ uint64_t Add_locus_any(InstanceStore& store, LocusKind kind, EmArrays& arrays) {
       alleleAt[slot] = static_cast<uint8_t>(static_cast<uint8_t>(produced[j].allele) ^ 0x80u);
     }
   }
-  g_loci.phasedCount += 1;
+  store.phasedCount += 1;
 
   // The refined order: by old prefix class, then by the new allele as a
   // signed value (shifted so that unsigned order is signed order), equal
@@ -506,8 +506,6 @@ uint64_t Add_locus_alone(InstanceStore& store, LocusKind kind) {
 
 }  // namespace
 
-EngineLoci& engineLoci() { return g_loci; }
-
 uint64_t Capacity_estimate(double budgetMb, int32_t locusCount, double bytesPerLocus) {
   const double bytes =
       (budgetMb - kMemoryReserveMb) * 1000000.0 - static_cast<double>(locusCount) * bytesPerLocus;
@@ -518,12 +516,11 @@ uint64_t Capacity_estimate(double budgetMb, int32_t locusCount, double bytesPerL
 }
 
 InstancePtr New_instance(uint64_t subjectKey, double frequency, double weight,
-                         const int8_t* source) {
+                         const int8_t* source, size_t locusCount) {
   auto instance = std::make_unique<HaplotypeInstance>();
   instance->subjectKey = subjectKey;
   instance->frequency = frequency;
   instance->weight = weight;
-  const size_t locusCount = Locus_count();
   if (source != nullptr) {
     instance->alleles.assign(source, source + locusCount);
   } else {
@@ -536,8 +533,8 @@ InstancePtr Clone_instance(const HaplotypeInstance& instance) {
   return std::make_unique<HaplotypeInstance>(instance);
 }
 
-int Compare_prefix(const HaplotypeInstance& a, const HaplotypeInstance& b) {
-  const size_t count = std::min({Phased_count(), a.alleles.size(), b.alleles.size()});
+int Compare_prefix(const HaplotypeInstance& a, const HaplotypeInstance& b, size_t phased) {
+  const size_t count = std::min({phased, a.alleles.size(), b.alleles.size()});
   const int8_t* x = a.alleles.data();
   const int8_t* y = b.alleles.data();
   size_t i = 0;
@@ -571,13 +568,14 @@ void Sort_by_prefix(InstanceStore& store) {
   const size_t count = store.subjectOrdered.size();
   store.haplotypeSorted.resize(count);
   for (size_t i = 0; i < count; ++i) store.haplotypeSorted[i] = store.subjectOrdered[i].get();
+  const size_t phased = Phased_count(store);
   std::stable_sort(store.haplotypeSorted.begin(), store.haplotypeSorted.end(),
-                   [](const HaplotypeInstance* a, const HaplotypeInstance* b) {
-                     return Compare_prefix(*a, *b) < 0;
+                   [phased](const HaplotypeInstance* a, const HaplotypeInstance* b) {
+                     return Compare_prefix(*a, *b, phased) < 0;
                    });
   uint64_t rank = 0;
   for (size_t i = 0; i < count; ++i) {
-    if (i > 0 && Compare_prefix(*store.haplotypeSorted[i - 1], *store.haplotypeSorted[i]) != 0) {
+    if (i > 0 && Compare_prefix(*store.haplotypeSorted[i - 1], *store.haplotypeSorted[i], phased) != 0) {
       ++rank;
     }
     store.haplotypeSorted[i]->prefixRank = rank;
@@ -625,12 +623,12 @@ EmOutcome Run_EM(InstanceStore& store) {
 bool Phase_loci(InstanceStore& store, LocusKind kind) {
   Sort_by_prefix(store);
   EmArrays arrays;
-  while (g_loci.phasedCount < g_loci.locusCount) {
+  while (store.phasedCount < store.locusCount) {
     if (Add_locus_any(store, kind, arrays) == 0) return false;
     Run_EM_kernel(arrays);
     // Culling after 4, 9, 14, ... phased loci keeps the candidates per
     // subject bounded without cutting before EM has seen a few loci.
-    const bool cull = (g_loci.phasedCount + 1) % kCullInterval == 0;
+    const bool cull = (store.phasedCount + 1) % kCullInterval == 0;
     if (cull) {
       Trim_until_settled(store, arrays, kPosteriorTrim);
     } else {
@@ -645,7 +643,7 @@ uint64_t Count_distinct(const InstanceStore& store) {
   const std::vector<HaplotypeInstance*>& sorted = store.haplotypeSorted;
   uint64_t distinct = 0;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    if (i == 0 || Compare_prefix(*sorted[i - 1], *sorted[i]) != 0) ++distinct;
+    if (i == 0 || Compare_prefix(*sorted[i - 1], *sorted[i], Phased_count(store)) != 0) ++distinct;
   }
   return distinct;
 }
@@ -655,7 +653,7 @@ std::vector<HaplotypeInstance*> Collect_distinct(const InstanceStore& store) {
   std::vector<HaplotypeInstance*> distinct;
   distinct.reserve(Count_distinct(store));
   for (size_t i = 0; i < sorted.size(); ++i) {
-    if (i == 0 || Compare_prefix(*sorted[i - 1], *sorted[i]) != 0) distinct.push_back(sorted[i]);
+    if (i == 0 || Compare_prefix(*sorted[i - 1], *sorted[i], Phased_count(store)) != 0) distinct.push_back(sorted[i]);
   }
   return distinct;
 }

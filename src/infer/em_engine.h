@@ -21,13 +21,6 @@ struct HaplotypeInstance {
 
 using InstancePtr = std::unique_ptr<HaplotypeInstance>;
 
-// The run-wide locus counters shared by every engine operation of a run.
-struct EngineLoci {
-  int32_t locusCount = 0;   // L: loci of the current run, alleles per instance
-  int32_t phasedCount = 0;  // P: loci 0..P-1 of every instance are phased
-};
-EngineLoci& engineLoci();
-
 // Engine constants; none is read from the user.
 inline constexpr double kPosteriorTrim = 0.001;     // assignments below this posterior are culled
 inline constexpr double kPriorTrim = 0.0;           // frequencies below this are set to 0
@@ -47,19 +40,22 @@ struct InstanceStore {
   std::vector<HaplotypeInstance*> haplotypeSorted; // sorted by Compare_prefix
   uint64_t capacity = 0;                           // slots planned; grows when a locus needs more
   std::vector<InstancePtr> spare;                  // culled instances, reused by later clones
+  int32_t locusCount = 0;                          // L: loci of this store, alleles per instance
+  int32_t phasedCount = 0;                         // P: loci 0..P-1 of every instance are phased
 };
 
 // Capacity from a memory budget in MB: ((M - 0.5) * 1e6 - L * bytesPerLocus) / 44,
 // truncated toward zero (0 when negative).
 uint64_t Capacity_estimate(double budgetMb, int32_t locusCount, double bytesPerLocus);
 
-// A new instance with L allele codes copied from source, or all 0 without one.
+// A new instance with locusCount allele codes copied from source, or all 0
+// without one.
 InstancePtr New_instance(uint64_t subjectKey, double frequency, double weight,
-                         const int8_t* source);
+                         const int8_t* source, size_t locusCount);
 InstancePtr Clone_instance(const HaplotypeInstance& instance);
 
-// Alleles 0..P-1 compared as signed values: -1, 0 or +1.
-int Compare_prefix(const HaplotypeInstance& a, const HaplotypeInstance& b);
+// Alleles 0..phased-1 compared as signed values: -1, 0 or +1.
+int Compare_prefix(const HaplotypeInstance& a, const HaplotypeInstance& b, size_t phased);
 // -1 when a's frequency is larger, +1 when smaller, 0 when equal.
 int Compare_freq(const HaplotypeInstance& a, const HaplotypeInstance& b);
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "infer/em_engine.h"
+#include "infer/inference_output.h"
 #include "io/genotype_file.h"
-#include "io/inference_output.h"
 #include "run/format.h"
 #include "run/output_file.h"
 
@@ -52,12 +52,24 @@ bool Committed(OutputFile& file, Console& io) {
   return false;
 }
 
+// An engine instance of one allele row of a subject record.
+InstancePtr Instance_of(uint64_t key, const std::vector<uint8_t>& alleles) {
+  std::vector<int8_t> codes(alleles.begin(), alleles.end());
+  return New_instance(key, 0.0, 1.0, codes.data(), codes.size());
+}
+
 }  // namespace
 
 int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
                      const std::string& assignmentName, Console& io) {
-  EngineLoci& loci = engineLoci();
-  loci.locusCount = 0;
+  AlleleMatrix haplotypes;
+  SnpRecords snps;
+  return Infer_haplotypes(inputName, frequencyName, assignmentName, io, haplotypes, snps);
+}
+
+int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
+                     const std::string& assignmentName, Console& io, AlleleMatrix& haplotypes,
+                     SnpRecords& snps) {
   std::vector<size_t> choices;  // chosen assignment of every subject, filled by the writer
 
   std::string startTime;
@@ -68,38 +80,29 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
     io.out << ": time not available. Program needs time to generate random seed.\n";
   }
 
-  std::error_code ec;
   std::ifstream input;
-  if (!std::filesystem::is_directory(inputName, ec)) input.open(inputName, std::ios::binary);
-  if (!input.is_open()) {
-    io.err << "Couldn't open input file\n" << std::flush;
-    return 1;
-  }
-
-  const uint32_t locusCount = CountFields(input);
   std::vector<std::string> names;
-  if (!Read_locus_names(input, locusCount, names, io)) {
-    io.err << "Exiting on data input error\n" << std::flush;
-    return 1;
-  }
-  loci.locusCount = static_cast<int32_t>(locusCount);
+  if (!Open_genotype_file(inputName, input, names, io)) return 1;
+  const uint32_t locusCount = static_cast<uint32_t>(names.size());
 
-  const uint64_t capacity = Capacity_estimate(kInferenceBudgetMb, loci.locusCount,
+  InstanceStore store;
+  store.locusCount = static_cast<int32_t>(locusCount);
+  const uint64_t capacity = Capacity_estimate(kInferenceBudgetMb, store.locusCount,
                                               kInferenceBytesPerLocus);
   io.out << Format("\nNumber of loci                  : %10ld\n", static_cast<long>(locusCount));
   io.out << Format("Maximum memory usage            : %10.1f Mb\n", kInferenceBudgetMb);
   io.out << Format("Maximum haplotype instances     : %10ld\n", static_cast<long>(capacity));
 
-  InstanceStore store;
   store.capacity = capacity;
   std::vector<AlleleTable> tables(locusCount);
 
   // Subjects are keyed by their number among the accepted subjects, so two
   // subjects with the same identifier text stay two subjects.
   uint32_t subjects = 0;
-  const bool complete = ReadSubjects(input, tables, io, [&](InstancePtr first, InstancePtr second) {
-    store.subjectOrdered.push_back(std::move(first));
-    store.subjectOrdered.push_back(std::move(second));
+  const bool complete = ReadSubjects(input, tables, io, [&](SubjectRecord& record) {
+    const uint64_t key = subjects + 1ull;
+    store.subjectOrdered.push_back(Instance_of(key, record.first));
+    store.subjectOrdered.push_back(Instance_of(key, record.second));
   }, subjects);
   if (!complete) return 1;
   input.close();
@@ -126,7 +129,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
   }
   io.out << std::flush;
 
-  loci.phasedCount = 0;
+  store.phasedCount = 0;
   if (!Phase_loci(store, LocusKind::kGenotype)) {
     io.err << "Insufficient memory\n" << std::flush;
     return 1;
@@ -157,6 +160,24 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
            << " subjects written to output file " << assignmentName << "\n";
   }
   io.out << std::flush;
+
+  // The chosen assignments, as the assignment file holds them.
+  AlleleMatrix chosen;
+  if (locusCount > 0) {
+    std::vector<uint8_t> row(locusCount);
+    for (const size_t first : choices) {
+      for (size_t k = first; k <= first + 1; ++k) {
+        for (uint32_t j = 0; j < locusCount; ++j) {
+          const int8_t code = store.subjectOrdered[k]->alleles[j];
+          row[j] = code >= 0 && code <= 3 ? static_cast<uint8_t>(code) : kMissingAllele;
+        }
+        chosen.appendRow(row);
+      }
+    }
+  }
+  haplotypes = std::move(chosen);
+  snps.clear();
+  for (const std::string& name : names) snps.push_back(SnpRecord{name, {}, 0, {}, {}});
   return 0;
 }
 

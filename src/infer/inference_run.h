@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "model/allele_matrix.h"
+#include "model/snp_record.h"
 #include "run/console.h"
 
 namespace qm {
@@ -28,5 +30,13 @@ inline constexpr double kInferenceBytesPerLocus = 3.0 + 4.0 + 128.0;
 // writing output file").
 int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
                      const std::string& assignmentName, Console& io);
+
+// The same run, which on success also hands over what the assignment file
+// holds: the two haplotypes of every subject's chosen assignment (rows 2i and
+// 2i+1; no row when the file has no locus) and one record per locus named by
+// the first line of the input.
+int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
+                     const std::string& assignmentName, Console& io, AlleleMatrix& haplotypes,
+                     SnpRecords& snps);
 
 }  // namespace qm

@@ -17,44 +17,36 @@ namespace {
 // typed subject; the store grows for subjects missing at both.
 constexpr uint64_t kSlotsPerRow = 4;
 
-bool Columns_fit(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
-                 uint32_t b) {
-  if (a < 1 || b < 1 || m > working.rows.size() || m > weights.size()) return false;
-  const uint32_t last = std::max(a, b);
-  for (uint32_t r = 0; r < m; ++r) {
-    if (working.rows[r].size() <= last) return false;
-  }
-  return true;
+bool Columns_fit(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b) {
+  return a >= 1 && b >= 1 && std::max(a, b) <= working.snpCount() &&
+         working.haplotypeCount() <= weights.size();
 }
 
 }  // namespace
 
-float Count_D_geno(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
                    uint32_t b, Console& io) {
-  if (!Columns_fit(working, weights, m, a, b)) {
+  if (!Columns_fit(working, weights, a, b)) {
     io.err << "wrong in Count_D!" << std::endl;
     return 0.0f;
   }
-  EngineLoci& loci = engineLoci();
-  loci.locusCount = 2;
+  const uint32_t m = working.haplotypeCount();
   InstanceStore store;
+  store.locusCount = 2;
   store.capacity = kSlotsPerRow * m;
   store.subjectOrdered.reserve(m);
   for (uint32_t r = 0; r + 1 < m; r += 2) {
     for (uint32_t row = r; row <= r + 1; ++row) {
-      const int8_t alleles[2] = {static_cast<int8_t>(working.rows[row][a]),
-                                 static_cast<int8_t>(working.rows[row][b])};
-      store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles));
+      const int8_t alleles[2] = {static_cast<int8_t>(working.cell(row, a)),
+                                 static_cast<int8_t>(working.cell(row, b))};
+      store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles, 2));
     }
   }
-  loci.phasedCount = 0;
   if (!Phase_loci(store, LocusKind::kGenotype)) {
-    loci.locusCount = 0;
     io.err << "Insufficient memory" << std::endl;
     return -1.0f;
   }
   const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
-  loci.locusCount = 0;
 
   const float weightSum = WeightSum(std::span<const float>(weights.data(), m));
   if (weightSum < 0.0001) {

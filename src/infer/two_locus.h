@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
+#include "model/weights.h"
 #include "run/console.h"
 
 namespace qm {
@@ -13,11 +14,11 @@ namespace qm {
 // hold the two alleles of subject i without phase (an odd last row is left
 // out). Returns a value in [0, 1]; 0 when D' is undefined (a monomorphic SNP)
 // and 0 after "wrong in Count_D!" when the weights of rows 0..m-1 sum below
-// 0.0001 (on the output stream) or the arguments do not fit the matrix (on
-// the error stream). Returns -1 after "Insufficient memory" on the error
+// 0.0001 (on the output stream) or the columns or weights do not fit the
+// matrix (on the error stream). Returns -1 after "Insufficient memory" on the error
 // stream when the engine runs out of memory or has no subject: the caller
 // then ends the program.
-float Count_D_geno(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t a,
+float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
                    uint32_t b, Console& io);
 
 }  // namespace qm

@@ -62,8 +62,10 @@ uint32_t CountFields(std::istream& in) {
 }
 
 int CodeAllele(char allele, AlleleTable& table) {
-  // The first character met at a locus decides how the whole file codes it.
+  // The first allele met at a locus decides how the whole file codes it; "0"
+  // is missing in both codings and decides nothing.
   if (table.mode == kCodingUnknown) {
+    if (allele == '0') return kMissingAllele;
     table.mode = (allele == '0' || allele == '1' || allele == '2') ? kCodingNumeric : kCodingLetters;
   }
   if (table.mode == kCodingNumeric) {
@@ -95,7 +97,7 @@ char DecodeAllele(int code, const AlleleTable& table) {
     if (code == kMissingAllele) return ' ';
     return code == kAllele1 ? table.firstLetter : table.secondLetter;
   }
-  return '?';
+  return code == kMissingAllele ? '0' : '?';
 }
 
 bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::string>& names,
@@ -116,30 +118,16 @@ bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::st
   return true;
 }
 
-SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint64_t subjectKey,
-                        std::string& identifier, InstancePtr& first, InstancePtr& second,
+SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
                         Console& io) {
-  first.reset();
-  second.reset();
-  if (!Read_word(in, identifier)) {
+  if (!Read_word(in, record.identifier)) {
     if (in.eof()) return SubjectRead::kEnd;
     io.err << "Error while reading subject identifier\n";
     return SubjectRead::kBadIdentifier;
   }
-
-  first = New_instance(subjectKey, 0.0, 1.0, nullptr);
-  second = New_instance(subjectKey, 0.0, 1.0, nullptr);
-  if (!first || !second) {
-    first.reset();
-    second.reset();
-    io.err << "Insufficient memory\n";
-    return SubjectRead::kFatal;
-  }
   const size_t locusCount = tables.size();
-  // The instances carry the engine's locus count; the record carries the
-  // file's. They agree when the caller set the engine up for this file.
-  first->alleles.resize(locusCount, 0);
-  second->alleles.resize(locusCount, 0);
+  record.first.assign(locusCount, kMissingAllele);
+  record.second.assign(locusCount, kMissingAllele);
 
   bool dataError = false;
   for (size_t i = 0; i < locusCount; ++i) {
@@ -147,8 +135,6 @@ SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint
     const int c2 = c1 == std::char_traits<char>::eof() ? c1 : Next_visible(in);
     if (c2 == std::char_traits<char>::eof()) {
       io.err << "Couldn't read locus " << (i + 1) << "\n";
-      first.reset();
-      second.reset();
       return SubjectRead::kFatal;
     }
     const char a1 = static_cast<char>(c1);
@@ -161,26 +147,24 @@ SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint
       io.err << "Data error on locus " << (i + 1) << ": " << a1 << '/' << a2 << "\n";
       dataError = true;
     }
-    first->alleles[i] = static_cast<int8_t>(code1);
-    second->alleles[i] = static_cast<int8_t>(code2);
+    record.first[i] = static_cast<uint8_t>(code1 < 0 ? kMissingAllele : code1);
+    record.second[i] = static_cast<uint8_t>(code2 < 0 ? kMissingAllele : code2);
   }
   return dataError ? SubjectRead::kDataError : SubjectRead::kRead;
 }
 
 bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& io,
-                  const std::function<void(InstancePtr first, InstancePtr second)>& accept,
-                  uint32_t& subjects) {
+                  const std::function<void(SubjectRecord& record)>& accept, uint32_t& subjects) {
   subjects = 0;
-  std::string identifier;
-  InstancePtr first, second;
+  SubjectRecord record;
   for (;;) {
-    switch (ReadSubject(in, tables, subjects + 1ull, identifier, first, second, io)) {
+    switch (ReadSubject(in, tables, record, io)) {
       case SubjectRead::kRead:
-        accept(std::move(first), std::move(second));
+        accept(record);
         ++subjects;
         break;
       case SubjectRead::kDataError:
-        io.err << "Skipping this subject(" << identifier << ")\n";
+        io.err << "Skipping this subject(" << record.identifier << ")\n";
         break;
       case SubjectRead::kFatal:
         io.err << "Exiting on data input error\n" << std::flush;
@@ -194,48 +178,47 @@ bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& i
   }
 }
 
-bool ReadGenotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
-                      Console& io) {
+bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
+                        std::vector<std::string>& names, Console& io) {
   std::error_code ec;
-  std::ifstream file;
   // A folder opens as a stream on some systems but reads nothing; refuse it
   // like a missing file.
   if (!std::filesystem::is_directory(fileName, ec)) file.open(fileName, std::ios::binary);
   if (!file.is_open()) {
-    io.err << "Couldn't open input file\n";
+    io.err << "Couldn't open input file\n" << std::flush;
     return false;
   }
-
   const uint32_t locusCount = CountFields(file);
-  std::vector<std::string> names;
   if (!Read_locus_names(file, locusCount, names, io)) {
-    io.err << "Exiting on data input error\n";
+    io.err << "Exiting on data input error\n" << std::flush;
     return false;
   }
-  engineLoci().locusCount = static_cast<int32_t>(locusCount);
-  std::vector<AlleleTable> tables(locusCount);
+  return true;
+}
 
-  RowMatrix rows;
+bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& io) {
+  std::ifstream file;
+  std::vector<std::string> names;
+  if (!Open_genotype_file(fileName, file, names, io)) return false;
+  const uint32_t locusCount = static_cast<uint32_t>(names.size());
+
+  GenotypeData read;
+  read.tables.assign(locusCount, AlleleTable{});
   uint32_t subjects = 0;
-  const bool complete = ReadSubjects(file, tables, io, [&](InstancePtr first, InstancePtr second) {
-    // Cell 0 of each row is a run-code cell or unused; the alleles follow.
-    std::vector<int32_t> row1(locusCount + 1ull, 0), row2(locusCount + 1ull, 0);
-    for (uint32_t j = 1; j <= locusCount; ++j) {
-      row1[j] = first->alleles[j - 1];
-      row2[j] = second->alleles[j - 1];
-    }
-    rows.rows.push_back(std::move(row1));
-    rows.rows.push_back(std::move(row2));
+  const bool complete = ReadSubjects(file, read.tables, io, [&](SubjectRecord& record) {
+    read.identifiers.push_back(record.identifier);
+    read.alleles.appendRow(record.first);
+    read.alleles.appendRow(record.second);
   }, subjects);
   if (!complete) return false;
   io.out << Format("Subjects read from data file    : %10u\n", subjects);
   io.out << "Number of SNPs is : " << locusCount << "\n" << std::flush;
 
-  Pad_run_code_rows(rows);
-  runCode(rows, kMissingCountRow) = 0;
-  read = std::move(rows);
-  m = 2 * subjects;
-  n = locusCount;
+  // A file without subjects still has its loci.
+  if (subjects == 0) read.alleles = AlleleMatrix(0, locusCount);
+  read.snps.reserve(locusCount);
+  for (const std::string& name : names) read.snps.push_back(SnpRecord{name, {}, 0, {}, {}});
+  data = std::move(read);
   return true;
 }
 

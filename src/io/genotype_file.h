@@ -5,14 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <istream>
 #include <string>
 #include <vector>
 
-#include "infer/em_engine.h"
 #include "model/genotype_data.h"
-#include "run/allele_matrix.h"
 #include "run/console.h"
 
 namespace qm {
@@ -33,12 +32,13 @@ uint32_t CountFields(std::istream& in);
 
 // Code of one allele character at a locus: 0 missing, 1 or 2, or -1 for an
 // error (a non-digit at a numeric locus, a third distinct letter). Fixes the
-// table's mode on the first character and records letters as they come.
+// table's mode on the first character that is not "0" and records letters as
+// they come: "0" is the missing code in both codings and decides nothing.
 int CodeAllele(char allele, AlleleTable& table);
 
 // The character that stands for a code at a locus: "0" + code when numeric;
 // a blank for 0, the first letter for 1 and the second letter otherwise when
-// lettered; "?" when the locus never saw a character.
+// lettered; "0" for 0 and "?" otherwise at a locus that never saw an allele.
 char DecodeAllele(int code, const AlleleTable& table);
 
 // Reads locusCount blank-separated names from the stream into names, printing
@@ -47,36 +47,44 @@ char DecodeAllele(int code, const AlleleTable& table);
 bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::string>& names,
                       Console& io);
 
+// One subject as read: its identifier and its two allele rows, unphased,
+// coded 0 (missing), 1 or 2 per locus.
+struct SubjectRecord {
+  std::string identifier;      // identifier text as written
+  std::vector<uint8_t> first;  // first allele of every locus
+  std::vector<uint8_t> second; // second allele of every locus
+};
+
 // Reads one subject record: an identifier, then two allele characters for
 // each of the tables.size() loci (blanks, tabs and line ends before each are
-// skipped). For kRead and kDataError, first and second hold new instances
-// (key subjectKey, frequency 0, weight 1, the first and the second allele
-// codes of every locus) and identifier holds the identifier text. Data errors
-// ("Data error on locus %d: %c/%c"), an unreadable locus ("Couldn't read locus
-// %d"), an unreadable identifier and exhausted memory are reported on io.err.
-// The engine's locus count must equal tables.size().
-SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, uint64_t subjectKey,
-                        std::string& identifier, InstancePtr& first, InstancePtr& second,
+// skipped). For kRead and kDataError the record holds the identifier and both
+// allele rows. Data errors ("Data error on locus %d: %c/%c"), an unreadable
+// locus ("Couldn't read locus %d") and an unreadable identifier are reported
+// on io.err.
+SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
                         Console& io);
 
 // Reads subject records with ReadSubject until the data end, handing each
-// accepted subject's two instances to accept, keyed by its number among the
-// accepted subjects. A subject with a data error is skipped with
+// accepted subject to accept. A subject with a data error is skipped with
 // "Skipping this subject(...)"; an unreadable identifier ends the data with
 // "End of file assumed after ... subjects". Returns false after "Exiting on
 // data input error" when a record cannot be read; subjects counts the
 // accepted ones.
 bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& io,
-                  const std::function<void(InstancePtr first, InstancePtr second)>& accept,
-                  uint32_t& subjects);
+                  const std::function<void(SubjectRecord& record)>& accept, uint32_t& subjects);
 
-// Reads a genotype file into the read matrix as two unphased rows per
-// subject (rows 2k and 2k+1, cells 1..n), sets m = 2 x subjects, n = the
-// locus count and the missing-allele count (cell 0 of row 0) to 0; subjects
-// with a data error are skipped. Progress goes to io.out. Returns false, with
-// the matrix untouched, when the file cannot be opened ("Couldn't open input
-// file") or a record is cut off ("Exiting on data input error").
-bool ReadGenotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
-                      Console& io);
+// Opens a genotype file and reads its line of locus names (printed as
+// Read_locus_names does). Returns false, after "Couldn't open input file" or
+// "Exiting on data input error" on io.err, when that fails.
+bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
+                        std::vector<std::string>& names, Console& io);
+
+// Reads a genotype file: the subjects' identifiers, their two unphased rows
+// each (rows 2k and 2k+1), the coding of every locus and one record per
+// locus named by the first line. Subjects with a data error are skipped.
+// Progress goes to io.out. Returns false, with data untouched, when the file
+// cannot be opened ("Couldn't open input file") or a record is cut off
+// ("Exiting on data input error").
+bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& io);
 
 }  // namespace qm

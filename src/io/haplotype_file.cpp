@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "model/distinct_haplotypes.h"
+
 namespace qm {
 
 namespace {
@@ -28,9 +30,33 @@ class CharSource {
   std::streambuf* buffer_;
 };
 
+
+// The words of a header line, split at blanks and tabs.
+SnpRecords Header_records(const std::string& header) {
+  SnpRecords records;
+  size_t at = 0;
+  while (at < header.size()) {
+    while (at < header.size() && (header[at] == ' ' || header[at] == '\t' || header[at] == '\r')) ++at;
+    size_t end = at;
+    while (end < header.size() && header[end] != ' ' && header[end] != '\t' && header[end] != '\r') ++end;
+    if (end > at) records.push_back(SnpRecord{header.substr(at, end - at), {}, 0, {}, {}});
+    at = end;
+  }
+  return records;
+}
+
 }  // namespace
 
-bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
+void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, Console& io) {
+  const uint64_t cells = static_cast<uint64_t>(haplotypes.haplotypeCount()) * haplotypes.snpCount();
+  const float fraction = cells == 0 ? 0.0f : static_cast<float>(missing) / static_cast<float>(cells);
+  io.out << "number of HAPLOTYPE is " << haplotypes.haplotypeCount() << "\nnumber of SNP is "
+         << haplotypes.snpCount() << std::endl;
+  io.out << "missing data are " << missing << ", counting for " << fraction << " of total."
+         << std::endl;
+}
+
+bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
                        Console& io) {
   std::error_code ec;
   std::ifstream file;
@@ -41,10 +67,11 @@ bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m
   }
   CharSource source(file.rdbuf());
 
-  m = 0;
-  n = 0;
-  read.rows.clear();
-  std::vector<int32_t> row(1, 0);  // the row being read: cell 0, then its alleles
+  AlleleMatrix read;
+  uint32_t m = 0;                  // haplotypes closed
+  uint32_t n = 0;                  // alleles of the first data line
+  std::string header;              // the header line, when the file has one
+  std::vector<uint8_t> row;        // the alleles of the row being read
   uint64_t alleleCountInLine = 0;  // allele characters of the current line
   uint64_t lineNumber = 1;         // physical line of the file, for messages
   int previous = '\n';             // a line end before the first character
@@ -58,9 +85,8 @@ bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m
              << " alleles, but the first data line holds " << n << std::endl;
       return false;
     }
-    read.rows.push_back(std::move(row));
-    row.assign(1, 0);
-    row.reserve(static_cast<size_t>(n) + 1);
+    read.appendRow(row);
+    row.clear();
     m += 1;
     alleleCountInLine = 0;
     return true;
@@ -69,7 +95,10 @@ bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m
   int c = source.next();
   // A file whose very first character is a tab starts with a header line.
   if (c == '\t') {
-    while (c != EOF && c != '\n') c = source.next();
+    while (c != EOF && c != '\n') {
+      header.push_back(static_cast<char>(c));
+      c = source.next();
+    }
     if (c == '\n') {
       lineNumber += 1;
       c = source.next();
@@ -96,9 +125,9 @@ bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m
       alleleCountInLine += 1;
       if (m == 0) {
         n += 1;
-        row.push_back(c - '0');
+        row.push_back(static_cast<uint8_t>(c - '0'));
       } else if (alleleCountInLine <= n) {
-        row.push_back(c - '0');
+        row.push_back(static_cast<uint8_t>(c - '0'));
       }
     } else if (c == '/' && previous == '/') {
       done = true;  // "//" ends the data; a row ended by it is not counted
@@ -118,27 +147,16 @@ bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m
   if (!refused && !done && c == EOF && alleleCountInLine > 0 && previous != '\n') {
     if (!closeRow()) refused = true;
   }
-  if (refused) {
-    read.rows.clear();
-    m = 0;
-    n = 0;
-    return false;
-  }
+  if (refused) return false;
+  // SNPs counted on a line that was never closed as a haplotype still count.
+  if (m == 0) read = AlleleMatrix(0, n);
 
-  uint64_t missing = 0;
-  for (uint32_t r = 0; r < m; ++r) {
-    for (uint32_t j = 1; j <= n; ++j) {
-      if (read.rows[r][j] == kMissingAllele || read.rows[r][j] == kUnphasedAllele) missing += 1;
-    }
-  }
-  const uint64_t cells = static_cast<uint64_t>(m) * n;
-  const float fraction = cells == 0 ? 0.0f : static_cast<float>(missing) / static_cast<float>(cells);
-  io.out << "number of HAPLOTYPE is " << m << "\nnumber of SNP is " << n << std::endl;
-  io.out << "missing data are " << missing << ", counting for " << fraction << " of total."
-         << std::endl;
-
-  Pad_run_code_rows(read);
-  read.rows[0][0] = static_cast<int32_t>(missing);
+  // The header names the SNPs only when it has a word for every column.
+  SnpRecords records = Header_records(header);
+  if (records.size() != n) records.assign(n, SnpRecord{});
+  Print_haplotype_summary(read, Count_missing(read), io);
+  haplotypes = std::move(read);
+  snps = std::move(records);
   return true;
 }
 

@@ -6,18 +6,24 @@
 #include <cstdint>
 #include <string>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
+#include "model/snp_record.h"
 #include "run/console.h"
 
 namespace qm {
 
-// Reads the file into rows 0..m-1 of the read matrix (cells 1..n), stores the
-// count of cells coded 0 or 3 in cell 0 of row 0 and prints what it found.
-// Returns false when the file cannot be opened ("can not open ... for input!"
-// on the output stream) or when a data line holds a different number of
-// alleles from the first one (a message naming the file and line on the
-// error stream).
-bool ReadHaplotypeFile(const std::string& fileName, RowMatrix& read, uint32_t& m, uint32_t& n,
+// Reads the file into a matrix of one row per haplotype, and one SNP record
+// per column named by the header line when the file has one (a tab-led first
+// line whose blank- or tab-separated words name the SNPs in order; records
+// stay empty otherwise). Prints what it found. Returns false when the file
+// cannot be opened ("can not open ... for input!" on the output stream) or
+// when a data line holds a different number of alleles from the first one (a
+// message naming the file and line on the error stream).
+bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
                        Console& io);
+
+// The lines the reader prints about what it read: the haplotype and SNP
+// counts and the cells coded 0 or 3 with their share of all cells.
+void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, Console& io);
 
 }  // namespace qm

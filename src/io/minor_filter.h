@@ -4,17 +4,20 @@
 
 #include <cstdint>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
+#include "model/kept_snps.h"
+#include "model/snp_record.h"
+#include "model/weights.h"
 #include "run/console.h"
 
 namespace qm {
 
-// Fills entries 1..keptCount of kept (room for n + 1 entries) with the SNPs
-// j = 1..n of the working matrix whose weighted frequency f of allele 1 among
-// the observed alleles (codes 1 and 2) satisfies threshold < f < 1 - threshold.
-// Returns false, with keptCount 0, after "wrong in Filter_MINOR!" when the
-// total weight is below 0.0001.
-bool Filter_MINOR(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
-                  float threshold, KeptSnps& kept, uint32_t& keptCount, Console& io);
+// The SNPs j = 1..snpCount of the matrix whose weighted frequency f of allele
+// 1 among the observed alleles (codes 1 and 2) satisfies threshold < f <
+// 1 - threshold, with their records (snps[j - 1]; an empty record where snps
+// has none). Returns false, with nothing kept, after "wrong in Filter_MINOR!"
+// when the total weight is below 0.0001.
+bool Filter_MINOR(const AlleleMatrix& matrix, const RowWeights& weights, float threshold,
+                  const SnpRecords& snps, KeptSnps& kept, Console& io);
 
 }  // namespace qm

@@ -22,6 +22,11 @@ inline constexpr uint8_t kUnphasedAllele = 3;  // heterozygous site of unknown p
 // block and tag stages number the SNPs of the working matrix.
 inline constexpr uint32_t kCellsPerWord = 32;
 
+// Code of row `row` in the packed words of one column (columnWords).
+inline uint8_t Column_cell(std::span<const uint64_t> words, uint32_t row) {
+  return static_cast<uint8_t>((words[row / kCellsPerWord] >> (2u * (row % kCellsPerWord))) & 3u);
+}
+
 class AlleleMatrix {
  public:
   AlleleMatrix() = default;

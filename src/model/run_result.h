@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/snp_record.h"
+
 namespace qm {
 
 struct BlockResult {
@@ -21,6 +23,7 @@ struct RunResult {
   std::vector<BlockResult> blocks;      // in SNP order, the block that starts the sequence first
   uint32_t tagTotal = 0;                // tags over all blocks
   std::vector<uint32_t> kept;           // kept[j - 1]: input SNP number of working column j
+  SnpRecords snps;                      // snps[j - 1]: what is known of working column j's SNP
   uint32_t haplotypeCount = 0;          // rows analysed
   uint32_t inputSnpCount = 0;           // SNPs before the minor-allele filter
   int32_t missingCount = 0;             // missing or unknown-phase cells found by the reader

@@ -71,7 +71,7 @@ bool Check_option_values(const std::vector<std::string>& args, Console& io) {
   return fits;
 }
 
-void First_pass(const std::vector<std::string>& args, RunSettings& run, Console& io) {
+void Read_command_line(const std::vector<std::string>& args, RunSettings& run, Console& io) {
   For_each_argument(args, [&](size_t i) {
     const std::string& arg = args[i];
     if (!arg.empty() && arg[0] == '!') {
@@ -81,6 +81,8 @@ void First_pass(const std::vector<std::string>& args, RunSettings& run, Console&
       return;
     }
     if (!Is_option(arg)) return;
+    // The adjustments by 0.00001 are made on the value read, in double
+    // precision, and the result is stored in single precision.
     switch (arg[1]) {
       case 'I':
         run.inputName = arg.substr(2);
@@ -94,42 +96,21 @@ void First_pass(const std::vector<std::string>& args, RunSettings& run, Console&
       case 'T': run.dataType = In_range(Integer_value(arg), 1, 2); break;
       case 'D': run.blockDefinition = In_range(Integer_value(arg), 1, 4); break;
       case 'G': run.gabrielOrder = Integer_value(arg); break;
-      default: break;
-    }
-  });
-}
-
-bool Second_pass(const std::vector<std::string>& args, RunSettings& run) {
-  bool meanLdGiven = false;
-  For_each_argument(args, [&](size_t i) {
-    const std::string& arg = args[i];
-    if (!Is_option(arg)) return;
-    // The adjustments by 0.00001 are made on the value read, in double
-    // precision, and the result is stored in single precision.
-    switch (arg[1]) {
       case 'C': run.commonThreshold = static_cast<float>(Float_value(arg) + 0.00001); break;
-      case 'D': run.blockDefinition = In_range(Integer_value(arg), 1, 4); break;
       case 'F': run.missingMethod = Integer_value(arg); break;
       case 'H': run.criterion = In_range(Integer_value(arg), 1, 3); break;
       case 'L':
         run.meanLdThreshold = static_cast<float>(Float_value(arg) - 0.00001);
-        meanLdGiven = true;
+        run.meanLdAsGiven = static_cast<float>(Float_value(arg));
+        run.meanLdGiven = true;
         break;
       case 'M': run.minorThreshold = static_cast<float>(Float_value(arg) + 0.00001); break;
       case 'S': run.search = Integer_value(arg); break;
       case 'W': run.windowWidth = Integer_value(arg); break;
+      case 'A': run.alpha = static_cast<float>(Float_value(arg)); break;
+      case 'B': run.tagThreshold = static_cast<float>(Float_value(arg)); break;
       default: break;
     }
-  });
-  return meanLdGiven;
-}
-
-void Third_scan(const std::vector<std::string>& args, RunSettings& run) {
-  For_each_argument(args, [&](size_t i) {
-    const std::string& arg = args[i];
-    if (!Is_option(arg)) return;
-    if (arg[1] == 'A') run.alpha = static_cast<float>(Float_value(arg));
-    if (arg[1] == 'B') run.tagThreshold = static_cast<float>(Float_value(arg));
   });
 }
 

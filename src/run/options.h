@@ -1,6 +1,5 @@
 // The command line: "!dir" names the result directory, and an option is "-",
-// one upper-case letter and its value written right after the letter. The
-// arguments are scanned in three passes, each taking its own letters.
+// one upper-case letter and its value written right after the letter.
 #pragma once
 
 #include <string>
@@ -17,14 +16,11 @@ namespace qm {
 // true when every value fits.
 bool Check_option_values(const std::vector<std::string>& args, Console& io);
 
-// First pass: "!" (result directory), -I, -T, -D, -G.
-void First_pass(const std::vector<std::string>& args, RunSettings& run, Console& io);
-
-// Second pass: -C, -D, -F, -H, -L, -M, -S, -W. Returns whether -L was given.
-bool Second_pass(const std::vector<std::string>& args, RunSettings& run);
-
-// Third scan: -A and -B.
-void Third_scan(const std::vector<std::string>& args, RunSettings& run);
+// Reads every setting the arguments give, once: "!" (result directory, with
+// a line naming it on io.out), -I, -T, -D, -G, -C, -F, -H, -L, -M, -S, -W, -A
+// and -B. A code outside its range (-T, -D, -H) counts as not given; a later
+// argument of the same letter wins.
+void Read_command_line(const std::vector<std::string>& args, RunSettings& run, Console& io);
 
 // The input name after its last "/" or "\".
 std::string Base_name(const std::string& inputName);

@@ -4,24 +4,25 @@
 
 namespace qm {
 
-bool Write_filtered_index(const std::string& name, const KeptSnps& kept, uint32_t keptCount,
+bool Write_filtered_index(const std::string& name, const std::vector<uint32_t>& kept,
                           Console& io) {
   OutputFile file(name, io);
   if (!file.is_open()) return false;
   std::ofstream& out = file.stream();
-  for (uint32_t j = 1; j <= keptCount; ++j) out << kept[j] << ' ';
+  for (const uint32_t snp : kept) out << snp << ' ';
   return file.commit();
 }
 
-bool Write_filtered_haplotypes(const std::string& name, const RowMatrix& working, uint32_t m,
-                               uint32_t n, Console& io) {
+bool Write_filtered_haplotypes(const std::string& name, const AlleleMatrix& working, Console& io) {
+  const uint32_t m = working.haplotypeCount();
+  const uint32_t n = working.snpCount();
   OutputFile file(name, io);
   if (!file.is_open()) return false;
   std::ofstream& out = file.stream();
   std::string line;
   for (uint32_t r = 0; r < m; ++r) {
     line.clear();
-    for (uint32_t j = 1; j <= n; ++j) line += std::to_string(working.rows[r][j]);
+    for (uint32_t j = 1; j <= n; ++j) line += static_cast<char>('0' + working.cell(r, j));
     line += '\n';
     out << line;
   }
@@ -29,32 +30,32 @@ bool Write_filtered_haplotypes(const std::string& name, const RowMatrix& working
   return file.commit();
 }
 
-std::vector<uint32_t> Gather_tags(const BlockList& list) {
+std::vector<uint32_t> Gather_tags(const RunResult& result) {
   std::vector<uint32_t> tags;
-  tags.reserve(list.tagTotal);
-  for (const BlockRecord* block = list.head.get(); block != nullptr; block = block->next.get()) {
-    for (int32_t position : block->tagPositions) tags.push_back(static_cast<uint32_t>(position));
+  tags.reserve(result.tagTotal);
+  for (auto block = result.blocks.rbegin(); block != result.blocks.rend(); ++block) {
+    tags.insert(tags.end(), block->tagColumns.begin(), block->tagColumns.end());
   }
   return tags;
 }
 
-bool Write_report(const std::string& name, const ReportFacts& facts, const BlockList& list,
-                  const KeptSnps& kept, Console& io) {
+bool Write_report(const std::string& name, const ReportFacts& facts, const RunResult& result,
+                  Console& io) {
   OutputFile file(name, io);
   if (!file.is_open()) return false;
   std::ofstream& out = file.stream();
-  const uint64_t cells = static_cast<uint64_t>(facts.haplotypeCount) * facts.inputSnpCount;
+  const uint64_t cells = static_cast<uint64_t>(result.haplotypeCount) * result.inputSnpCount;
   const float missingShare =
-      cells == 0 ? 0.0f : static_cast<float>(facts.missingCount) / static_cast<float>(cells);
+      cells == 0 ? 0.0f : static_cast<float>(result.missingCount) / static_cast<float>(cells);
 
   out << "The input file is: " << facts.inputName << std::endl;
   out << "The file type is: " << facts.dataType
       << " (1:genotype data file; 2:haplotype data file)" << std::endl;
-  out << "number of HAPLOTYPE is: " << facts.haplotypeCount
-      << "\nnumber of SNP is: " << facts.inputSnpCount << std::endl;
-  out << facts.keptCount << " SNPs with minor allele frequency >" << facts.minorThreshold
+  out << "number of HAPLOTYPE is: " << result.haplotypeCount
+      << "\nnumber of SNP is: " << result.inputSnpCount << std::endl;
+  out << result.kept.size() << " SNPs with minor allele frequency >" << facts.minorThreshold
       << std::endl;
-  out << "missing data are: " << facts.missingCount << ", counting for " << missingShare
+  out << "missing data are: " << result.missingCount << ", counting for " << missingShare
       << " of total." << std::endl;
   out << "Threshold for common haplotype: " << facts.commonThreshold
       << " (used in block definition of Chromosome coverage (Patil et al., 2001)" << std::endl;
@@ -83,27 +84,19 @@ bool Write_report(const std::string& name, const ReportFacts& facts, const Block
       << " (only SNPs with frequencies > this threshold are considered)" << std::endl;
   out << "///////////Result of block partition and htSNP selection///////////////////////////"
       << std::endl;
-  out << "htSNP number=" << list.tagTotal << std::endl;
-  out << "Block number=" << list.blockCount << std::endl;
-  out << "the computing time is (sec): " << facts.seconds << std::endl;
+  out << "htSNP number=" << result.tagTotal << std::endl;
+  out << "Block number=" << result.blocks.size() << std::endl;
+  out << "the computing time is (sec): " << result.seconds << std::endl;
   out << "\n";
   out << "Block No.\tB_len\tstart\tend\thtSNP_num\thtSNP" << std::endl;
 
-  // The list runs from the last block back to the first; the report numbers
-  // blocks from the start of the sequence.
-  std::vector<const BlockRecord*> blocks;
-  blocks.reserve(list.blockCount);
-  for (const BlockRecord* block = list.head.get(); block != nullptr; block = block->next.get()) {
-    blocks.push_back(block);
-  }
   uint32_t number = 0;
-  for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) {
-    const BlockRecord& block = **it;
-    const uint32_t start = kept[block.firstSnp];
-    const uint32_t end = kept[block.lastSnp];
+  for (const BlockResult& block : result.blocks) {
+    const uint32_t start = block.firstSnp;
+    const uint32_t end = block.lastSnp;
     out << ++number << '\t' << end - start + 1 << '\t' << start << '\t' << end << '\t'
-        << block.tagCount << '\t';
-    for (int32_t position : block.tagPositions) out << kept[position] << '\t';
+        << block.tagColumns.size() << '\t';
+    for (const uint32_t column : block.tagColumns) out << result.kept[column - 1] << '\t';
     out << '\n';
   }
   return file.commit();

@@ -1,7 +1,6 @@
-// The run settings: process-wide thresholds and choices collected by the run
-// driver from the command line and the prompts. Block methods and tag
-// searches read the float thresholds from here; the integer choices reach
-// them as run codes in the matrices.
+// The run settings: every choice and threshold of one run, as plain values.
+// The command line is read into them, the prompts fill what is still
+// missing, and each stage is handed the small parameter set it needs.
 #pragma once
 
 #include <cstdint>
@@ -14,28 +13,19 @@ struct RunSettings {
   std::string resultDir;          // result directory text, as given after "!"
   bool hasResultDir = false;      // an argument beginning with "!" was given
   int32_t dataType = 0;           // 1 genotype file, 2 haplotype file; 0 not set
-  int32_t blockDefinition = 0;    // 1..4; 0 not set
+  int32_t blockDefinition = 0;    // 1 coverage, 2 mean |D'|, 3 confidence limits, 4 four gametes; 0 not set
   int32_t gabrielOrder = 0;       // 1 blocks first, 2 phasing first; 0 not set
-  int32_t missingMethod = 0;      // 1 window fill-in, 2 EM completion; 0 not set
+  int32_t missingMethod = 0;      // 1 window fill-in, 2 EM completion, other codes leave alleles missing; 0 not set
   int32_t criterion = 0;          // 1 coverage, 2 diversity, 3 r square; 0 not set
-  int32_t search = 0;             // 1 branch and bound, 2 greedy; 0 not set
+  int32_t search = 0;             // 2 greedy, other codes branch and bound; 0 not set
   int32_t windowWidth = -1;       // window of the fill-in; -1 not set
-  float commonThreshold = -1.0f;  // weight share that makes a haplotype common
-  float minorThreshold = -1.0f;   // minor-allele frequency a SNP must exceed
-  float meanLdThreshold = -1.0f;  // mean |D'| a block must keep
-  float alpha = -1.0f;            // block threshold of the coverage definition
-  float tagThreshold = -1.0f;     // share or score the tags must reach
-  // Fixed constants of the confidence-limit definition.
-  float cuStrong = 0.98f;         // upper limit a strong-LD pair must reach
-  float clStrong = 0.7f;          // lower limit a strong-LD pair must reach
-  float cuRecombination = 0.9f;   // upper limit below which a pair shows recombination
-  float blockRatio = 19.0f;       // strong-LD pairs needed per recombination pair
+  float commonThreshold = -1.0f;  // weight share that makes a haplotype common; -1 not set
+  float minorThreshold = -1.0f;   // minor-allele frequency a SNP must exceed; -1 not set
+  float meanLdThreshold = -1.0f;  // mean |D'| a block must keep, as used; -1 not set
+  bool meanLdGiven = false;       // -L was given
+  float meanLdAsGiven = -1.0f;    // the value of -L as written, for the report
+  float alpha = -1.0f;            // block threshold (definition 1; the report's Alpha); -1 not set
+  float tagThreshold = -1.0f;     // share or score the tags must reach; -1 not set
 };
-
-// The settings of this process's run.
-RunSettings& settings();
-
-// Puts every setting back to its initial value (a new run in the same process).
-void Reset_settings();
 
 }  // namespace qm

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "model/distinct_haplotypes.h"
+
 namespace qm {
 
 float Count_Entr(std::span<const float> weights, Console& io) {
@@ -21,14 +23,14 @@ float Count_Entr(std::span<const float> weights, Console& io) {
   return entropy;
 }
 
-float Evaluate_tags(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
+float Evaluate_tags(const AlleleMatrix& working, const RowWeights& weights,
                     std::span<const uint32_t> tags, Console& io) {
-  if (m == 0 || n == 0) return 0.0f;
-  const DistinctHaplotypes haplotypes = Distinct_range(working, weights, m, 1, n);
+  if (working.empty()) return 0.0f;
+  const DistinctHaplotypes haplotypes = Distinct_range(working, weights, 1, working.snpCount());
   const float all = Count_Entr(haplotypes.weights, io);
   float tagged = 0.0f;
   if (!tags.empty()) {
-    const DistinctHaplotypes patterns = Distinct_columns(working, weights, m, tags);
+    const DistinctHaplotypes patterns = Distinct_columns(working, weights, tags);
     tagged = Count_Entr(patterns.weights, io);
   }
   return all - tagged;

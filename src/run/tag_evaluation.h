@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
+#include "model/weights.h"
 #include "run/console.h"
 
 namespace qm {
@@ -14,9 +15,9 @@ namespace qm {
 // "wrong in Count_Entr!" when their total is below 0.0001.
 float Count_Entr(std::span<const float> weights, Console& io);
 
-// Entropy of the haplotypes over columns 1..n minus the entropy of the
-// patterns over the tag columns; 0 when m or n is 0.
-float Evaluate_tags(const RowMatrix& working, const RowWeights& weights, uint32_t m, uint32_t n,
+// Entropy of the haplotypes over all columns minus the entropy of the
+// patterns over the tag columns; 0 when the matrix is empty.
+float Evaluate_tags(const AlleleMatrix& working, const RowWeights& weights,
                     std::span<const uint32_t> tags, Console& io);
 
 }  // namespace qm

@@ -6,18 +6,26 @@
 #include <cstdint>
 #include <span>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
+#include "model/distinct_haplotypes.h"
+#include "model/row_cells.h"
 
 namespace qm {
 
-// The distinct row patterns of rows 0..m-1 over the columns first..last,
+// The distinct row patterns of all rows over the columns first..last,
 // exactly as Distinct_range gives them: patterns in order of first
 // appearance, each represented by its lowest row, weights summed in row
-// order. Each row is hashed once and compared in full only with the patterns
-// of equal hash, so the cost grows with m x width instead of
-// m x patterns x width. An empty range (first > last) gives one pattern.
-// The caller ensures that rows 0..m-1 have cells up to last and weights.
-DistinctHaplotypes Distinct_block(const RowMatrix& matrix, std::span<const float> weights,
-                                  uint32_t m, uint32_t first, uint32_t last);
+// order. The rows are grouped column by column (Pattern_ids), so the cost
+// grows with m x width instead of m x patterns x width. An empty range (first > last) gives one pattern.
+// The caller ensures that last <= snpCount and that every row has a weight.
+DistinctHaplotypes Distinct_block(const AlleleMatrix& matrix, std::span<const float> weights,
+                                  uint32_t first, uint32_t last);
+
+// The same patterns from a row-major copy of the matrix, for callers that ask
+// for many ranges of one matrix: each row is hashed once over its packed
+// words and compared in full only with the patterns of equal hash, so the
+// cost grows with m x width / 32.
+DistinctHaplotypes Distinct_block(const RowCells& cells, std::span<const float> weights,
+                                  uint32_t first, uint32_t last);
 
 }  // namespace qm

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "run/settings.h"
 #include "tags/block_patterns.h"
 #include "tags/lower_bound.h"
 
@@ -14,7 +13,7 @@ namespace {
 constexpr uint32_t kMaxSetHaplotypes = 31;
 
 
-bool Cover_search(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io, bool greedy) {
   record.tagCount = 0;
   record.tagPositions.clear();
@@ -239,32 +238,69 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node) {
   return node.candidateCount + 1;
 }
 
-bool BB_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
-              Console& io) {
-  if (runCode(working, kSearchRow) == 2) return Greedy_cover(working, rows, record, io);
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32_t search,
+              BlockRecord& record, Console& io) {
+  if (search == 2) return Greedy_cover(working, rows, record, io);
   return Cover_search(working, rows, record, io, false);
 }
 
-bool Greedy_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io) {
   return Cover_search(working, rows, record, io, true);
 }
 
+float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
+                  uint32_t last, std::span<const uint32_t> tags) {
+  const uint32_t m = working.haplotypeCount();
+  if (m == 0 || weights.size() < m || first < 1 || first > last || last > working.snpCount()) {
+    return 0.0f;
+  }
+  const std::span<const float> rowWeights(weights.data(), m);
+  const DistinctHaplotypes distinct = Distinct_block(working, rowWeights, first, last);
+  // The tag pattern of each haplotype, numbered by splitting at one tag
+  // column after the other, and how many haplotypes share it.
+  std::vector<uint32_t> byTags(distinct.count(), 0);
+  std::vector<uint32_t> split;
+  uint32_t count = distinct.count() == 0 ? 0 : 1;
+  for (const uint32_t column : tags) {
+    split.assign(static_cast<size_t>(count) * 4, 0xFFFFFFFFu);
+    uint32_t next = 0;
+    for (uint32_t p = 0; p < distinct.count(); ++p) {
+      uint32_t& slot = split[static_cast<size_t>(byTags[p]) * 4 + working.cell(distinct.rows[p], column)];
+      if (slot == 0xFFFFFFFFu) slot = next++;
+      byTags[p] = slot;
+    }
+    count = next;
+  }
+  std::vector<uint32_t> sharing(distinct.count(), 0);
+  for (const uint32_t g : byTags) sharing[g] += 1;
+  float told = 0.0f;
+  for (uint32_t p = 0; p < distinct.count(); ++p) {
+    if (sharing[byTags[p]] == 1) told += distinct.weights[p];
+  }
+  return told / WeightSum(rowWeights);
+}
+
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
-                                       float tagThreshold, const RowMatrix& read,
-                                       const RowMatrix& working, const RowWeights& weights,
-                                       uint32_t m, Console& io) {
-  const bool coverageDefinition = Is_coverage_definition(read);
-  if (!Check_block_call(first, last, read, working, weights, m, io)) {
+                                       const TagParams& params, const AlleleMatrix& working,
+                                       const RowWeights& weights, Console& io,
+                                       const RowCells* cells) {
+  const bool coverageDefinition = params.coverageDefinition;
+  const float tagThreshold = params.tagThreshold;
+  const uint32_t m = working.haplotypeCount();
+  if (!Check_block_call(first, last, working, weights, io)) {
     if (coverageDefinition) return nullptr;
     return std::make_unique<BlockRecord>(first, last);
   }
 
-  const DistinctHaplotypes distinct = Distinct_block(working, weights, m, first, last);
+  const std::span<const float> rowWeights(weights.data(), m);
+  const DistinctHaplotypes distinct = cells != nullptr
+                                          ? Distinct_block(*cells, rowWeights, first, last)
+                                          : Distinct_block(working, rowWeights, first, last);
   const float W = WeightSum(std::span<const float>(weights.data(), m));
   std::vector<std::vector<uint32_t>> sets;
   if (coverageDefinition) {
-    const float commonThreshold = settings().commonThreshold;
+    const float commonThreshold = params.commonThreshold;
     // A haplotype is common when its weight reaches the threshold share of
     // all weight; the product is formed exactly, in double precision.
     const double commonLimit = static_cast<double>(commonThreshold) * static_cast<double>(W);
@@ -299,7 +335,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   std::unique_ptr<BlockRecord> kept;
   for (const std::vector<uint32_t>& set : sets) {
     auto record = std::make_unique<BlockRecord>(first, last);
-    if (!BB_cover(working, set, *record, io)) continue;
+    if (!BB_cover(working, set, params.search, *record, io)) continue;
     if (!kept || record->tagCount < kept->tagCount) kept = std::move(record);
   }
   if (!kept && !coverageDefinition) {

@@ -8,10 +8,14 @@
 #include <span>
 #include <vector>
 
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
+#include "model/distinct_haplotypes.h"
+#include "model/row_cells.h"
+#include "model/weights.h"
 #include "run/console.h"
 #include "tags/search_node.h"
+#include "tags/tag_params.h"
 
 namespace qm {
 
@@ -51,26 +55,34 @@ bool Add_forced(SearchContext& context, SearchNode& node);
 uint32_t Find_bound(SearchContext& context, const SearchNode& node);
 
 // The fewest SNPs of record's block that tell the listed rows apart, by
-// branch and bound (or greedily when the search code of working is 2).
+// branch and bound (or greedily when the search code is 2).
 // Returns true with the record's tagCount and tagPositions set; false when
 // the rows cannot be told apart or no resolving set was found, the record
 // then holding 0 tags.
-bool BB_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
-              Console& io);
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32_t search,
+              BlockRecord& record, Console& io);
 
 // As BB_cover, following only the best-ranked candidate at every level.
-bool Greedy_cover(const RowMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
+bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io);
 
-// The tag SNPs of the SNP range first..last (working-matrix columns).
-// Under the coverage block definition (block-definition code 1 of read):
+// The share of all weight carried by the haplotypes of the block first..last
+// that the tag columns tell apart from every other haplotype of the block.
+float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
+                  uint32_t last, std::span<const uint32_t> tags);
+
+// The tag SNPs of the SNP range first..last (working-matrix columns), with
+// the threshold, common share and search of params.
+// Under the coverage block definition (params.coverageDefinition):
 // nullptr when the common haplotypes cover less than blockThreshold of the
 // weight, when no haplotype set exists, or when the search fails for every
 // set. Under the other definitions always a record; a failed search gives it
-// 0 tags, with a line on the error stream naming the range.
+// 0 tags, with a line on the error stream naming the range. cells, when
+// given, is a row-major copy of working that finds the range's patterns
+// faster (for callers that ask for many ranges).
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
-                                       float tagThreshold, const RowMatrix& read,
-                                       const RowMatrix& working, const RowWeights& weights,
-                                       uint32_t m, Console& io);
+                                       const TagParams& params, const AlleleMatrix& working,
+                                       const RowWeights& weights, Console& io,
+                                       const RowCells* cells = nullptr);
 
 }  // namespace qm

@@ -1,57 +1,28 @@
 #include "tags/lower_bound.h"
 
-#include <array>
-#include <charconv>
 #include <climits>
-#include <fstream>
 #include <vector>
 
 namespace qm {
 
 namespace {
 
-// The cells of one table file: line r holds the values for k = base + r, field
-// i the value for a = k + 1 + i. A field that could not be read is -1.
-struct DynaFile {
-  bool loaded = false;                     // the file was looked for since the last reset
-  std::vector<std::vector<int32_t>> lines;  // fields of each line; empty when the file is missing
-};
+// The cells that the search asks for most, 2 <= k <= 30 and k + 1 <= a <= 31,
+// computed once in the process: cell (k, a) at (k - 2) * 31 + (a - 1).
+constexpr uint32_t kTableLargestK = 30;
+constexpr uint32_t kTableLargestGroup = 31;
 
-// The four files, for k / 10 = 0, 1, 2 and 3.
-std::array<DynaFile, 4>& Dyna_files() {
-  static std::array<DynaFile, 4> files;
-  return files;
-}
-
-// One field as a non-negative decimal integer; blanks around it are allowed.
-int32_t Parse_field(const std::string& text, size_t begin, size_t end) {
-  while (begin < end && (text[begin] == ' ' || text[begin] == '\r')) ++begin;
-  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\r')) --end;
-  if (begin == end) return -1;
-  int32_t value = -1;
-  const auto [rest, error] = std::from_chars(text.data() + begin, text.data() + end, value);
-  if (error != std::errc() || rest != text.data() + end || value < 0) return -1;
-  return value;
-}
-
-void Load_file(DynaFile& file, uint32_t k) {
-  file.loaded = true;
-  file.lines.clear();
-  std::ifstream in(Dyna_table_name(k));
-  if (!in) return;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<int32_t> fields;
-    size_t begin = 0;
-    while (true) {
-      const size_t tab = line.find('\t', begin);
-      const size_t end = tab == std::string::npos ? line.size() : tab;
-      fields.push_back(Parse_field(line, begin, end));
-      if (tab == std::string::npos) break;
-      begin = tab + 1;
+const std::vector<int32_t>& Small_cells() {
+  static const std::vector<int32_t> cells = [] {
+    std::vector<int32_t> table(static_cast<size_t>(kTableLargestK - 1) * kTableLargestGroup, -1);
+    for (uint32_t k = 2; k <= kTableLargestK; ++k) {
+      for (uint32_t a = k + 1; a <= kTableLargestGroup; ++a) {
+        table[static_cast<size_t>(k - 2) * kTableLargestGroup + (a - 1)] = Dyna_closed_form(a, k);
+      }
     }
-    file.lines.push_back(std::move(fields));
-  }
+    return table;
+  }();
+  return cells;
 }
 
 }  // namespace
@@ -91,21 +62,8 @@ int32_t Find_dynaF(uint32_t a, uint32_t k) {
   if (k < 32 && a > (uint32_t{1} << k)) return -1;
   if (k == 1) return 1;
   // Here 2 <= k <= 30 and k + 1 <= a <= 31.
-  DynaFile& file = Dyna_files()[k / 10];
-  if (!file.loaded) Load_file(file, k);
-  const uint32_t line = k % 10;
-  const uint32_t field = a - k - 1;
-  if (line < file.lines.size() && field < file.lines[line].size() && file.lines[line][field] >= 0) {
-    return file.lines[line][field];
-  }
+  if (k <= kTableLargestK) return Small_cells()[static_cast<size_t>(k - 2) * kTableLargestGroup + (a - 1)];
   return Dyna_closed_form(a, k);
-}
-
-void Reset_dyna_tables() {
-  for (DynaFile& file : Dyna_files()) {
-    file.loaded = false;
-    file.lines.clear();
-  }
 }
 
 }  // namespace qm

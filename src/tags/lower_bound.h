@@ -16,21 +16,16 @@ namespace qm {
 // than the true minimum.
 int32_t Dyna_closed_form(uint32_t a, uint32_t k);
 
-// The name of the table file that holds the cells of k: "dyna_table" followed
-// by (k / 10) * 10 and ".txt".
+// The name of the table file that the table-writing tool writes the cells of
+// k to: "dyna_table" followed by (k / 10) * 10 and ".txt".
 std::string Dyna_table_name(uint32_t k);
 
 // The least total minority count with which k further SNPs can tell a group of
 // a rows apart, or -1 when they cannot (a > 2^k).
-// k = 0 gives 0; a <= k gives a - 1; a = 2, k = 1 gives 1. Groups of more than
-// 31 rows get the closed form. The other cells (2 <= k <= 30, a <= 31) come
-// from the table files in the current working directory, loaded on first use
-// and kept; a missing file, a short line or a field that is not a
-// non-negative integer gives the closed form for that cell, without message.
+// k = 0 gives 0; a <= k gives a - 1; a = 2, k = 1 gives 1; every other cell
+// is the closed form. The cells of 2 <= k <= 30 and a <= 31, which the search
+// asks for most, are computed once in the process and kept; no file is read,
+// so what lies in the current folder never changes a search.
 int32_t Find_dynaF(uint32_t a, uint32_t k);
-
-// Forgets the loaded tables, so that the next call reads the files of the
-// current working directory again.
-void Reset_dyna_tables();
 
 }  // namespace qm

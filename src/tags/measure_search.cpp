@@ -144,15 +144,16 @@ bool Cannot_reach(SearchContext& context, const SearchNode& node, SearchNode& fi
   return Rsquare_bound(context, finest, minorFreq) < needed;
 }
 
-bool Measure_search(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
+bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io, bool greedy) {
+  const float tagThreshold = params.tagThreshold;
   record.tagCount = 0;
   record.tagPositions.clear();
   // One row has no variation to capture.
   if (rows.size() <= 1) return true;
 
   const Criterion criterion =
-      runCode(working, kCriterionRow) == 3 ? Criterion::kRsquare : Criterion::kDiversity;
+      params.criterion == 3 ? Criterion::kRsquare : Criterion::kDiversity;
   SearchContext context =
       Make_search_context(working, weights, record.firstSnp, record.lastSnp, rows, io);
   std::unique_ptr<SearchNode> root = Make_node(context);
@@ -347,31 +348,64 @@ std::vector<float> Minor_frequencies(const SearchContext& context) {
   return minorFreq;
 }
 
-bool BB_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
+bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                 std::span<const uint32_t> rows, BlockRecord& record, Console& io) {
-  if (runCode(working, kSearchRow) == 2) {
-    return Greedy_measure(working, weights, tagThreshold, rows, record, io);
-  }
-  return Measure_search(working, weights, tagThreshold, rows, record, io, false);
+  if (params.search == 2) return Greedy_measure(working, weights, params, rows, record, io);
+  return Measure_search(working, weights, params, rows, record, io, false);
 }
 
-bool Greedy_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
+bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io) {
-  return Measure_search(working, weights, tagThreshold, rows, record, io, true);
+  return Measure_search(working, weights, params, rows, record, io, true);
 }
 
-std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, float tagThreshold,
-                                         const RowMatrix& read, const RowMatrix& working,
-                                         const RowWeights& weights, uint32_t m, Console& io) {
-  const bool coverageDefinition = Is_coverage_definition(read);
-  if (!Check_block_call(first, last, read, working, weights, m, io)) {
+float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int32_t criterion,
+                    uint32_t first, uint32_t last, std::span<const uint32_t> tags, Console& io) {
+  const uint32_t m = working.haplotypeCount();
+  if (m <= 1 || weights.size() < m || first < 1 || first > last || last > working.snpCount()) {
+    return 1.0f;
+  }
+  std::vector<uint32_t> rows(m);
+  for (uint32_t r = 0; r < m; ++r) rows[r] = r;
+  const Criterion kind = criterion == 3 ? Criterion::kRsquare : Criterion::kDiversity;
+  SearchContext context = Make_search_context(working, weights, first, last, rows, io);
+  // The norms as the search forms them.
+  SearchNode root;
+  Find_candidates(context, root);
+  if (root.candidateCount == 0) return 1.0f;
+  Group_rows(context, root);
+  std::vector<float> minorFreq;
+  float norm = 0.0f;
+  if (kind == Criterion::kRsquare) {
+    SearchNode everything;
+    everything.chosen = root.candidates;
+    everything.chosenCount = root.candidateCount;
+    Group_rows(context, everything);
+    minorFreq = Minor_frequencies(context);
+    norm = Rsquare_sum(context, everything, minorFreq);
+  } else {
+    norm = Diversity_left(context, root);
+  }
+  SearchNode node;
+  node.chosen.assign(tags.begin(), tags.end());
+  node.chosenCount = static_cast<uint32_t>(tags.size());
+  Group_rows(context, node);
+  return Node_score(context, node, kind, minorFreq, norm);
+}
+
+std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, const TagParams& params,
+                                         const AlleleMatrix& working, const RowWeights& weights,
+                                         Console& io) {
+  const bool coverageDefinition = params.coverageDefinition;
+  const uint32_t m = working.haplotypeCount();
+  if (!Check_block_call(first, last, working, weights, io)) {
     if (coverageDefinition) return nullptr;
     return std::make_unique<BlockRecord>(first, last);
   }
   std::vector<uint32_t> rows(m);
   for (uint32_t r = 0; r < m; ++r) rows[r] = r;
   auto record = std::make_unique<BlockRecord>(first, last);
-  if (BB_measure(working, weights, tagThreshold, rows, *record, io)) return record;
+  if (BB_measure(working, weights, params, rows, *record, io)) return record;
   if (coverageDefinition) return nullptr;
   Report_failed_search(first, last, io);
   record->tagCount = 0;

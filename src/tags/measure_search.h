@@ -8,10 +8,12 @@
 #include <span>
 #include <vector>
 
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
+#include "model/weights.h"
 #include "run/console.h"
 #include "tags/search_node.h"
+#include "tags/tag_params.h"
 
 namespace qm {
 
@@ -29,24 +31,30 @@ float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<cons
 // share E of code 1 and the smaller of E and 1 - E.
 std::vector<float> Minor_frequencies(const SearchContext& context);
 
-// The fewest SNPs of record's block whose score reaches tagThreshold, by
-// branch and bound (or greedily when the search code is 2); the criterion
-// code of working picks the score (3 r square, any other value diversity).
+// The fewest SNPs of record's block whose score reaches params.tagThreshold,
+// by branch and bound (or greedily when params.search is 2); params.criterion
+// picks the score (3 r square, any other value diversity).
 // Returns true with the record's tags (0 when no SNP varies or the empty set
 // already scores enough); false, with 0 tags, when no set reaches the threshold.
-bool BB_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
+bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                 std::span<const uint32_t> rows, BlockRecord& record, Console& io);
 
 // As BB_measure, following only the best-ranked candidate at every level.
-bool Greedy_measure(const RowMatrix& working, const RowWeights& weights, float tagThreshold,
+bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, Console& io);
 
-// The tag SNPs of the block first..last (working-matrix columns) over all m
+// The score that the tag columns reach in the block first..last over all rows
+// under the criterion (3 r square, any other value diversity): 1 when the
+// block has no variation to capture.
+float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int32_t criterion,
+                    uint32_t first, uint32_t last, std::span<const uint32_t> tags, Console& io);
+
+// The tag SNPs of the block first..last (working-matrix columns) over all
 // rows. A failed search gives nullptr under the coverage block definition
-// (block-definition code 1 of read) and otherwise a record with 0 tags, after
-// a line on the error stream naming the block.
-std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, float tagThreshold,
-                                         const RowMatrix& read, const RowMatrix& working,
-                                         const RowWeights& weights, uint32_t m, Console& io);
+// (params.coverageDefinition) and otherwise a record with 0 tags, after a
+// line on the error stream naming the block.
+std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, const TagParams& params,
+                                         const AlleleMatrix& working, const RowWeights& weights,
+                                         Console& io);
 
 }  // namespace qm

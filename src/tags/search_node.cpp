@@ -1,30 +1,14 @@
 #include "tags/search_node.h"
 
 #include <algorithm>
-#include <unordered_map>
+
+#include "model/distinct_haplotypes.h"
 
 namespace qm {
 
 namespace {
 
 constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
-
-// Rows of the matrix equal at every SNP first..last.
-bool Same_over_block(const int32_t* a, const int32_t* b, uint32_t first, uint32_t last) {
-  for (uint32_t s = first; s <= last && s >= first; ++s) {
-    if (a[s] != b[s]) return false;
-  }
-  return true;
-}
-
-uint64_t Hash_over_block(const int32_t* row, uint32_t first, uint32_t last) {
-  uint64_t hash = 1469598103934665603ull;
-  for (uint32_t s = first; s <= last && s >= first; ++s) {
-    hash ^= static_cast<uint32_t>(row[s]);
-    hash *= 1099511628211ull;
-  }
-  return hash;
-}
 
 // Lays out groups and groupSizes from groupOf: entries of each group in entry
 // order, which is the row-list order of their first rows.
@@ -77,7 +61,7 @@ void Split_groups(SearchContext& context, SearchNode& node, uint32_t snp) {
 
 }  // namespace
 
-SearchContext Make_search_context(const RowMatrix& matrix, std::span<const float> weights,
+SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last, std::span<const uint32_t> rows,
                                   Console& io) {
   SearchContext context;
@@ -90,36 +74,20 @@ SearchContext Make_search_context(const RowMatrix& matrix, std::span<const float
   context.io = &io;
 
   // Entries: the row patterns over the block, in order of first appearance.
-  std::unordered_map<uint64_t, uint32_t> latestWithHash;
-  std::vector<uint32_t> previousWithHash;
-  context.entryOfRow.resize(context.rowCount);
-  for (uint32_t i = 0; i < context.rowCount; ++i) {
-    const int32_t* row = matrix.rows[rows[i]].data();
-    const uint64_t hash = Hash_over_block(row, first, last);
-    const auto found = latestWithHash.find(hash);
-    uint32_t entry = found == latestWithHash.end() ? kNoSlot : found->second;
-    while (entry != kNoSlot &&
-           !Same_over_block(row, matrix.rows[rows[context.entryFirst[entry]]].data(), first, last)) {
-      entry = previousWithHash[entry];
-    }
-    if (entry == kNoSlot) {
-      entry = static_cast<uint32_t>(context.entryFirst.size());
-      context.entryFirst.push_back(i);
-      context.entrySizes.push_back(0);
-      previousWithHash.push_back(found == latestWithHash.end() ? kNoSlot : found->second);
-      latestWithHash[hash] = entry;
-    }
-    context.entryOfRow[i] = entry;
-    context.entrySizes[entry] += 1;
-  }
+  uint32_t entryCount = 0;
+  context.entryOfRow = Pattern_ids(matrix, rows, first, last, entryCount);
+  context.entryFirst.assign(entryCount, 0);
+  context.entrySizes.assign(entryCount, 0);
+  for (uint32_t i = context.rowCount; i-- > 0;) context.entryFirst[context.entryOfRow[i]] = i;
+  for (uint32_t i = 0; i < context.rowCount; ++i) context.entrySizes[context.entryOfRow[i]] += 1;
   context.entryCount = static_cast<uint32_t>(context.entryFirst.size());
 
   const uint32_t width = last >= first ? last - first + 1 : 0;
   context.codes.resize(static_cast<size_t>(width) * context.entryCount);
   for (uint32_t e = 0; e < context.entryCount; ++e) {
-    const int32_t* row = matrix.rows[rows[context.entryFirst[e]]].data();
+    const uint32_t row = rows[context.entryFirst[e]];
     for (uint32_t s = 0; s < width; ++s) {
-      context.codes[static_cast<size_t>(s) * context.entryCount + e] = row[first + s];
+      context.codes[static_cast<size_t>(s) * context.entryCount + e] = matrix.cell(row, first + s);
     }
   }
 
@@ -319,19 +287,11 @@ bool Finish_search(SearchContext& context, std::unique_ptr<SearchNode>& incumben
   return true;
 }
 
-bool Is_coverage_definition(const RowMatrix& read) {
-  return read.rows.size() > kBlockDefinitionRow && !read.rows[kBlockDefinitionRow].empty() &&
-         runCode(read, kBlockDefinitionRow) == 1;
-}
-
-bool Check_block_call(uint32_t first, uint32_t last, const RowMatrix& read,
-                      const RowMatrix& working, const RowWeights& weights, uint32_t m,
-                      Console& io) {
-  bool valid = read.rows.size() >= 4 && working.rows.size() >= 4;
-  for (uint32_t r = 0; r < 4 && valid; ++r) valid = !read.rows[r].empty() && !working.rows[r].empty();
-  valid = valid && m > 0 && m <= working.rows.size() && m <= weights.size();
-  valid = valid && first >= 1 && first <= last;
-  for (uint32_t r = 0; r < m && valid; ++r) valid = working.rows[r].size() > last;
+bool Check_block_call(uint32_t first, uint32_t last, const AlleleMatrix& working,
+                      const RowWeights& weights, Console& io) {
+  const uint32_t m = working.haplotypeCount();
+  const bool valid = m > 0 && m <= weights.size() && first >= 1 && first <= last &&
+                     last <= working.snpCount();
   if (!valid) {
     io.err << "no tag selection for SNP columns " << first << " to " << last
            << ": the block lies outside the data" << std::endl;

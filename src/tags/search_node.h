@@ -15,8 +15,9 @@
 #include <span>
 #include <vector>
 
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
+#include "model/weights.h"
 #include "run/console.h"
 
 namespace qm {
@@ -38,7 +39,7 @@ struct SearchNode {
 
 // What one search keeps fixed for its whole run, and its bookkeeping.
 struct SearchContext {
-  const RowMatrix* matrix = nullptr;  // the working matrix
+  const AlleleMatrix* matrix = nullptr;  // the working matrix
   std::span<const float> weights;        // RowWeights of the matrix rows (may be empty for the coverage search)
   uint32_t first = 0;                    // first SNP of the block (working-matrix column)
   uint32_t last = 0;                     // last SNP of the block, inclusive
@@ -70,9 +71,9 @@ struct SearchContext {
 using NodeStack = std::vector<std::unique_ptr<SearchNode>>;
 
 // The context of a search over the block first..last of the matrix for the
-// given row list. The caller checks that every listed row has cells up to
-// last and that first >= 1.
-SearchContext Make_search_context(const RowMatrix& matrix, std::span<const float> weights,
+// given row list. The caller checks that every listed row is a row of the
+// matrix, that last <= snpCount and that first >= 1.
+SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last, std::span<const uint32_t> rows,
                                   Console& io);
 
@@ -145,16 +146,12 @@ void Offer_incumbent(SearchContext& context, std::unique_ptr<SearchNode> node,
 bool Finish_search(SearchContext& context, std::unique_ptr<SearchNode>& incumbent,
                    BlockRecord& record);
 
-// True when the read matrix's block-definition code is 1 (chromosome coverage).
-bool Is_coverage_definition(const RowMatrix& read);
-
-// True when a tag selection may run on the block first..last: both matrices
-// carry their four run-code cells, 1 <= first <= last, 0 < m, and every row
-// 0..m-1 has a weight and cells up to last. Otherwise prints a line naming
-// the range on the error stream and returns false.
-bool Check_block_call(uint32_t first, uint32_t last, const RowMatrix& read,
-                      const RowMatrix& working, const RowWeights& weights, uint32_t m,
-                      Console& io);
+// True when a tag selection may run on the block first..last: 1 <= first <=
+// last <= snpCount, the matrix has rows and every row has a weight.
+// Otherwise prints a line naming the range on the error stream and returns
+// false.
+bool Check_block_call(uint32_t first, uint32_t last, const AlleleMatrix& working,
+                      const RowWeights& weights, Console& io);
 
 // Prints, on the error stream, that the tag search of the block first..last
 // found no tag set and that the block is reported with 0 tags.

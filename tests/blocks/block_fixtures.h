@@ -12,23 +12,19 @@
 #include <vector>
 
 #include "blocks/block_method.h"
-#include "run/allele_matrix.h"
-#include "run/block_list.h"
+#include "blocks/block_params.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
 #include "run/console.h"
-#include "run/settings.h"
 #include "support/matrix_fixtures.h"
 
 namespace qmtest {
 
 using Span = std::pair<uint32_t, uint32_t>;  // first and last SNP of a stretch
 
-// A block test: the run settings start from their initial values, and the
-// console keeps what the call prints.
+// A block test: the console keeps what the call prints.
 class BlockTest : public ::testing::Test {
  protected:
-  void SetUp() override { qm::Reset_settings(); }
-  void TearDown() override { qm::Reset_settings(); }
-
   std::istringstream in;
   std::ostringstream out, err;
   qm::Console io{in, out, err};
@@ -39,16 +35,14 @@ inline void Add_rows(std::vector<std::string>& rows, const std::string& pattern,
   for (uint32_t k = 0; k < count; ++k) rows.push_back(pattern);
 }
 
-// A read matrix holding only run codes.
-inline qm::RowMatrix Read_codes(int32_t missingCount, int32_t blockDefinition, int32_t dataType,
-                                   int32_t gabrielOrder) {
-  qm::RowMatrix read;
-  qm::Pad_run_code_rows(read);
-  qm::runCode(read, qm::kMissingCountRow) = missingCount;
-  qm::runCode(read, qm::kBlockDefinitionRow) = blockDefinition;
-  qm::runCode(read, qm::kDataTypeRow) = dataType;
-  qm::runCode(read, qm::kGabrielOrderRow) = gabrielOrder;
-  return read;
+// Block parameters of a definition, with the coverage thresholds given.
+inline qm::BlockParams Params_of(int32_t definition, float alpha = 0.8f,
+                                 float commonThreshold = 0.05f) {
+  qm::BlockParams params;
+  params.definition = definition;
+  params.alpha = alpha;
+  params.commonThreshold = commonThreshold;
+  return params;
 }
 
 // A stand-in for the tag searches: the tag count of a stretch comes from a

@@ -14,7 +14,6 @@ using qm::PairClass;
 using qmtest::Add_rows;
 using qmtest::Blocks_of;
 using qmtest::Matrix_of;
-using qmtest::Read_codes;
 using qmtest::ScriptedTags;
 using qmtest::Span;
 
@@ -115,11 +114,9 @@ TEST_F(ConfidenceBlocks, HaplotypeRowsRecombiningWithABlockStartTheNext) {
   Add_rows(rows, "1112", 25);
   Add_rows(rows, "2221", 25);
   Add_rows(rows, "2222", 25);
-  qm::RowMatrix working = Matrix_of(rows);
+  qm::AlleleMatrix working = Matrix_of(rows);
   ScriptedTags tags;
-  const qm::BlockList list = qm::Partition_CL(Read_codes(0, 3, 2, 0), working,
-                                              qm::RowWeights(100, 1.0f), 100, 4, 0.8f,
-                                              tags.Evaluator(), qm::GenotypeSeam{}, io);
+  const qm::BlockList list = qm::Partition_CL(working, qm::RowWeights(100, 1.0f), qmtest::Params_of(3), tags.Evaluator(), qm::GenotypeSeam{}, io);
   EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 3}, {4, 4}}));
 }
 
@@ -129,11 +126,10 @@ TEST_F(ConfidenceBlocks, GenotypeModeClassesGenotypesAndPhasesEachBlock) {
   std::vector<std::string> rows;
   Add_rows(rows, "111", 50);
   Add_rows(rows, "222", 50);
-  qm::RowMatrix working = Matrix_of(rows);
+  qm::AlleleMatrix working = Matrix_of(rows);
   std::vector<std::string> events;
   qm::GenotypeSeam genotype;
-  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, const qm::RowMatrix&,
-                                 qm::RowMatrix&, const qm::RowWeights&, uint32_t) {
+  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, qm::AlleleMatrix&) {
     events.push_back("phase " + std::to_string(first) + "-" + std::to_string(last));
     return true;
   };
@@ -143,8 +139,11 @@ TEST_F(ConfidenceBlocks, GenotypeModeClassesGenotypesAndPhasesEachBlock) {
     events.push_back("tags " + std::to_string(first) + "-" + std::to_string(last));
     return scripted(first, last);
   };
-  const qm::BlockList list = qm::Partition_CL(Read_codes(0, 3, 1, 1), working,
-                                              qm::RowWeights(100, 1.0f), 100, 3, 0.8f, evaluate,
+  const qm::BlockList list = qm::Partition_CL(working, qm::RowWeights(100, 1.0f), [] {
+    qm::BlockParams params = qmtest::Params_of(3);
+    params.genotypeMode = true;
+    return params;
+  }(), evaluate,
                                               genotype, io);
   EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 3}}));
   EXPECT_EQ(events, (std::vector<std::string>{"phase 1-3", "tags 1-3"}));
@@ -154,11 +153,10 @@ TEST_F(ConfidenceBlocks, FlatLikelihoodsGiveSingleSnpBlocks) {
   // Every row typed as 1 at every SNP: monomorphic SNPs, nothing to tell
   // about any pair. The grid is flat (limits 4 and 95), every pair is
   // non-informative and each SNP becomes a block of its own.
-  qm::RowMatrix working = Matrix_of({"111", "111", "111", "111"});
+  qm::AlleleMatrix working = Matrix_of({"111", "111", "111", "111"});
   ScriptedTags tags;
   const qm::BlockList list =
-      qm::Partition_CL(Read_codes(0, 3, 2, 0), working, qm::RowWeights(4, 1.0f), 4, 3, 0.8f,
-                       tags.Evaluator(), qm::GenotypeSeam{}, io);
+      qm::Partition_CL(working, qm::RowWeights(4, 1.0f), qmtest::Params_of(3), tags.Evaluator(), qm::GenotypeSeam{}, io);
   EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 1}, {2, 2}, {3, 3}}));
 }
 

@@ -12,7 +12,7 @@ namespace {
 using qmtest::Add_rows;
 using qmtest::Blocks_of;
 using qmtest::Matrix_of;
-using qmtest::Read_codes;
+using qmtest::Params_of;
 using qmtest::ScriptedTags;
 using qmtest::Span;
 
@@ -23,42 +23,37 @@ using CoverageBlocks = qmtest::BlockTest;
 TEST_F(CoverageBlocks, ShareExactlyAtAlphaPasses) {
   // 144 of 180 rows carry allele 1 and are common (cut 0.5 x 180); the 36
   // others are not. The share 144/180 is 0.8 in float and reaches alpha 0.8.
-  qm::settings().commonThreshold = 0.5f;
   std::vector<std::string> rows;
   Add_rows(rows, "1", 144);
   Add_rows(rows, "2", 36);
-  const qm::RowMatrix matrix = Matrix_of(rows);
-  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
-  EXPECT_TRUE(qm::Test_coverage(1, 1, 0.8f, read, matrix, qm::RowWeights(180, 1.0f), 180, io));
-  EXPECT_FALSE(qm::Test_coverage(1, 1, 0.81f, read, matrix, qm::RowWeights(180, 1.0f), 180, io));
+  const qm::AlleleMatrix matrix = Matrix_of(rows);
+  EXPECT_TRUE(qm::Test_coverage(1, 1, Params_of(1, 0.8f, 0.5f), matrix, qm::RowWeights(180, 1.0f), io));
+  EXPECT_FALSE(qm::Test_coverage(1, 1, Params_of(1, 0.81f, 0.5f), matrix, qm::RowWeights(180, 1.0f), io));
 }
 
 TEST_F(CoverageBlocks, CommonCutIsTheExactProduct) {
   // 9 rows of one pattern and 1 other row. The cut 0.1f x 10 formed exactly
   // is 1.0000000149, so the single row is not common and the share is 0.9;
   // with threshold 0.0999f the cut falls below 1 and the share is 1.
-  const qm::RowMatrix matrix =
+  const qm::AlleleMatrix matrix =
       Matrix_of({"11", "11", "11", "11", "11", "11", "11", "11", "11", "22"});
-  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
   const struct {
     float commonThreshold;
     bool expected;
   } cases[] = {{0.1f, false}, {0.0999f, true}};
   for (const auto& c : cases) {
-    qm::settings().commonThreshold = c.commonThreshold;
-    EXPECT_EQ(qm::Test_coverage(1, 2, 1.0f, read, matrix, qm::RowWeights(10, 1.0f), 10, io),
+    EXPECT_EQ(qm::Test_coverage(1, 2, Params_of(1, 1.0f, c.commonThreshold), matrix,
+                                qm::RowWeights(10, 1.0f), io),
               c.expected)
         << c.commonThreshold;
   }
 }
 
 TEST_F(CoverageBlocks, NoRowsOrTooLittleWeightFail) {
-  qm::settings().commonThreshold = 0.05f;
-  const qm::RowMatrix matrix = Matrix_of({"1", "1", "1", "1", "1"});
-  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
-  EXPECT_TRUE(qm::Test_coverage(1, 1, 0.5f, read, matrix, qm::RowWeights(5, 1.0f), 5, io));
-  EXPECT_FALSE(qm::Test_coverage(1, 1, 0.5f, read, matrix, qm::RowWeights(5, 0.001f), 5, io));
-  EXPECT_FALSE(qm::Test_coverage(1, 1, 0.0f, read, matrix, qm::RowWeights(5, 1.0f), 0, io));
+  const qm::AlleleMatrix matrix = Matrix_of({"1", "1", "1", "1", "1"});
+  EXPECT_TRUE(qm::Test_coverage(1, 1, Params_of(1, 0.5f), matrix, qm::RowWeights(5, 1.0f), io));
+  EXPECT_FALSE(qm::Test_coverage(1, 1, Params_of(1, 0.5f), matrix, qm::RowWeights(5, 0.001f), io));
+  EXPECT_FALSE(qm::Test_coverage(1, 1, Params_of(1, 0.0f), Matrix_of({}), qm::RowWeights(5, 1.0f), io));
 }
 
 TEST_F(CoverageBlocks, TableOfStartsAgreesWithTheRuleOnEveryStretch) {
@@ -79,18 +74,16 @@ TEST_F(CoverageBlocks, TableOfStartsAgreesWithTheRuleOnEveryStretch) {
     }
     rows.push_back(row);
   }
-  const qm::RowMatrix matrix = Matrix_of(rows);
-  const qm::RowMatrix read = Read_codes(0, 1, 2, 0);
+  const qm::AlleleMatrix matrix = Matrix_of(rows);
   qm::RowWeights weights;
   for (int r = 0; r < 40; ++r) weights.push_back(0.1f * static_cast<float>(r % 7 + 1));
   uint32_t passes = 0;
   for (float common : {0.02f, 0.05f, 0.1f}) {
-    qm::settings().commonThreshold = common;
     for (float alpha : {0.3f, 0.5f, 0.8f}) {
       for (uint32_t last = 1; last <= 10; ++last) {
-        const std::vector<uint8_t> covered = qm::Coverage_by_start(last, alpha, matrix, weights, 40);
+        const std::vector<uint8_t> covered = qm::Coverage_by_start(last, alpha, common, matrix, weights);
         for (uint32_t first = 1; first <= last; ++first) {
-          const bool expected = qm::Test_coverage(first, last, alpha, read, matrix, weights, 40, io);
+          const bool expected = qm::Test_coverage(first, last, Params_of(1, alpha, common), matrix, weights, io);
           EXPECT_EQ(covered[first] != 0, expected) << first << ".." << last << " " << alpha;
           passes += expected ? 1 : 0;
         }
@@ -110,12 +103,11 @@ TEST_F(CoverageBlocks, FindDifAddRegroupsOntoTheHeaviestCompatiblePattern) {
   // (2), 22 row 5 (1): 11 is taken with 4. Pass 2: 12 and 22 have 1 each, 10
   // has 0: the later, 22, wins the tie. Pass 3: 12 takes row 2. Every row is
   // assigned, so 10 is never taken.
-  const qm::RowMatrix matrix = Matrix_of({"11", "11", "12", "10", "10", "22"});
-  const qm::RowMatrix read = Read_codes(2, 1, 2, 0);
+  const qm::AlleleMatrix matrix = Matrix_of({"11", "11", "12", "10", "10", "22"});
   const qm::RowWeights weights(6, 1.0f);
-  qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 6, 1, 2);
+  qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 1, 2);
   ASSERT_EQ(patterns.count(), 4u);
-  qm::Find_dif_add(1, 2, read, matrix, weights, 6, patterns, io);
+  qm::Find_dif_add(1, 2, matrix, weights, patterns, io);
   EXPECT_EQ(patterns.rows, (std::vector<uint32_t>{0, 5, 2}));
   EXPECT_EQ(patterns.weights, (std::vector<float>{4.0f, 1.0f, 1.0f}));
   EXPECT_EQ(out.str(), "");
@@ -124,22 +116,20 @@ TEST_F(CoverageBlocks, FindDifAddRegroupsOntoTheHeaviestCompatiblePattern) {
 TEST_F(CoverageBlocks, FindDifAddMatchesAnUnphasedCodeExactly) {
   // A 3 is an observation: row "13" is not compatible with "11", and "10"
   // is compatible with both.
-  const qm::RowMatrix matrix = Matrix_of({"13", "11", "11", "10"});
-  const qm::RowMatrix read = Read_codes(1, 1, 2, 0);
+  const qm::AlleleMatrix matrix = Matrix_of({"13", "11", "11", "10"});
   const qm::RowWeights weights(4, 1.0f);
-  qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 4, 1, 2);
-  qm::Find_dif_add(1, 2, read, matrix, weights, 4, patterns, io);
+  qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 1, 2);
+  qm::Find_dif_add(1, 2, matrix, weights, patterns, io);
   // Pass 1: 13 has rows 0, 3 (2), 11 rows 1, 2, 3 (3), 10 row 3 (1).
   EXPECT_EQ(patterns.rows, (std::vector<uint32_t>{1, 0}));
   EXPECT_EQ(patterns.weights, (std::vector<float>{3.0f, 1.0f}));
 }
 
 TEST_F(CoverageBlocks, FindDifAddReportsAPassWithoutWeight) {
-  const qm::RowMatrix matrix = Matrix_of({"1", "2"});
-  const qm::RowMatrix read = Read_codes(1, 1, 2, 0);
+  const qm::AlleleMatrix matrix = Matrix_of({"1", "2"});
   const qm::RowWeights weights(2, 0.0f);
-  qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 2, 1, 1);
-  qm::Find_dif_add(1, 1, read, matrix, weights, 2, patterns, io);
+  qm::DistinctHaplotypes patterns = qm::Distinct_range(matrix, weights, 1, 1);
+  qm::Find_dif_add(1, 1, matrix, weights, patterns, io);
   // Both passes find 0; on the tie the later pattern is taken first.
   EXPECT_EQ(patterns.rows, (std::vector<uint32_t>{1, 0}));
   EXPECT_EQ(out.str(), "wrong in Find_dif_add!\nwrong in Find_dif_add!\n");
@@ -149,18 +139,17 @@ TEST_F(CoverageBlocks, RegroupingOnlyWhenMissingAllelesWereLeftInPlace) {
   // 8 rows 11 and 2 rows 10 with threshold 0.25: alone, the 10 rows (weight
   // 2 < 2.5) are not common and cover only 0.8; regrouped onto 11 they give
   // a share of 1.
-  qm::settings().commonThreshold = 0.25f;
   std::vector<std::string> rows;
   Add_rows(rows, "11", 8);
   Add_rows(rows, "10", 2);
-  qm::RowMatrix matrix = Matrix_of(rows);
+  const qm::AlleleMatrix matrix = Matrix_of(rows);
   const qm::RowWeights weights(10, 1.0f);
-  EXPECT_TRUE(qm::Test_coverage(1, 2, 1.0f, Read_codes(2, 1, 2, 0), matrix, weights, 10, io));
-  // Nothing missing by the read matrix's count: no regrouping.
-  EXPECT_FALSE(qm::Test_coverage(1, 2, 1.0f, Read_codes(0, 1, 2, 0), matrix, weights, 10, io));
-  // Missing alleles were filled (missing-data code 1): no regrouping.
-  qm::runCode(matrix, qm::kMissingDataRow) = 1;
-  EXPECT_FALSE(qm::Test_coverage(1, 2, 1.0f, Read_codes(2, 1, 2, 0), matrix, weights, 10, io));
+  qm::BlockParams params = Params_of(1, 1.0f, 0.25f);
+  params.regroupMissing = true;
+  EXPECT_TRUE(qm::Test_coverage(1, 2, params, matrix, weights, io));
+  // Nothing missing, or missing alleles filled: no regrouping.
+  params.regroupMissing = false;
+  EXPECT_FALSE(qm::Test_coverage(1, 2, params, matrix, weights, io));
 }
 
 // ---- the partition -----------------------------------------------------
@@ -174,12 +163,13 @@ struct CoverageRun {
 
 CoverageRun Run_scripted(uint32_t n, ScriptedTags& tags, qm::Console& io) {
   std::vector<std::string> rows(2, std::string(n, '1'));
-  qm::RowMatrix working = Matrix_of(rows);
-  qm::runCode(working, qm::kCriterionRow) = 1;
+  const qm::AlleleMatrix working = Matrix_of(rows);
+  qm::BlockParams params = Params_of(1, 0.8f);
+  params.evaluatorDecides = true;
   qm::BlockList list;
   CoverageRun run;
-  run.found = qm::Partition_coverage(Read_codes(0, 1, 2, 0), working, qm::RowWeights(2, 1.0f), 2,
-                                     n, 0.8f, 0.8f, tags.Evaluator(), io, list);
+  run.found = qm::Partition_coverage(working, qm::RowWeights(2, 1.0f), params, tags.Evaluator(),
+                                     io, list);
   run.blocks = Blocks_of(list);
   run.tagTotal = list.tagTotal;
   return run;
@@ -248,13 +238,11 @@ TEST_F(CoverageBlocks, NoPartitionReportsAndPauses) {
 
 TEST_F(CoverageBlocks, SingleSnpWithBothAllelesCommonIsOneBlock) {
   // Criterion 2: the coverage rule is tested here before the evaluator.
-  qm::settings().commonThreshold = 0.05f;
-  qm::RowMatrix working = Matrix_of({"1", "2", "1", "2"});
-  qm::runCode(working, qm::kCriterionRow) = 2;
+  const qm::AlleleMatrix working = Matrix_of({"1", "2", "1", "2"});
   ScriptedTags tags;
   qm::BlockList list;
-  ASSERT_TRUE(qm::Partition_coverage(Read_codes(0, 1, 2, 0), working, qm::RowWeights(4, 1.0f), 4,
-                                     1, 0.8f, 0.8f, tags.Evaluator(), io, list));
+  ASSERT_TRUE(qm::Partition_coverage(working, qm::RowWeights(4, 1.0f), Params_of(1, 0.8f, 0.05f),
+                                     tags.Evaluator(), io, list));
   EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 1}}));
   ASSERT_TRUE(list.head);
   EXPECT_EQ(list.head->tagCount, 1u);
@@ -264,13 +252,11 @@ TEST_F(CoverageBlocks, SingleSnpWithBothAllelesCommonIsOneBlock) {
 TEST_F(CoverageBlocks, DiversityVariantAsksTheEvaluatorOnlyForCoveredStretches) {
   // Each SNP alone has two common alleles; the pair has four haplotypes of
   // a quarter each, none reaching the threshold 0.3: [1..2] is not a block.
-  qm::settings().commonThreshold = 0.3f;
-  qm::RowMatrix working = Matrix_of({"11", "12", "21", "22"});
-  qm::runCode(working, qm::kCriterionRow) = 3;
+  const qm::AlleleMatrix working = Matrix_of({"11", "12", "21", "22"});
   ScriptedTags tags;
   qm::BlockList list;
-  ASSERT_TRUE(qm::Partition_coverage(Read_codes(0, 1, 2, 0), working, qm::RowWeights(4, 1.0f), 4,
-                                     2, 0.8f, 0.8f, tags.Evaluator(), io, list));
+  ASSERT_TRUE(qm::Partition_coverage(working, qm::RowWeights(4, 1.0f), Params_of(1, 0.8f, 0.3f),
+                                     tags.Evaluator(), io, list));
   EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 1}, {2, 2}}));
   EXPECT_EQ(tags.calls, (std::vector<Span>{{1, 1}, {2, 2}}));
 }
@@ -281,12 +267,10 @@ TEST_F(CoverageBlocks, DiversityVariantRegroupsMissingAllelesLeftInPlace) {
   // Without regrouping (nothing missing by the read matrix's count) neither
   // stretch ending at SNP 2 passes: the 10 rows (weight 2 < 2.5) are not
   // common and cover only 0.8.
-  qm::settings().commonThreshold = 0.25f;
   std::vector<std::string> rows;
   Add_rows(rows, "11", 8);
   Add_rows(rows, "10", 2);
-  qm::RowMatrix working = Matrix_of(rows);
-  qm::runCode(working, qm::kCriterionRow) = 2;
+  const qm::AlleleMatrix working = Matrix_of(rows);
   const qm::RowWeights weights(10, 1.0f);
   const struct {
     int32_t missingCount;
@@ -297,8 +281,9 @@ TEST_F(CoverageBlocks, DiversityVariantRegroupsMissingAllelesLeftInPlace) {
     SCOPED_TRACE(c.missingCount);
     ScriptedTags tags;
     qm::BlockList list;
-    EXPECT_EQ(qm::Partition_coverage(Read_codes(c.missingCount, 1, 2, 0), working, weights, 10, 2,
-                                     1.0f, 0.8f, tags.Evaluator(), io, list),
+    qm::BlockParams params = Params_of(1, 1.0f, 0.25f);
+    params.regroupMissing = c.missingCount != 0;
+    EXPECT_EQ(qm::Partition_coverage(working, weights, params, tags.Evaluator(), io, list),
               c.found);
     EXPECT_EQ(Blocks_of(list), c.blocks);
   }
@@ -306,12 +291,13 @@ TEST_F(CoverageBlocks, DiversityVariantRegroupsMissingAllelesLeftInPlace) {
 
 TEST_F(CoverageBlocks, MalformedInputIsRefused) {
   ScriptedTags tags;
-  qm::RowMatrix working = Matrix_of({"11", "22"});
-  qm::runCode(working, qm::kCriterionRow) = 1;
+  const qm::AlleleMatrix working = Matrix_of({"11", "22"});
+  qm::BlockParams params = Params_of(1, 0.8f);
+  params.evaluatorDecides = true;
   qm::BlockList list;
-  // Three SNPs asked of rows that hold two.
-  EXPECT_FALSE(qm::Partition_coverage(Read_codes(0, 1, 2, 0), working, qm::RowWeights(2, 1.0f), 2,
-                                      3, 0.8f, 0.8f, tags.Evaluator(), io, list));
+  // Weights for one row of two.
+  EXPECT_FALSE(
+      qm::Partition_coverage(working, qm::RowWeights(1, 1.0f), params, tags.Evaluator(), io, list));
   EXPECT_EQ(err.str(), "wrong in Partition_coverage!\n");
   EXPECT_TRUE(tags.calls.empty());
 }

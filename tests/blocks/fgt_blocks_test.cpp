@@ -11,7 +11,6 @@ namespace {
 using qmtest::Add_rows;
 using qmtest::Blocks_of;
 using qmtest::Matrix_of;
-using qmtest::Read_codes;
 using qmtest::ScriptedTags;
 using qmtest::Span;
 
@@ -32,8 +31,8 @@ TEST(TestFgt, FourGametesPresent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::RowMatrix matrix = Matrix_of(c.rows);
-    EXPECT_EQ(qm::Test_FGT(matrix, static_cast<uint32_t>(c.rows.size()), 1, 2), c.expected);
+    const qm::AlleleMatrix matrix = Matrix_of(c.rows);
+    EXPECT_EQ(qm::Test_FGT(matrix, 1, 2), c.expected);
   }
 }
 
@@ -43,11 +42,11 @@ TEST(TestFgt, LargeCountsDoNotMatter) {
   Add_rows(rows, "11", 65536);  // a 16-bit counter would wrap to 0
   Add_rows(rows, "22", 65536);
   Add_rows(rows, "12", 1);
-  const qm::RowMatrix matrix = Matrix_of(rows);
-  EXPECT_FALSE(qm::Test_FGT(matrix, static_cast<uint32_t>(rows.size()), 1, 2));
+  const qm::AlleleMatrix matrix = Matrix_of(rows);
+  EXPECT_FALSE(qm::Test_FGT(matrix, 1, 2));
   rows.push_back("21");
-  const qm::RowMatrix withFourth = Matrix_of(rows);
-  EXPECT_TRUE(qm::Test_FGT(withFourth, static_cast<uint32_t>(rows.size()), 1, 2));
+  const qm::AlleleMatrix withFourth = Matrix_of(rows);
+  EXPECT_TRUE(qm::Test_FGT(withFourth, 1, 2));
 }
 
 TEST(PartitionFgt, BlocksAndProgress) {
@@ -73,7 +72,7 @@ TEST(PartitionFgt, BlocksAndProgress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::RowMatrix working = Matrix_of(c.rows);
+    const qm::AlleleMatrix working = Matrix_of(c.rows);
     const uint32_t m = static_cast<uint32_t>(c.rows.size());
     const uint32_t n = static_cast<uint32_t>(c.rows[0].size());
     std::istringstream in;
@@ -81,9 +80,7 @@ TEST(PartitionFgt, BlocksAndProgress) {
     qm::Console io(in, out, err);
     ScriptedTags tags;
     tags.defaultTags = 2;
-    const qm::BlockList list = qm::Partition_FGT(Read_codes(0, 4, 2, 0), working,
-                                                 qm::RowWeights(m, 1.0f), m, n, 0.8f,
-                                                 tags.Evaluator(), io);
+    const qm::BlockList list = qm::Partition_FGT(working, tags.Evaluator(), io);
     EXPECT_EQ(Blocks_of(list), c.blocks);
     EXPECT_EQ(list.tagTotal, 2u * c.blocks.size());
     EXPECT_EQ(out.str(), c.steps);
@@ -91,14 +88,12 @@ TEST(PartitionFgt, BlocksAndProgress) {
 }
 
 TEST(PartitionFgt, HeadIsTheLastBlock) {
-  const qm::RowMatrix working = Matrix_of({"1111", "1222", "2111", "2122"});
+  const qm::AlleleMatrix working = Matrix_of({"1111", "1222", "2111", "2122"});
   std::istringstream in;
   std::ostringstream out, err;
   qm::Console io(in, out, err);
   ScriptedTags tags;
-  const qm::BlockList list = qm::Partition_FGT(Read_codes(0, 4, 2, 0), working,
-                                               qm::RowWeights(4, 1.0f), 4, 4, 0.8f,
-                                               tags.Evaluator(), io);
+  const qm::BlockList list = qm::Partition_FGT(working, tags.Evaluator(), io);
   ASSERT_TRUE(list.head);
   EXPECT_EQ(list.head->firstSnp, 3u);
   EXPECT_EQ(list.head->lastSnp, 4u);

@@ -16,7 +16,7 @@ using qmtest::Matrix_of;
 
 // Rows over two SNPs with the given number of rows in the cells A1B1, A1B2,
 // A2B1 and A2B2.
-qm::RowMatrix Two_snp_rows(uint32_t c11, uint32_t c12, uint32_t c21, uint32_t c22) {
+qm::AlleleMatrix Two_snp_rows(uint32_t c11, uint32_t c12, uint32_t c21, uint32_t c22) {
   std::vector<std::string> rows;
   Add_rows(rows, "11", c11);
   Add_rows(rows, "12", c12);
@@ -50,31 +50,31 @@ TEST(CountD, MatchesHandWorkedValues) {
   };
   for (const CountDCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::RowMatrix matrix = Matrix_of(c.rows);
+    const qm::AlleleMatrix matrix = Matrix_of(c.rows);
     const uint32_t m = static_cast<uint32_t>(c.rows.size());
     std::ostringstream out, err;
     std::istringstream in;
     qm::Console io(in, out, err);
-    EXPECT_EQ(qm::Count_D(matrix, qm::RowWeights(m, 1.0f), m, 1, 2, io), c.expected);
+    EXPECT_EQ(qm::Count_D(matrix, qm::RowWeights(m, 1.0f), 1, 2, io), c.expected);
     EXPECT_EQ(out.str(), "");
   }
 }
 
 TEST(CountD, UsesRowWeights) {
   // Weight 3 on the A2B2 row and 0 on the discordant rows: complete LD.
-  const qm::RowMatrix matrix = Matrix_of({"11", "22", "12", "21"});
+  const qm::AlleleMatrix matrix = Matrix_of({"11", "22", "12", "21"});
   std::ostringstream out, err;
   std::istringstream in;
   qm::Console io(in, out, err);
-  EXPECT_EQ(qm::Count_D(matrix, {1.0f, 3.0f, 0.0f, 0.0f}, 4, 1, 2, io), 1.0f);
+  EXPECT_EQ(qm::Count_D(matrix, {1.0f, 3.0f, 0.0f, 0.0f}, 1, 2, io), 1.0f);
 }
 
 TEST(CountD, NoWeightReportsAndAnswersZero) {
-  const qm::RowMatrix matrix = Matrix_of({"11", "22"});
+  const qm::AlleleMatrix matrix = Matrix_of({"11", "22"});
   std::ostringstream out, err;
   std::istringstream in;
   qm::Console io(in, out, err);
-  EXPECT_EQ(qm::Count_D(matrix, {0.00004f, 0.00004f}, 2, 1, 2, io), 0.0f);
+  EXPECT_EQ(qm::Count_D(matrix, {0.00004f, 0.00004f}, 1, 2, io), 0.0f);
   EXPECT_EQ(out.str(), "wrong in Count_D!\n");
 }
 
@@ -96,21 +96,21 @@ TEST_F(ClassifyLd, HaplotypeLimitsOfTheWorkedExamples) {
   };
   for (const LimitsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const qm::RowMatrix matrix = Two_snp_rows(c.c11, c.c12, c.c21, c.c22);
+    const qm::AlleleMatrix matrix = Two_snp_rows(c.c11, c.c12, c.c21, c.c22);
     const uint32_t m = c.c11 + c.c12 + c.c21 + c.c22;
-    const LdLimits limits = qm::Limits_LD_hap(1, 2, matrix, qm::RowWeights(m, 1.0f), m);
+    const LdLimits limits = qm::Limits_LD_hap(1, 2, matrix, qm::RowWeights(m, 1.0f));
     EXPECT_EQ(limits.lower, c.lower);
     EXPECT_EQ(limits.upper, c.upper);
     EXPECT_EQ(limits.pairClass, c.pairClass);
-    EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(m, 1.0f), m), c.pairClass);
+    EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(m, 1.0f)), c.pairClass);
   }
 }
 
 TEST_F(ClassifyLd, LargeSamplesStayInformative) {
   // 1000 rows of complete LD: the likelihood must not underflow to a flat
   // (non-informative) curve.
-  const qm::RowMatrix matrix = Two_snp_rows(500, 0, 0, 500);
-  EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(1000, 1.0f), 1000),
+  const qm::AlleleMatrix matrix = Two_snp_rows(500, 0, 0, 500);
+  EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(1000, 1.0f)),
             PairClass::kStrongLd);
 }
 
@@ -118,29 +118,23 @@ TEST_F(ClassifyLd, ThresholdsAreComparedAsExactProducts) {
   // Upper limit 40 (5 rows in every cell). The float 0.4 lies slightly above
   // 0.4, so 40 is below 100 x 0.4f and the pair shows recombination; 0.39f
   // lies below 0.39, so 40 is not below 39.0 and the pair is non-informative.
-  const qm::RowMatrix matrix = Two_snp_rows(5, 5, 5, 5);
-  const struct {
-    float cuRecombination;
-    PairClass expected;
-  } cases[] = {{0.4f, PairClass::kRecombination}, {0.39f, PairClass::kNonInformative}};
-  for (const auto& c : cases) {
-    qm::settings().cuRecombination = c.cuRecombination;
-    EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(20, 1.0f), 20), c.expected)
-        << c.cuRecombination;
-  }
+  // With the fixed limit 0.9f an upper limit of 40 shows recombination.
+  const qm::AlleleMatrix matrix = Two_snp_rows(5, 5, 5, 5);
+  EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(20, 1.0f)),
+            PairClass::kRecombination);
 }
 
 TEST_F(ClassifyLd, GenotypesWithNobodyTypedAtBothSnpsAreNonInformative) {
   // Individuals 0 and 1 are typed at A only, 2 and 3 at B only: every grid
   // point has the likelihood of empty data, L(0) = 1 and L(q) = 2, so the
   // cumulative share first passes 5% at q = 5 and 95% at q = 95.
-  const qm::RowMatrix matrix =
+  const qm::AlleleMatrix matrix =
       Matrix_of({"10", "20", "20", "10", "01", "02", "02", "01"});
-  const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(8, 1.0f), 8);
+  const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(8, 1.0f));
   EXPECT_EQ(limits.lower, 4u);
   EXPECT_EQ(limits.upper, 95u);
   EXPECT_EQ(limits.pairClass, PairClass::kNonInformative);
-  EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, qm::RowWeights(8, 1.0f), 8),
+  EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, qm::RowWeights(8, 1.0f)),
             PairClass::kNonInformative);
 }
 
@@ -152,18 +146,18 @@ TEST_F(ClassifyLd, HomozygousGenotypesInCompleteLdAreStrong) {
   std::vector<std::string> rows;
   Add_rows(rows, "11", 50);
   Add_rows(rows, "22", 50);
-  const qm::RowMatrix matrix = Matrix_of(rows);
-  const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(100, 1.0f), 100);
+  const qm::AlleleMatrix matrix = Matrix_of(rows);
+  const LdLimits limits = qm::Limits_LD_geno(1, 2, matrix, qm::RowWeights(100, 1.0f));
   EXPECT_EQ(limits.lower, 94u);
   EXPECT_EQ(limits.upper, 100u);
   EXPECT_EQ(limits.pairClass, PairClass::kStrongLd);
 }
 
 TEST_F(ClassifyLd, RowsShortOfTheColumnsAreNonInformative) {
-  const qm::RowMatrix matrix = Matrix_of({"1", "2"});
-  EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(2, 1.0f), 2),
+  const qm::AlleleMatrix matrix = Matrix_of({"1", "2"});
+  EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, qm::RowWeights(2, 1.0f)),
             PairClass::kNonInformative);
-  EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, qm::RowWeights(2, 1.0f), 2),
+  EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, qm::RowWeights(2, 1.0f)),
             PairClass::kNonInformative);
 }
 

@@ -12,7 +12,6 @@ namespace {
 
 using qmtest::Blocks_of;
 using qmtest::Matrix_of;
-using qmtest::Read_codes;
 using qmtest::ScriptedTags;
 using qmtest::Span;
 
@@ -97,26 +96,22 @@ TEST_F(MeanDBlocks, SingleSnpPrintsTwoSteps) {
 TEST_F(MeanDBlocks, HaplotypeRowsTakeCountDAndNeverPhase) {
   // SNPs 1 and 2 identical (|D'| 1), SNP 3 independent of both (|D'| 0):
   // after SNP 3 the mean is (0 + 0 + 1) / 3, below 0.8.
-  qm::settings().meanLdThreshold = 0.8f;
-  qm::RowMatrix working = Matrix_of({"111", "112", "221", "222"});
+  qm::AlleleMatrix working = Matrix_of({"111", "112", "221", "222"});
   int phasings = 0;
   qm::GenotypeSeam genotype;
-  genotype.countDGeno = [](const qm::RowMatrix&, const qm::RowWeights&, uint32_t, uint32_t,
+  genotype.countDGeno = [](const qm::AlleleMatrix&, const qm::RowWeights&, uint32_t,
                            uint32_t) { return 1.0f; };
-  genotype.estimateInBlock = [&](uint32_t, uint32_t, const qm::RowMatrix&, qm::RowMatrix&,
-                                 const qm::RowWeights&, uint32_t) {
+  genotype.estimateInBlock = [&](uint32_t, uint32_t, qm::AlleleMatrix&) {
     ++phasings;
     return true;
   };
   ScriptedTags tags;
-  // Genotype data phased first (Gabriel order 2) is haplotype data here.
-  for (int32_t dataType : {2, 1}) {
-    SCOPED_TRACE(dataType);
-    const qm::BlockList list =
-        qm::Partition_meanD(Read_codes(0, 2, dataType, 2), working, qm::RowWeights(4, 1.0f), 4, 3,
-                            0.8f, tags.Evaluator(), genotype, io);
-    EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 2}, {3, 3}}));
-  }
+  // Genotype data phased first is haplotype data here: not genotype mode.
+  qm::BlockParams params = qmtest::Params_of(2);
+  params.meanLdThreshold = 0.8f;
+  const qm::BlockList list =
+      qm::Partition_meanD(working, qm::RowWeights(4, 1.0f), params, tags.Evaluator(), genotype, io);
+  EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 2}, {3, 3}}));
   EXPECT_EQ(phasings, 0);
 }
 
@@ -124,14 +119,12 @@ TEST_F(MeanDBlocks, GenotypeModePhasesEachBlockBeforeItsTags) {
   // Genotype input with blocks first: |D'| from the genotype seam (here 0
   // between SNPs 2 and 3, 1 elsewhere, whatever the rows say), and each
   // block phased right before it is evaluated.
-  qm::settings().meanLdThreshold = 0.8f;
-  qm::RowMatrix working = Matrix_of({"111", "111", "222", "222"});
+  qm::AlleleMatrix working = Matrix_of({"111", "111", "222", "222"});
   std::vector<std::string> events;
   qm::GenotypeSeam genotype;
-  genotype.countDGeno = [](const qm::RowMatrix&, const qm::RowWeights&, uint32_t, uint32_t a,
+  genotype.countDGeno = [](const qm::AlleleMatrix&, const qm::RowWeights&, uint32_t a,
                            uint32_t b) { return a == 2 && b == 3 ? 0.0f : 1.0f; };
-  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, const qm::RowMatrix&,
-                                 qm::RowMatrix&, const qm::RowWeights&, uint32_t) {
+  genotype.estimateInBlock = [&](uint32_t first, uint32_t last, qm::AlleleMatrix&) {
     events.push_back("phase " + std::to_string(first) + "-" + std::to_string(last));
     return true;
   };
@@ -141,8 +134,11 @@ TEST_F(MeanDBlocks, GenotypeModePhasesEachBlockBeforeItsTags) {
     events.push_back("tags " + std::to_string(first) + "-" + std::to_string(last));
     return scripted(first, last);
   };
-  const qm::BlockList list = qm::Partition_meanD(
-      Read_codes(0, 2, 1, 1), working, qm::RowWeights(4, 1.0f), 4, 3, 0.8f, evaluate, genotype, io);
+  qm::BlockParams params = qmtest::Params_of(2);
+  params.meanLdThreshold = 0.8f;
+  params.genotypeMode = true;
+  const qm::BlockList list =
+      qm::Partition_meanD(working, qm::RowWeights(4, 1.0f), params, evaluate, genotype, io);
   // After SNP 3: (1 + 0 + 1) / 3 = 2/3 < 0.8.
   EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 2}, {3, 3}}));
   EXPECT_EQ(events,

@@ -13,32 +13,29 @@ namespace {
 using qmtest::Matrix_of;
 
 // Column j of rows first..last of the matrix as digits.
-std::string Column_text(const RowMatrix& matrix, uint32_t first, uint32_t last, uint32_t j) {
+std::string Column_text(const AlleleMatrix& matrix, uint32_t first, uint32_t last, uint32_t j) {
   std::string text;
-  for (uint32_t r = first; r <= last; ++r) text += static_cast<char>('0' + matrix.rows[r][j]);
+  for (uint32_t r = first; r <= last; ++r) text += static_cast<char>('0' + matrix.cell(r, j));
   return text;
 }
 
 struct FillRun {
   bool ran = false;
-  RowMatrix working;
+  AlleleMatrix working;
   std::string out;
   std::string err;
   std::string inputLeft;  // console input not consumed by the call
 };
 
 FillRun Fill(const std::vector<std::string>& rows, int32_t W, const std::string& input = "") {
-  const RowMatrix read = Matrix_of(rows);
-  const uint32_t m = static_cast<uint32_t>(rows.size());
-  const uint32_t n = static_cast<uint32_t>(rows[0].size());
+  const AlleleMatrix read = Matrix_of(rows);
   FillRun run;
-  run.working = Make_working_matrix(read, m);
-  const RowWeights weights(m, 1.0f);
+  run.working = read;
   std::istringstream in(input);
   std::ostringstream out;
   std::ostringstream err;
   Console io(in, out, err);
-  run.ran = Fill_window(read, run.working, weights, m, n, W, io);
+  run.ran = Fill_window(read, run.working, W, io);
   run.out = out.str();
   run.err = err.str();
   std::getline(in, run.inputLeft, '\0');
@@ -60,7 +57,7 @@ TEST(WindowFill, GeneratorStartsFromFiveAndCanBeReset) {
 
 TEST(WindowFill, NeighboursAreTheNearestKnownColumnsOnEachSide) {
   // Cell 5 is the missing one; columns 2 and 6 are unknown too.
-  const RowMatrix read = Matrix_of({"10230012"});
+  const AlleleMatrix read = Matrix_of({"10230012"});
   struct Case { uint32_t j; uint32_t W; std::vector<uint32_t> expected; };
   const Case cases[] = {
       {5, 2, {3, 4, 7, 8}},     // two a side, skipping column 6
@@ -70,7 +67,7 @@ TEST(WindowFill, NeighboursAreTheNearestKnownColumnsOnEachSide) {
       {5, 0, {}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Find_window(read, 8, 0, c.j, c.W), c.expected) << "j=" << c.j << " W=" << c.W;
+    EXPECT_EQ(Find_window(read, 0, c.j, c.W), c.expected) << "j=" << c.j << " W=" << c.W;
   }
 }
 
@@ -104,7 +101,7 @@ TEST(WindowFill, ProbabilityFollowsTheMostDecidedWindow) {
       {"no window without width", {"12", "12", "21"}, {1, 2}, 0, {1}, {2}, 0.5f},
   };
   for (const Case& c : cases) {
-    const RowMatrix read = Matrix_of(c.rows);
+    const AlleleMatrix read = Matrix_of(c.rows);
     EXPECT_EQ(Window_probability(read, 0, c.neighbours, c.width, c.allele1Rows, c.allele2Rows),
               c.expected)
         << c.what;
@@ -128,7 +125,7 @@ TEST(WindowFill, TiedWindowsDrawWithTheEarlierEstimate) {
   // p = 0.25 from the window at SNP 1; the first draw 0.368 is not below it.
   const FillRun run = Fill({"101", "111", "211", "211", "121", "122", "122"}, 1);
   ASSERT_TRUE(run.ran);
-  EXPECT_EQ(run.working.rows[0][2], 2);
+  EXPECT_EQ(run.working.cell(0, 2), 2);
 }
 
 TEST(WindowFill, UnphasedPairGetsOneDrawAndItsComplement) {
@@ -169,7 +166,7 @@ TEST(WindowFill, NarrowWidthHoldsOnlyForTheAlleleWithFewNeighbours) {
   EXPECT_EQ(Column_text(run.working, 3, 3, 1) + Column_text(run.working, 3, 3, 2) +
                 Column_text(run.working, 3, 3, 3),
             "121");  // draws 0.368, 0.614 and 0.326 against one half
-  EXPECT_EQ(run.working.rows[4][2], 1);
+  EXPECT_EQ(run.working.cell(4, 2), 1);
 }
 
 TEST(WindowFill, WidthOutsideOneToSnpCountIsRefused) {
@@ -180,7 +177,7 @@ TEST(WindowFill, WidthOutsideOneToSnpCountIsRefused) {
     EXPECT_EQ(run.out, "wrong window!\n") << W;
     EXPECT_EQ(run.err, "") << W;
     EXPECT_EQ(run.inputLeft, " rest") << W;  // the pause read one non-blank character
-    EXPECT_EQ(run.working.rows[0][2], 0) << W;
+    EXPECT_EQ(run.working.cell(0, 2), 0) << W;
     EXPECT_EQ(Next_random(), 24114.0 / 65536.0) << W;
   }
   // W = n is allowed; the missing cell has only two known neighbours.
@@ -191,15 +188,14 @@ TEST(WindowFill, WidthOutsideOneToSnpCountIsRefused) {
 
 TEST(WindowFill, FillsEveryMissingCellAndNothingElse) {
   Reset_next_random();
-  // Codes other than 0 to 3 are no allele and no gap: they stay. SNP 5 is
-  // missing everywhere.
-  const std::vector<std::string> rows = {"12070", "30110", "30210", "01270", "22100"};
+  // SNP 5 is missing everywhere.
+  const std::vector<std::string> rows = {"12020", "30110", "30210", "01220", "22100"};
   const FillRun run = Fill(rows, 2);
   ASSERT_TRUE(run.ran);
   for (uint32_t r = 0; r < rows.size(); ++r) {
     for (uint32_t j = 1; j <= rows[r].size(); ++j) {
       const int32_t code = rows[r][j - 1] - '0';
-      const int32_t filled = run.working.rows[r][j];
+      const int32_t filled = run.working.cell(r, j);
       if (code == 0 || code == 3) {
         EXPECT_TRUE(filled == 1 || filled == 2) << r << "," << j;
       } else {
@@ -208,22 +204,22 @@ TEST(WindowFill, FillsEveryMissingCellAndNothingElse) {
     }
   }
   // The unphased pair at SNP 1 holds both alleles.
-  EXPECT_EQ(run.working.rows[1][1] + run.working.rows[2][1], 3);
-  for (uint32_t r = 0; r < 4; ++r) EXPECT_EQ(runCode(run.working, r), 0);
+  EXPECT_EQ(run.working.cell(1, 1) + run.working.cell(2, 1), 3);
 }
 
-TEST(WindowFill, MatrixSmallerThanTheCountsIsRefused) {
-  const RowMatrix read = Matrix_of({"101", "111"});
-  RowMatrix working = Make_working_matrix(read, 2);
+TEST(WindowFill, WorkingMatrixOfAnotherShapeIsRefused) {
+  const AlleleMatrix read = Matrix_of({"101", "111"});
   std::istringstream in;
   std::ostringstream out;
   std::ostringstream err;
   Console io(in, out, err);
-  // Five rows asked of a matrix of four, then four SNPs asked of rows of three.
-  EXPECT_FALSE(Fill_window(read, working, RowWeights(5, 1.0f), 5, 3, 1, io));
-  EXPECT_FALSE(Fill_window(read, working, RowWeights(2, 1.0f), 2, 4, 1, io));
+  // A working matrix of more rows, then one of more SNPs.
+  for (AlleleMatrix working : {Matrix_of({"101", "111", "111"}), Matrix_of({"1010", "1110"})}) {
+    const AlleleMatrix before = working;
+    EXPECT_FALSE(Fill_window(read, working, 1, io));
+    EXPECT_EQ(working, before);
+  }
   EXPECT_EQ(err.str(), "wrong in Fill_window!\nwrong in Fill_window!\n");
-  EXPECT_EQ(working.rows[0][2], 0);
 }
 
 }  // namespace

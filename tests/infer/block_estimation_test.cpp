@@ -21,23 +21,18 @@ TEST(HapEstimateInBlock, PhasesOnlyTheBlockColumnsByTheCommonHaplotypes) {
   // Block = columns 2..3. Subjects 1 and 2 are 11 and 22 homozygous, subject
   // 3 is 1/2 at both SNPs, subject 4 is 1/1 then 1/2. Columns 1 and 4 carry
   // values that must not move.
-  qm::RowMatrix working =
+  qm::AlleleMatrix working =
       Matrix_of({"3110", "0112", "1220", "2221", "3120", "0211", "1110", "2121"});
-  runCode(working, 0) = 7;
-  const qm::RowMatrix read = working;
-  const qm::RowWeights weights(8, 1.0f);
   qm::Reset_random();
   ConsoleCapture run;
-  ASSERT_TRUE(qm::hap_estimate_in_block(2, 3, read, working, weights, 8, run.io));
+  ASSERT_TRUE(qm::hap_estimate_in_block(2, 3, working, run.io));
   // Subject 3 takes 11/22: those haplotypes are far more frequent than 12/21.
-  EXPECT_EQ(Rows_of(working, 8), (std::vector<std::string>{"3110", "0112", "1220", "2221", "3110",
-                                                           "0221", "1110", "2121"}));
-  EXPECT_EQ(runCode(working, 0), 7);
+  EXPECT_EQ(Rows_of(working), (std::vector<std::string>{"3110", "0112", "1220", "2221", "3110",
+                                                       "0221", "1110", "2121"}));
   EXPECT_EQ(run.out.str(), "");
   EXPECT_EQ(run.err.str(), "");
   // One draw per subject: the fifth value of the generator comes next.
   EXPECT_EQ(qm::Next_rand15(), 31051);
-  EXPECT_EQ(qm::engineLoci().locusCount, 2);
 }
 
 TEST(HapEstimateInBlock, EquallyLikelyPhasingsAreDrawn) {
@@ -46,18 +41,18 @@ TEST(HapEstimateInBlock, EquallyLikelyPhasingsAreDrawn) {
   qm::Reset_random();
   const std::vector<std::vector<std::string>> expected = {{"11", "22"}, {"12", "21"}};
   for (const auto& rows : expected) {
-    qm::RowMatrix working = Matrix_of({"12", "21"});
+    qm::AlleleMatrix working = Matrix_of({"12", "21"});
     ConsoleCapture run;
-    ASSERT_TRUE(qm::hap_estimate_in_block(1, 2, working, working, {1.0f, 1.0f}, 2, run.io));
-    EXPECT_EQ(Rows_of(working, 2), rows);
+    ASSERT_TRUE(qm::hap_estimate_in_block(1, 2, working, run.io));
+    EXPECT_EQ(Rows_of(working), rows);
   }
 }
 
 TEST(HapEstimateInBlock, OneSnpBlockKeepsRowsAsTheyWere) {
-  qm::RowMatrix working = Matrix_of({"21", "12", "11", "11"});
+  qm::AlleleMatrix working = Matrix_of({"21", "12", "11", "11"});
   ConsoleCapture run;
-  ASSERT_TRUE(qm::hap_estimate_in_block(1, 1, working, working, {1, 1, 1, 1}, 4, run.io));
-  EXPECT_EQ(Rows_of(working, 4), (std::vector<std::string>{"21", "12", "11", "11"}));
+  ASSERT_TRUE(qm::hap_estimate_in_block(1, 1, working, run.io));
+  EXPECT_EQ(Rows_of(working), (std::vector<std::string>{"21", "12", "11", "11"}));
 }
 
 TEST(HapEstimateInBlock, FailuresLeaveTheMatrixUnchanged) {
@@ -73,15 +68,15 @@ TEST(HapEstimateInBlock, FailuresLeaveTheMatrixUnchanged) {
       {0, 2, 4, "", "wrong in hap_estimate_in_block!\n"},    // no column 0
       {2, 3, 4, "", "wrong in hap_estimate_in_block!\n"},    // beyond the last column
       {2, 1, 4, "", "wrong in hap_estimate_in_block!\n"},    // empty block
-      {1, 2, 9, "", "wrong in hap_estimate_in_block!\n"},    // more rows than the matrix
   };
   for (const Case& c : cases) {
-    qm::RowMatrix working = Matrix_of({"12", "21", "12", "21", "11"});
-    const qm::RowMatrix before = working;
+    std::vector<std::string> rows = {"12", "21", "12", "21", "11"};
+    rows.resize(c.m);
+    qm::AlleleMatrix working = Matrix_of(rows);
+    const qm::AlleleMatrix before = working;
     ConsoleCapture run;
-    EXPECT_FALSE(qm::hap_estimate_in_block(c.first, c.last, before, working,
-                                           qm::RowWeights(5, 1.0f), c.m, run.io));
-    EXPECT_EQ(working.rows, before.rows);
+    EXPECT_FALSE(qm::hap_estimate_in_block(c.first, c.last, working, run.io));
+    EXPECT_EQ(working, before);
     EXPECT_EQ(run.out.str(), c.out);
     EXPECT_EQ(run.err.str(), c.err);
   }
@@ -99,14 +94,13 @@ TEST(PickBest, ChoosesAmongWeightsAtLeastThresholdTimesBest) {
       {1.0, {0, 1, 6, 7}},  // only the largest
       {2.0, {0, 1, 6, 7}},  // above 1 counts as 1
   };
-  qm::engineLoci().locusCount = 0;
   for (const Case& c : cases) {
     std::vector<qm::InstancePtr> store;
     for (double w : {0.5, 0.5, 0.25, 0.25, 0.25, 0.25}) {
-      store.push_back(qm::New_instance(1, 0.0, w, nullptr));
+      store.push_back(qm::New_instance(1, 0.0, w, nullptr, 0));
     }
-    store.push_back(qm::New_instance(2, 0.0, 1.0, nullptr));
-    store.push_back(qm::New_instance(2, 0.0, 1.0, nullptr));
+    store.push_back(qm::New_instance(2, 0.0, 1.0, nullptr, 0));
+    store.push_back(qm::New_instance(2, 0.0, 1.0, nullptr, 0));
     qm::Reset_random();
     std::vector<size_t> choice;
     EXPECT_EQ(qm::Pick_best(store, c.threshold, choice), 4u);

@@ -22,15 +22,15 @@ TEST(HandleMissing2, CompletesFromTheOtherRowsAndCarriesCodeThree) {
   // At SNP 2 the typed rows give p = (2 + 4) / 10 (a 3 adds 4); EM then
   // settles the missing row on 11, the haplotype of three rows, over 12.
   const std::vector<std::string> rows = {"112", "112", "112", "122", "102", "132"};
-  const qm::RowMatrix read = Matrix_of(rows);
-  qm::RowMatrix working = qm::Make_working_matrix(read, 6);
+  const qm::AlleleMatrix read = Matrix_of(rows);
+  qm::AlleleMatrix working = read;
   const auto dir = qmtest::Scratch_dir("em_completion_small");
   const std::string name = (dir / "in.ind").string();
   ConsoleCapture capture;
-  ASSERT_TRUE(qm::Handle_missing2(read, working, qm::RowWeights(6, 1.0f), 6, 3, name, capture.io));
-  EXPECT_EQ(Rows_of(working, 6),
+  ASSERT_TRUE(qm::Handle_missing2(read, working, name, capture.io));
+  EXPECT_EQ(Rows_of(working),
             (std::vector<std::string>{"112", "112", "112", "122", "112", "132"}));
-  EXPECT_EQ(Rows_of(read, 6), rows);
+  EXPECT_EQ(Rows_of(read), rows);
   EXPECT_EQ(qmtest::Read_file(name), "112\n112\n112\n122\n112\n132\n//");
   // (499.5e6 - 3 x 3) / 44 = 11352272.5...; three loci print no culling lines.
   EXPECT_EQ(
@@ -49,7 +49,6 @@ TEST(HandleMissing2, CompletesFromTheOtherRowsAndCarriesCodeThree) {
           "output file " +
           name + "\n");
   EXPECT_EQ(capture.err.str(), "");
-  EXPECT_EQ(qm::engineLoci().locusCount, 0);
 }
 
 TEST(HandleMissing2, SnpMissingInEveryRowIsDrawnPerRow) {
@@ -57,14 +56,14 @@ TEST(HandleMissing2, SnpMissingInEveryRowIsDrawnPerRow) {
   // keep weight 0.5 (the culling after the fourth SNP removes neither). The
   // candidates are allele 2 then allele 1; the draws 16838, 5758 and 10113
   // pick candidates 1, 0 and 0.
-  const qm::RowMatrix read = Matrix_of({"11101", "11101", "11101"});
-  qm::RowMatrix working = qm::Make_working_matrix(read, 3);
+  const qm::AlleleMatrix read = Matrix_of({"11101", "11101", "11101"});
+  qm::AlleleMatrix working = read;
   const auto dir = qmtest::Scratch_dir("em_completion_drawn");
   const std::string name = (dir / "x.ind").string();
   qm::Reset_random();
   ConsoleCapture capture;
-  ASSERT_TRUE(qm::Handle_missing2(read, working, qm::RowWeights(3, 1.0f), 3, 5, name, capture.io));
-  EXPECT_EQ(Rows_of(working, 3), (std::vector<std::string>{"11111", "11121", "11121"}));
+  ASSERT_TRUE(qm::Handle_missing2(read, working, name, capture.io));
+  EXPECT_EQ(Rows_of(working), (std::vector<std::string>{"11111", "11121", "11121"}));
   EXPECT_EQ(qmtest::Read_file(name), "11111\n11121\n11121\n//");
   EXPECT_NE(capture.out.str().find("\nRare haplotype assignments are culled every 5 loci\n"
                                    "Thresholds for trimming\n"
@@ -75,31 +74,31 @@ TEST(HandleMissing2, SnpMissingInEveryRowIsDrawnPerRow) {
 }
 
 TEST(HandleMissing2, FailuresLeaveTheWorkingMatrixUnchanged) {
-  const qm::RowMatrix read = Matrix_of({"10", "12"});
   const auto dir = qmtest::Scratch_dir("em_completion_failures");
   struct Case {
     const char* what;
-    uint32_t m;
-    uint32_t n;
+    qm::AlleleMatrix read;
+    qm::AlleleMatrix working;
     std::string name;
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"unwritable file", 2, 2, (dir / "missing" / "x.ind").string(),
-       "Error opening output file\n"},
-      {"more SNPs than the rows hold", 2, 3, (dir / "x.ind").string(),
-       "wrong in Handle_missing2!\n"},
-      {"more rows than the matrix", 9, 2, (dir / "x.ind").string(), "wrong in Handle_missing2!\n"},
-      {"no row", 0, 2, (dir / "x.ind").string(), "Insufficient memory\n"},
+      {"unwritable file", Matrix_of({"10", "12"}), Matrix_of({"10", "12"}),
+       (dir / "missing" / "x.ind").string(), "Error opening output file\n"},
+      {"working matrix of more SNPs", Matrix_of({"10", "12"}), Matrix_of({"101", "121"}),
+       (dir / "x.ind").string(), "wrong in Handle_missing2!\n"},
+      {"working matrix of more rows", Matrix_of({"10", "12"}), Matrix_of({"10", "12", "11"}),
+       (dir / "x.ind").string(), "wrong in Handle_missing2!\n"},
+      {"no row", qm::AlleleMatrix(0, 2), qm::AlleleMatrix(0, 2), (dir / "x.ind").string(),
+       "Insufficient memory\n"},
   };
   for (const Case& c : cases) {
-    qm::RowMatrix working = qm::Make_working_matrix(read, 2);
-    const qm::RowMatrix before = working;
+    const qm::AlleleMatrix& read = c.read;
+    qm::AlleleMatrix working = c.working;
+    const qm::AlleleMatrix before = working;
     ConsoleCapture capture;
-    EXPECT_FALSE(
-        qm::Handle_missing2(read, working, qm::RowWeights(2, 1.0f), c.m, c.n, c.name, capture.io))
-        << c.what;
-    EXPECT_EQ(working.rows, before.rows) << c.what;
+    EXPECT_FALSE(qm::Handle_missing2(read, working, c.name, capture.io)) << c.what;
+    EXPECT_EQ(working, before) << c.what;
     // An output file that cannot be made is first named with the reason.
     const std::string expected =
         std::string(c.err) == "Error opening output file\n"

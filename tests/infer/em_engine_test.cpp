@@ -17,15 +17,15 @@ using qm::InstanceStore;
 // each subject is given as its first and second allele strings ('0' missing).
 InstanceStore Load_subjects(const std::vector<std::pair<std::string, std::string>>& subjects) {
   const size_t locusCount = subjects.empty() ? 0 : subjects[0].first.size();
-  qm::engineLoci().locusCount = static_cast<int32_t>(locusCount);
-  qm::engineLoci().phasedCount = 0;
   InstanceStore store;
+  store.locusCount = static_cast<int32_t>(locusCount);
+  store.phasedCount = 0;
   uint64_t key = 1;
   for (const auto& [first, second] : subjects) {
     for (const std::string* text : {&first, &second}) {
       std::vector<int8_t> alleles;
       for (char c : *text) alleles.push_back(static_cast<int8_t>(c - '0'));
-      store.subjectOrdered.push_back(qm::New_instance(key, 0.0, 1.0, alleles.data()));
+      store.subjectOrdered.push_back(qm::New_instance(key, 0.0, 1.0, alleles.data(), locusCount));
     }
     ++key;
   }
@@ -33,9 +33,11 @@ InstanceStore Load_subjects(const std::vector<std::pair<std::string, std::string
   return store;
 }
 
-std::string Phased(const qm::HaplotypeInstance& instance) {
+// The phased alleles of an instance; every instance of the tests' stores is
+// phased as far as its alleles go once the loci are added.
+std::string Phased(const qm::HaplotypeInstance& instance, int32_t phased) {
   std::string text;
-  for (int32_t i = 0; i < qm::engineLoci().phasedCount; ++i) {
+  for (int32_t i = 0; i < phased; ++i) {
     text += static_cast<char>('0' + instance.alleles[static_cast<size_t>(i)]);
   }
   return text;
@@ -45,7 +47,8 @@ std::string Phased(const qm::HaplotypeInstance& instance) {
 std::vector<std::string> Assignments(const InstanceStore& store) {
   std::vector<std::string> pairs;
   for (size_t i = 0; i + 1 < store.subjectOrdered.size(); i += 2) {
-    pairs.push_back(Phased(*store.subjectOrdered[i]) + "," + Phased(*store.subjectOrdered[i + 1]));
+    pairs.push_back(Phased(*store.subjectOrdered[i], store.phasedCount) + "," +
+                    Phased(*store.subjectOrdered[i + 1], store.phasedCount));
   }
   return pairs;
 }
@@ -75,7 +78,7 @@ TEST(AddLocus, HeterozygousSplitsOnlyAfterPrefixesDifferThenMissingGivesEightInO
             (std::vector<std::string>{"112,221", "111,222", "112,222", "111,221", "122,211",
                                       "121,212", "122,212", "121,211"}));
   EXPECT_EQ(Weights(store), std::vector<double>(8, 0.125));
-  EXPECT_EQ(qm::engineLoci().phasedCount, 3);
+  EXPECT_EQ(store.phasedCount, 3);
   // No more loci to add.
   EXPECT_EQ(qm::Add_locus(store), 0u);
   EXPECT_EQ(store.subjectOrdered.size(), 16u);
@@ -211,7 +214,7 @@ TEST(EmStep, FirstIterationNeverStopsTheLoop) {
 TEST(PhaseLoci, WorkedExampleKeepsBothAssignmentsAndListsHaplotypesByFrequency) {
   InstanceStore store = Load_subjects({{"11", "11"}, {"22", "22"}, {"11", "22"}});
   ASSERT_TRUE(qm::Phase_loci(store, qm::LocusKind::kGenotype));
-  EXPECT_EQ(qm::engineLoci().phasedCount, 2);
+  EXPECT_EQ(store.phasedCount, 2);
   EXPECT_EQ(Assignments(store), (std::vector<std::string>{"11,11", "22,22", "11,22", "12,21"}));
   EXPECT_EQ(Weights(store)[0], 1.0);  // a homozygous subject keeps weight 1
 
@@ -219,10 +222,10 @@ TEST(PhaseLoci, WorkedExampleKeepsBothAssignmentsAndListsHaplotypesByFrequency) 
   ASSERT_EQ(distinct.size(), 4u);
   EXPECT_EQ(qm::Count_distinct(store), 4u);
   // 11 and 22 sum the same weights in the same order: equal, haplotype order.
-  EXPECT_EQ(Phased(*distinct[0]), "11");
-  EXPECT_EQ(Phased(*distinct[1]), "22");
-  EXPECT_EQ(Phased(*distinct[2]), "12");
-  EXPECT_EQ(Phased(*distinct[3]), "21");
+  EXPECT_EQ(Phased(*distinct[0], 2), "11");
+  EXPECT_EQ(Phased(*distinct[1], 2), "22");
+  EXPECT_EQ(Phased(*distinct[2], 2), "12");
+  EXPECT_EQ(Phased(*distinct[3], 2), "21");
   EXPECT_NEAR(distinct[0]->frequency, 0.5, 1e-15);
   EXPECT_EQ(distinct[0]->frequency, distinct[1]->frequency);
   // The first instance of each run represents it: subject 1's.
@@ -251,8 +254,7 @@ TEST(PhaseLoci, CullsAfterFourLociNotBefore) {
 
 TEST(PhaseLoci, EmptyStoreFailsAndNoLociSucceeds) {
   InstanceStore empty;
-  qm::engineLoci().locusCount = 3;
-  qm::engineLoci().phasedCount = 0;
+  empty.locusCount = 3;
   EXPECT_FALSE(qm::Phase_loci(empty, qm::LocusKind::kGenotype));
   InstanceStore none = Load_subjects({{"", ""}});
   EXPECT_TRUE(qm::Phase_loci(none, qm::LocusKind::kGenotype));
@@ -267,15 +269,15 @@ struct Assignment {
   double freqB;
 };
 InstanceStore Store_of(const std::vector<Assignment>& assignments) {
-  qm::engineLoci().locusCount = 1;
-  qm::engineLoci().phasedCount = 1;
   InstanceStore store;
+  store.locusCount = 1;
+  store.phasedCount = 1;
   for (const Assignment& a : assignments) {
     const int8_t one = 1;
     const int8_t two = 2;
     const bool same = a.freqA == a.freqB;
-    store.subjectOrdered.push_back(qm::New_instance(a.key, a.freqA, 1.0, &one));
-    store.subjectOrdered.push_back(qm::New_instance(a.key, a.freqB, 1.0, same ? &one : &two));
+    store.subjectOrdered.push_back(qm::New_instance(a.key, a.freqA, 1.0, &one, 1));
+    store.subjectOrdered.push_back(qm::New_instance(a.key, a.freqB, 1.0, same ? &one : &two, 1));
   }
   qm::Sort_by_prefix(store);
   return store;
@@ -346,16 +348,14 @@ TEST(Compare, PrefixIsSignedLexicographicOverPhasedLociOnly) {
       {with({{2, -1}}), base, 20, -1},         // signed: -1 < 2
       {base, with({{3, 2}}), 20, -1},         {base, base, 20, 0},
   };
-  qm::engineLoci().locusCount = 20;
   for (const Case& c : cases) {
-    qm::engineLoci().phasedCount = c.phased;
-    auto a = qm::New_instance(1, 0.0, 1.0, c.a.data());
-    auto b = qm::New_instance(2, 0.0, 1.0, c.b.data());
-    EXPECT_EQ(qm::Compare_prefix(*a, *b), c.expected) << c.phased;
-    EXPECT_EQ(qm::Compare_prefix(*b, *a), -c.expected) << c.phased;
+    auto a = qm::New_instance(1, 0.0, 1.0, c.a.data(), 20);
+    auto b = qm::New_instance(2, 0.0, 1.0, c.b.data(), 20);
+    EXPECT_EQ(qm::Compare_prefix(*a, *b, c.phased), c.expected) << c.phased;
+    EXPECT_EQ(qm::Compare_prefix(*b, *a, c.phased), -c.expected) << c.phased;
   }
-  auto big = qm::New_instance(1, 0.3, 1.0, nullptr);
-  auto small = qm::New_instance(1, 0.2, 1.0, nullptr);
+  auto big = qm::New_instance(1, 0.3, 1.0, nullptr, 20);
+  auto small = qm::New_instance(1, 0.2, 1.0, nullptr, 20);
   EXPECT_EQ(qm::Compare_freq(*big, *small), -1);
   EXPECT_EQ(qm::Compare_freq(*small, *big), 1);
   EXPECT_EQ(qm::Compare_freq(*big, *big), 0);

@@ -178,9 +178,8 @@ TEST(EngineAgainstReference, SameAssignmentsWeightsAndFrequencies) {
     }
     Reference reference;
     reference.loci = loci;
-    qm::engineLoci().locusCount = static_cast<int32_t>(loci);
-    qm::engineLoci().phasedCount = 0;
     qm::InstanceStore store;
+    store.locusCount = static_cast<int32_t>(loci);
     for (size_t s = 0; s < subjects; ++s) {
       std::vector<int8_t> first = founders[static_cast<size_t>(random.Next(3))];
       std::vector<int8_t> second = haploid ? first : founders[static_cast<size_t>(random.Next(3))];
@@ -195,8 +194,8 @@ TEST(EngineAgainstReference, SameAssignmentsWeightsAndFrequencies) {
       }
       reference.slots.push_back({s + 1, 0.0, 1.0, first});
       reference.slots.push_back({s + 1, 0.0, 1.0, second});
-      store.subjectOrdered.push_back(qm::New_instance(s + 1, 0.0, 1.0, first.data()));
-      store.subjectOrdered.push_back(qm::New_instance(s + 1, 0.0, 1.0, second.data()));
+      store.subjectOrdered.push_back(qm::New_instance(s + 1, 0.0, 1.0, first.data(), loci));
+      store.subjectOrdered.push_back(qm::New_instance(s + 1, 0.0, 1.0, second.data(), loci));
     }
     reference.Phase(haploid);
     ASSERT_TRUE(

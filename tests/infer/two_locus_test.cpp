@@ -15,53 +15,49 @@ namespace {
 using qmtest::Matrix_of;
 using qmtest::ConsoleCapture;
 
-float D_prime(const std::vector<std::string>& rows, uint32_t m, ConsoleCapture& capture) {
-  const qm::RowMatrix working = Matrix_of(rows);
-  return qm::Count_D_geno(working, qm::RowWeights(rows.size(), 1.0f), m, 1, 2, capture.io);
+float D_prime(const std::vector<std::string>& rows, ConsoleCapture& capture) {
+  const qm::AlleleMatrix working = Matrix_of(rows);
+  return qm::Count_D_geno(working, qm::RowWeights(rows.size(), 1.0f), 1, 2, capture.io);
 }
 
 TEST(CountDGeno, ValuesFromEstimatedTwoLocusFrequencies) {
   struct Case {
     const char* what;
     std::vector<std::string> rows;  // rows 2i and 2i+1: subject i
-    uint32_t m;
     float expected;
     float tolerance;
   };
   const std::vector<Case> cases = {
       // Only 1-1 and 2-2 occur: D equals its bound exactly. The odd seventh
       // row belongs to no subject and is left out.
-      {"complete", {"11", "11", "22", "22", "11", "11", "21"}, 7, 1.0f, 0.0f},
+      {"complete", {"11", "11", "22", "22", "11", "11", "21"}, 1.0f, 0.0f},
       // Each haplotype 0.25: D = 0.
-      {"independent", {"11", "11", "12", "12", "21", "21", "22", "22"}, 8, 0.0f, 0.0f},
+      {"independent", {"11", "11", "12", "12", "21", "21", "22", "22"}, 0.0f, 0.0f},
       // f11 = 0.2, f12 = 0.4, f21 = 0.2, f22 = 0.2: D = -0.04 against the
       // negative bound min(0.6 x 0.4, 0.4 x 0.6) = 0.24.
       {"negative",
        {"12", "12", "12", "12", "21", "21", "11", "11", "22", "22"},
-       10,
        1.0f / 6.0f,
        1e-6f},
       // The doubly heterozygous subject is phased 11/22 by the others.
-      {"phased by EM", {"11", "11", "22", "22", "12", "21"}, 6, 1.0f, 1e-6f},
+      {"phased by EM", {"11", "11", "22", "22", "12", "21"}, 1.0f, 1e-6f},
       // Every subject doubly heterozygous: both phasings stay at 0.5, D = 0.
-      {"all double heterozygotes", {"11", "22", "12", "21", "21", "12"}, 6, 0.0f, 0.0f},
+      {"all double heterozygotes", {"11", "22", "12", "21", "21", "12"}, 0.0f, 0.0f},
       // SNP b monomorphic: the bound is 0.
-      {"monomorphic", {"11", "21", "21", "21"}, 4, 0.0f, 0.0f},
+      {"monomorphic", {"11", "21", "21", "21"}, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {
     ConsoleCapture capture;
-    EXPECT_NEAR(D_prime(c.rows, c.m, capture), c.expected, c.tolerance) << c.what;
+    EXPECT_NEAR(D_prime(c.rows, capture), c.expected, c.tolerance) << c.what;
     EXPECT_EQ(capture.out.str() + capture.err.str(), "") << c.what;
-    EXPECT_EQ(qm::engineLoci().locusCount, 0);
   }
 }
 
 TEST(CountDGeno, FailuresReportAndReturnTheirValue) {
-  const qm::RowMatrix working = Matrix_of({"11", "22", "12", "21"});
   struct Case {
     const char* what;
     qm::RowWeights weights;
-    uint32_t m;
+    uint32_t m;  // rows of the matrix
     uint32_t a;
     uint32_t b;
     float expected;
@@ -77,7 +73,10 @@ TEST(CountDGeno, FailuresReportAndReturnTheirValue) {
   };
   for (const Case& c : cases) {
     ConsoleCapture capture;
-    EXPECT_EQ(qm::Count_D_geno(working, c.weights, c.m, c.a, c.b, capture.io), c.expected)
+    std::vector<std::string> rows = {"11", "22", "12", "21"};
+    rows.resize(c.m);
+    const qm::AlleleMatrix working = Matrix_of(rows);
+    EXPECT_EQ(qm::Count_D_geno(working, c.weights, c.a, c.b, capture.io), c.expected)
         << c.what;
     EXPECT_EQ(capture.out.str(), c.out) << c.what;
     EXPECT_EQ(capture.err.str(), c.err) << c.what;

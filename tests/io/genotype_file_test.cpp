@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/matrix_fixtures.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,8 +23,11 @@ struct CodingCase {
 
 TEST(CodeAllele, CodesAndLocksEachLocus) {
   const std::vector<CodingCase> cases = {
-      // 0 first: the locus is numeric for good, so a letter is an error.
-      {"numeric lock at 0", "0120A", {0, 1, 2, 0, -1}, qm::kCodingNumeric},
+      // 1 first: the locus is numeric for good, so a letter is an error.
+      {"numeric lock at 1", "01200A", {0, 1, 2, 0, 0, -1}, qm::kCodingNumeric},
+      // 0 is missing in both codings and decides nothing: letters may follow.
+      {"0 decides nothing", "000AGA", {0, 0, 0, 1, 2, 1}, qm::kCodingLetters},
+      {"only 0 leaves the coding open", "00", {0, 0}, qm::kCodingUnknown},
       // N first: lettered with nothing known; the first real letter is allele 1.
       {"N then letters", "NGAGC", {0, 1, 2, 1, -1}, qm::kCodingLetters},
       // A met first: A G, G A, G G give 1 2, 2 1, 2 2; C is a third letter.
@@ -51,6 +55,7 @@ TEST(DecodeAllele, GivesTheInputCharacters) {
                          qm::DecodeAllele(2, letters)}),
             " GT");
   EXPECT_EQ(qm::DecodeAllele(1, unseen), '?');
+  EXPECT_EQ(qm::DecodeAllele(0, unseen), '0');  // a locus that only ever held 0 0
 }
 
 TEST(CountFields, CountsTheFirstLineAndRewinds) {
@@ -69,35 +74,26 @@ TEST(CountFields, CountsTheFirstLineAndRewinds) {
   }
 }
 
-TEST(ReadSubject, FillsBothInstancesAndReportsTheEnds) {
-  qm::engineLoci().locusCount = 2;
+TEST(ReadSubject, FillsBothAlleleRowsAndReportsTheEnds) {
   std::vector<AlleleTable> tables(2);
   std::ostringstream out, err;
   std::istringstream none;
   qm::Console io(none, out, err);
 
   std::istringstream in("id7 A G\n2 2\n   \n");
-  std::string identifier;
-  qm::InstancePtr first, second;
-  ASSERT_EQ(qm::ReadSubject(in, tables, 7, identifier, first, second, io), qm::SubjectRead::kRead);
-  EXPECT_EQ(identifier, "id7");
-  ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->subjectKey, 7u);
-  EXPECT_EQ(second->subjectKey, 7u);
-  EXPECT_EQ(first->frequency, 0.0);
-  EXPECT_EQ(first->weight, 1.0);
-  EXPECT_EQ(second->weight, 1.0);
-  EXPECT_EQ(first->alleles, (std::vector<int8_t>{1, 2}));
-  EXPECT_EQ(second->alleles, (std::vector<int8_t>{2, 2}));
+  qm::SubjectRecord record;
+  ASSERT_EQ(qm::ReadSubject(in, tables, record, io), qm::SubjectRead::kRead);
+  EXPECT_EQ(record.identifier, "id7");
+  EXPECT_EQ(record.first, (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(record.second, (std::vector<uint8_t>{2, 2}));
   // Only blanks left: the end of the data, silently.
-  EXPECT_EQ(qm::ReadSubject(in, tables, 8, identifier, first, second, io), qm::SubjectRead::kEnd);
+  EXPECT_EQ(qm::ReadSubject(in, tables, record, io), qm::SubjectRead::kEnd);
   EXPECT_EQ(err.str(), "");
 
   // A stream that fails before its end cannot give an identifier.
   std::istringstream broken("id8 1 1 1 1\n");
   broken.setstate(std::ios::failbit);
-  EXPECT_EQ(qm::ReadSubject(broken, tables, 8, identifier, first, second, io),
-            qm::SubjectRead::kBadIdentifier);
+  EXPECT_EQ(qm::ReadSubject(broken, tables, record, io), qm::SubjectRead::kBadIdentifier);
   EXPECT_EQ(err.str(), "Error while reading subject identifier\n");
 }
 
@@ -110,14 +106,16 @@ class ReadGenotypeFileTest : public ::testing::Test {
     const auto path = dir_ / "input.txt";
     qmtest::Write_file(path, text);
     qm::Console io(in_, out_, err_);
-    return qm::ReadGenotypeFile(path.string(), matrix_, m_, n_, io);
+    return qm::ReadGenotypeFile(path.string(), data_, io);
   }
+
+  // The allele rows read, as digits.
+  std::vector<std::string> Rows() const { return qmtest::Rows_of(data_.alleles); }
 
   std::filesystem::path dir_;
   std::istringstream in_;
   std::ostringstream out_, err_;
-  qm::RowMatrix matrix_;
-  uint32_t m_ = 99, n_ = 99;
+  qm::GenotypeData data_;
 };
 
 TEST_F(ReadGenotypeFileTest, CodesLociSkipsBadSubjectsAndIgnoresLayout) {
@@ -131,17 +129,21 @@ TEST_F(ReadGenotypeFileTest, CodesLociSkipsBadSubjectsAndIgnoresLayout) {
       "s6\nA\nG 1\n1 00 TT\n"  // one record over four lines
       "s7 AA 11 00 CC s8 GG 22 11 TC\n";  // two records on one line
   ASSERT_TRUE(Read(text));
-  EXPECT_EQ(m_, 12u);
-  EXPECT_EQ(n_, 4u);
-  const std::vector<std::vector<int32_t>> expected = {
-      {0, 1, 1, 0, 0}, {0, 2, 1, 0, 0},  // s1
-      {0, 2, 1, 1, 1}, {0, 1, 2, 2, 2},  // s2
-      {0, 0, 2, 0, 2}, {0, 0, 2, 0, 1},  // s5 in the rows after s2
-      {0, 1, 1, 0, 2}, {0, 2, 1, 0, 2},  // s6
-      {0, 1, 1, 0, 1}, {0, 1, 1, 0, 1},  // s7
-      {0, 2, 2, 1, 2}, {0, 2, 2, 1, 1},  // s8
+  EXPECT_EQ(data_.alleles.haplotypeCount(), 12u);
+  EXPECT_EQ(data_.alleles.snpCount(), 4u);
+  const std::vector<std::string> expected = {
+      "1100", "2100",  // s1
+      "2111", "1222",  // s2
+      "0202", "0201",  // s5 in the rows after s2
+      "1102", "2102",  // s6
+      "1101", "1101",  // s7
+      "2212", "2211",  // s8
   };
-  EXPECT_EQ(matrix_.rows, expected);
+  EXPECT_EQ(Rows(), expected);
+  EXPECT_EQ(data_.identifiers, (std::vector<std::string>{"s1", "s2", "s5", "s6", "s7", "s8"}));
+  ASSERT_EQ(data_.snps.size(), 4u);
+  EXPECT_EQ(data_.snps[3].name, "L4");
+  EXPECT_EQ(data_.tables[3].firstLetter, 'C');
   EXPECT_EQ(out_.str(),
             "\nLocus names read from input file: L1 L2 L3 L4\n"
             "Subjects read from data file    :          6\n"
@@ -154,24 +156,23 @@ TEST_F(ReadGenotypeFileTest, CodesLociSkipsBadSubjectsAndIgnoresLayout) {
             "Skipping this subject(s4)\n");
 }
 
-TEST_F(ReadGenotypeFileTest, FewSubjectsStillHaveTheRunCodeRows) {
-  matrix_.rows.assign(9, std::vector<int32_t>(3, 7));
-  ASSERT_TRUE(Read("a b\nonly 1 2 2 2\n"));
-  EXPECT_EQ(m_, 2u);
-  const std::vector<std::vector<int32_t>> expected = {{0, 1, 2}, {0, 2, 2}, {0}, {0}};
-  EXPECT_EQ(matrix_.rows, expected);
+TEST_F(ReadGenotypeFileTest, LettersAfterAFirstMissingGenotypeAreRead) {
+  // The first subject is missing at locus 1: every later subject is still read.
+  ASSERT_TRUE(Read("L1 L2\ns1 0 0 A A\ns2 C T A G\ns3 T T G G\n"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"01", "01", "11", "22", "22", "22"}));
+  EXPECT_EQ(err_.str(), "");
+  EXPECT_EQ(data_.tables[0].mode, qm::kCodingLetters);
 }
 
 TEST_F(ReadGenotypeFileTest, CutRecordAndMissingFileFail) {
-  matrix_.rows.assign(4, std::vector<int32_t>(1, 5));
+  ASSERT_TRUE(Read("a b\nonly 1 2 2 2\n"));
   EXPECT_FALSE(Read("L1 L2\ns1 1 1 2 2\ns2 1 2 1\n"));
   EXPECT_EQ(err_.str(), "Couldn't read locus 2\nExiting on data input error\n");
-  EXPECT_EQ(matrix_.rows, std::vector<std::vector<int32_t>>(4, std::vector<int32_t>(1, 5)));
-  EXPECT_EQ(m_, 99u);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"12", "22"}));  // the earlier data stay
 
   err_.str("");
   qm::Console io(in_, out_, err_);
-  EXPECT_FALSE(qm::ReadGenotypeFile((dir_ / "absent.txt").string(), matrix_, m_, n_, io));
+  EXPECT_FALSE(qm::ReadGenotypeFile((dir_ / "absent.txt").string(), data_, io));
   EXPECT_EQ(err_.str(), "Couldn't open input file\n");
 }
 

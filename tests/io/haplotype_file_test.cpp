@@ -10,7 +10,8 @@ namespace {
 
 struct ReadResult {
   bool ok = false;
-  RowMatrix read;
+  AlleleMatrix read;
+  SnpRecords snps;
   uint32_t m = 0;
   uint32_t n = 0;
   std::string out;
@@ -24,14 +25,18 @@ ReadResult Read_text(const std::string& text, const std::string& name = "hap.txt
   std::ostringstream out, err;
   Console io(in, out, err);
   ReadResult result;
-  result.ok = ReadHaplotypeFile((dir / name).string(), result.read, result.m, result.n, io);
+  result.ok = ReadHaplotypeFile((dir / name).string(), result.read, result.snps, io);
+  result.m = result.read.haplotypeCount();
+  result.n = result.read.snpCount();
   result.out = out.str();
   result.err = err.str();
   return result;
 }
 
 std::vector<int32_t> Row(const ReadResult& r, uint32_t row) {
-  return std::vector<int32_t>(r.read.rows[row].begin() + 1, r.read.rows[row].end());
+  std::vector<int32_t> codes;
+  for (uint32_t j = 1; j <= r.n; ++j) codes.push_back(r.read.cell(row, j));
+  return codes;
 }
 
 TEST(HaplotypeFile, ReadsHeaderLabelsSeparatorsAndTerminator) {
@@ -42,8 +47,9 @@ TEST(HaplotypeFile, ReadsHeaderLabelsSeparatorsAndTerminator) {
   EXPECT_EQ(Row(r, 0), (std::vector<int32_t>{1, 2, 1, 1}));
   EXPECT_EQ(Row(r, 1), (std::vector<int32_t>{2, 2, 0, 1}));
   EXPECT_EQ(Row(r, 2), (std::vector<int32_t>{1, 2, 1, 1}));
-  EXPECT_EQ(r.read.rows[0][0], 1);  // one missing allele
-  ASSERT_GE(r.read.rows.size(), 4u);  // run-code rows padded
+  ASSERT_EQ(r.snps.size(), 4u);  // the header names the SNPs
+  EXPECT_EQ(r.snps[0].name, "SNP1");
+  EXPECT_EQ(r.snps[3].name, "SNP4");
   EXPECT_EQ(r.out,
             "number of HAPLOTYPE is 3\nnumber of SNP is 4\n"
             "missing data are 1, counting for 0.0833333 of total.\n");
@@ -83,7 +89,6 @@ TEST(HaplotypeFile, GrammarCases) {
 TEST(HaplotypeFile, CountsZeroAndThreeAsMissing) {
   const ReadResult r = Read_text("1 0 2 1\n2,1,3,1\n");
   ASSERT_TRUE(r.ok);
-  EXPECT_EQ(r.read.rows[0][0], 2);
   EXPECT_NE(r.out.find("missing data are 2, counting for 0.25 of total."), std::string::npos);
 }
 
@@ -113,9 +118,9 @@ TEST(HaplotypeFile, MissingFileOrFolderCannotBeOpened) {
     std::istringstream in;
     std::ostringstream out, err;
     Console io(in, out, err);
-    RowMatrix read;
-    uint32_t m = 9, n = 9;
-    EXPECT_FALSE(ReadHaplotypeFile(name, read, m, n, io));
+    AlleleMatrix read;
+    SnpRecords snps;
+    EXPECT_FALSE(ReadHaplotypeFile(name, read, snps, io));
     EXPECT_EQ(out.str(), "can not open " + name + " for input!\n");
   }
 }
@@ -125,6 +130,9 @@ TEST(HaplotypeFile, ReadsItsOwnOutputBack) {
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.m, 3u);
   EXPECT_EQ(Row(r, 2), (std::vector<int32_t>{0, 3, 1, 2}));
+  // Without a header the SNPs have records without names.
+  ASSERT_EQ(r.snps.size(), 4u);
+  EXPECT_EQ(r.snps[1].name, "");
 }
 
 }  // namespace

@@ -40,12 +40,11 @@ TEST(FuzzRegression, SnpsWithoutAHaplotypeStopAtTheFilter) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
-  RowMatrix read;
-  uint32_t m = 9, n = 9;
-  ASSERT_TRUE(ReadHaplotypeFile(path, read, m, n, io));
-  EXPECT_EQ(m, 0u);
-  EXPECT_EQ(n, 4u);
-  EXPECT_EQ(read.rows.at(0).at(0), 0);
+  AlleleMatrix read;
+  SnpRecords snps;
+  ASSERT_TRUE(ReadHaplotypeFile(path, read, snps, io));
+  EXPECT_EQ(read.haplotypeCount(), 0u);
+  EXPECT_EQ(read.snpCount(), 4u);
 
   for (const char* definition : {"-D1", "-D2", "-D3", "-D4"}) {
     SCOPED_TRACE(definition);

@@ -164,13 +164,13 @@ const std::vector<Case>& Option_and_prompt_cases() {
        "option -B: the value -4e38 is out of range\n", "", ""},
       {"-T beyond 32 bits", kFourRows, With_input({"-T-99999999999"}), "", 0, "",
        "option -T: the value -99999999999 is out of range\n", "", ""},
-      // -Dabc counts as 0 in both passes: the block definition is asked for
-      // before reading and again after the filter.
+      // -Dabc counts as not given: the block definition is asked for once,
+      // before reading, and the answer stands.
       {"-Dabc asks for the block definition", kFourRows,
-       With_input({"-T2", "-Dabc", "-H1", "-S1", "-M0.05", "-B0.8"}), "4 4", 1,
+       With_input({"-T2", "-Dabc", "-H1", "-S1", "-M0.05", "-B0.8"}), "4", 1,
        "Type 1 2 3 or 4:number of HAPLOTYPE is 4\nnumber of SNP is 4\n"
        "missing data are 0, counting for 0 of total.\nfiltered index file:in.txt.fil\n"
-       "\nHow to define a block:\n",
+       "step:1\n",
        "", "1 2 3 4 ", kFourRowsPro},
       {"-Dabc at the end of the input", kFourRows,
        With_input({"-T2", "-Dabc", "-H1", "-S1", "-M0.05", "-B0.8"}), "", 0, "Type 1 2 3 or 4:",

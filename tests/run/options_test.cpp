@@ -20,9 +20,8 @@ Parsed Parse(const std::vector<std::string>& args) {
   Parsed parsed;
   std::vector<std::string> all = {"quillmark"};
   all.insert(all.end(), args.begin(), args.end());
-  First_pass(all, parsed.run, io);
-  parsed.meanLdGiven = Second_pass(all, parsed.run);
-  Third_scan(all, parsed.run);
+  Read_command_line(all, parsed.run, io);
+  parsed.meanLdGiven = parsed.run.meanLdGiven;
   parsed.out = out.str();
   return parsed;
 }
@@ -64,6 +63,7 @@ TEST(Options, ThresholdAdjustmentsAreMadeInDoubleAndStoredAsFloat) {
   EXPECT_EQ(p.run.alpha, 0.8f);
   EXPECT_EQ(p.run.tagThreshold, 0.9f);
   EXPECT_TRUE(p.meanLdGiven);
+  EXPECT_EQ(p.run.meanLdAsGiven, 0.8f);  // what the report states as Alpha under definition 2
   EXPECT_FALSE(Parse({"-A0.8"}).meanLdGiven);
 }
 

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "run/report.h"
+#include "support/matrix_fixtures.h"
 #include "support/test_support.h"
 
 namespace qm {
@@ -16,48 +17,47 @@ class Report : public ::testing::Test {
   std::filesystem::path dir = qmtest::Scratch_dir("report");
 };
 
-std::unique_ptr<BlockRecord> Block(uint32_t first, uint32_t last, std::vector<int32_t> tags) {
-  auto record = std::make_unique<BlockRecord>(first, last);
-  record->tagCount = static_cast<uint32_t>(tags.size());
-  record->tagPositions = std::move(tags);
-  return record;
+// A block of working columns first..last, with the input SNP numbers of kept.
+BlockResult Block(uint32_t first, uint32_t last, std::vector<uint32_t> tags,
+                  const std::vector<uint32_t>& kept) {
+  BlockResult block;
+  block.firstColumn = first;
+  block.lastColumn = last;
+  block.firstSnp = kept[first - 1];
+  block.lastSnp = kept[last - 1];
+  block.tagColumns = std::move(tags);
+  return block;
 }
 
 TEST_F(Report, FilteredIndexIsOneLineOfNumbersEachFollowedByABlank) {
-  const KeptSnps kept = {0, 1, 4, 7};
-  ASSERT_TRUE(Write_filtered_index((dir / "a.fil").string(), kept, 3, io));
+  const std::vector<uint32_t> kept = {1, 4, 7};
+  ASSERT_TRUE(Write_filtered_index((dir / "a.fil").string(), kept, io));
   EXPECT_EQ(qmtest::Read_file(dir / "a.fil"), "1 4 7 ");
 }
 
-TEST_F(Report, FilteredHaplotypesLeaveOutTheRunCodeRows) {
-  RowMatrix working;
-  working.rows = {{5, 1, 2}, {0, 2, 2}, {0, 1, 0}};
-  Pad_run_code_rows(working);
-  ASSERT_TRUE(Write_filtered_haplotypes((dir / "a.pro").string(), working, 3, 2, io));
+TEST_F(Report, FilteredHaplotypesAreOneRowALine) {
+  const AlleleMatrix working = qmtest::Matrix_of({"12", "22", "10"});
+  ASSERT_TRUE(Write_filtered_haplotypes((dir / "a.pro").string(), working, io));
   EXPECT_EQ(qmtest::Read_file(dir / "a.pro"), "12\n22\n10\n//");
 }
 
 TEST_F(Report, BlocksAreNumberedFromTheStartAndSpanInputSnps) {
   // Kept columns 1..5 hold input SNPs 1, 2, 4, 7, 12 (SNPs 5 and 6 filtered out).
-  const KeptSnps kept = {0, 1, 2, 4, 7, 12};
-  BlockList list;
-  Push_block(list, Block(1, 2, {2}));
-  Push_block(list, Block(3, 4, {4, 3}));
-  Push_block(list, Block(5, 5, {}));
-  EXPECT_EQ(list.head->firstSnp, 5u);
-  EXPECT_EQ(list.head->next->firstSnp, 3u);
-  EXPECT_EQ(list.head->next->next->firstSnp, 1u);
-  EXPECT_EQ(list.head->next->next->next, nullptr);
-  EXPECT_EQ(Gather_tags(list), (std::vector<uint32_t>{4, 3, 2}));
+  RunResult result;
+  result.kept = {1, 2, 4, 7, 12};
+  result.blocks = {Block(1, 2, {2}, result.kept), Block(3, 4, {4, 3}, result.kept),
+                   Block(5, 5, {}, result.kept)};
+  result.tagTotal = 3;
+  result.haplotypeCount = 100;
+  result.inputSnpCount = 20;
+  result.missingCount = 10;
+  result.seconds = 0;
+  EXPECT_EQ(Gather_tags(result), (std::vector<uint32_t>{4, 3, 2}));
 
   ReportFacts facts;
   facts.inputName = "data.txt";
   facts.dataType = 2;
-  facts.haplotypeCount = 100;
-  facts.inputSnpCount = 20;
-  facts.keptCount = 5;
   facts.minorThreshold = static_cast<float>(0.05 + 0.00001);
-  facts.missingCount = 10;
   facts.commonThreshold = -1.0f;
   facts.blockDefinition = 4;
   facts.gabrielOrder = 0;
@@ -66,8 +66,7 @@ TEST_F(Report, BlocksAreNumberedFromTheStartAndSpanInputSnps) {
   facts.windowWidth = -1;
   facts.alpha = -1.0f;
   facts.tagThreshold = static_cast<float>(0.8f - 1e-15);
-  facts.seconds = 0;
-  ASSERT_TRUE(Write_report((dir / "r.qmk").string(), facts, list, kept, io));
+  ASSERT_TRUE(Write_report((dir / "r.qmk").string(), facts, result, io));
   const std::string expected =
       "The input file is: data.txt\n"
       "The file type is: 2 (1:genotype data file; 2:haplotype data file)\n"
@@ -107,7 +106,7 @@ TEST_F(Report, BlocksAreNumberedFromTheStartAndSpanInputSnps) {
 
 TEST_F(Report, AFileThatCannotBeWrittenIsReported) {
   const std::string name = (dir / "no_such_folder" / "a.fil").string();
-  EXPECT_FALSE(Write_filtered_index(name, {0, 1}, 1, io));
+  EXPECT_FALSE(Write_filtered_index(name, {1}, io));
   EXPECT_NE(err.str().find(name), std::string::npos) << err.str();
   EXPECT_FALSE(qmtest::File_exists(name));
 }

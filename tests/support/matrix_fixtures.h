@@ -6,30 +6,29 @@
 #include <string>
 #include <vector>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
 #include "run/console.h"
 
 namespace qmtest {
 
-// A matrix from rows of allele digits (cell 0 is 0), padded with run-code rows.
-inline qm::RowMatrix Matrix_of(const std::vector<std::string>& rows) {
-  qm::RowMatrix matrix;
+// A matrix from rows of allele digits 0..3, all of one length.
+inline qm::AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
+  qm::AlleleMatrix matrix;
   for (const std::string& text : rows) {
-    std::vector<int32_t> row(1, 0);
-    for (char c : text) row.push_back(c - '0');
-    matrix.rows.push_back(row);
+    std::vector<uint8_t> row;
+    for (char c : text) row.push_back(static_cast<uint8_t>(c - '0'));
+    matrix.appendRow(row);
   }
-  qm::Pad_run_code_rows(matrix);
   return matrix;
 }
 
-// Rows 0..m-1 of the matrix as digits.
-inline std::vector<std::string> Rows_of(const qm::RowMatrix& matrix, uint32_t m) {
+// The rows of the matrix as digits.
+inline std::vector<std::string> Rows_of(const qm::AlleleMatrix& matrix) {
   std::vector<std::string> rows;
-  for (uint32_t r = 0; r < m; ++r) {
+  for (uint32_t r = 0; r < matrix.haplotypeCount(); ++r) {
     std::string text;
-    for (size_t j = 1; j < matrix.rows[r].size(); ++j) {
-      text += static_cast<char>('0' + matrix.rows[r][j]);
+    for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
+      text += static_cast<char>('0' + matrix.cell(r, j));
     }
     rows.push_back(text);
   }

@@ -4,7 +4,6 @@
 #include <random>
 #include <set>
 
-#include "run/settings.h"
 #include "tag_fixtures.h"
 #include "tags/cover_search.h"
 
@@ -13,12 +12,6 @@ namespace {
 
 using Rows = std::vector<uint32_t>;
 using Tags = std::vector<int32_t>;
-
-// Sets the common-haplotype threshold for one test.
-struct CommonThreshold {
-  explicit CommonThreshold(float value) { settings().commonThreshold = value; }
-  ~CommonThreshold() { Reset_settings(); }
-};
 
 // The reference answer of the coverage search, found by walking the whole
 // tree (no bound, no pruning) in the order the search builds it: the first
@@ -55,7 +48,7 @@ struct CoverWalk {
 
 // The set the whole-tree walk finds, or nothing when the root cannot be
 // resolved.
-std::optional<Rows> Reference_cover(const RowMatrix& matrix, uint32_t first, uint32_t last,
+std::optional<Rows> Reference_cover(const AlleleMatrix& matrix, uint32_t first, uint32_t last,
                                     const Rows& rows) {
   if (rows.size() <= 1) return Rows{};
   TestConsole io;
@@ -78,7 +71,7 @@ Rows As_snps(const Tags& tags) { return Rows(tags.begin(), tags.end()); }
 
 TEST(CoverSearch, ForcedSnpsAreMovedToChosenInCandidateOrder) {
   //                         SNP 1234
-  const RowMatrix matrix = Matrix_of({"1111",    // rows 0 and 1 differ at SNP 3 only
+  const AlleleMatrix matrix = Matrix_of({"1111",    // rows 0 and 1 differ at SNP 3 only
                                          "1121",
                                          "2112",    // rows 2 and 3 differ at SNP 2 only
                                          "2212"});
@@ -101,7 +94,7 @@ TEST(CoverSearch, ForcedSnpsAreMovedToChosenInCandidateOrder) {
 
 TEST(CoverSearch, BoundNeedsEnoughMinorityCountsForEveryGroup) {
   //                         SNP 123
-  const RowMatrix matrix = Matrix_of({"111", "112", "121", "211", "221"});
+  const AlleleMatrix matrix = Matrix_of({"111", "112", "121", "211", "221"});
   TestConsole io;
   SearchContext context = Make_search_context(matrix, {}, 1, 3, Rows{0, 1, 2, 3}, io.console);
   SearchNode node;
@@ -122,39 +115,38 @@ TEST(CoverSearch, BoundNeedsEnoughMinorityCountsForEveryGroup) {
 }
 
 TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) {
-  const RowMatrix matrix = Matrix_of({"1111", "1121", "2112", "2212"});
+  const AlleleMatrix matrix = Matrix_of({"1111", "1121", "2112", "2212"});
   TestConsole io;
   BlockRecord record(1, 4);
   // After the forced SNPs 2 and 3, SNPs 1 and 4 (equal scores, ranked 1, 4)
   // each resolve the node; the child of SNP 4 is built first and is kept.
-  ASSERT_TRUE(BB_cover(matrix, Rows{0, 1, 2, 3}, record, io.console));
+  ASSERT_TRUE(BB_cover(matrix, Rows{0, 1, 2, 3}, 1, record, io.console));
   EXPECT_EQ(record.tagCount, 3u);
   EXPECT_EQ(record.tagPositions, Tags({2, 3, 4}));
   // The greedy walk takes the best-ranked SNP 1.
   BlockRecord greedy(1, 4);
   ASSERT_TRUE(Greedy_cover(matrix, Rows{0, 1, 2, 3}, greedy, io.console));
   EXPECT_EQ(greedy.tagPositions, Tags({2, 3, 1}));
-  const RowMatrix greedyRun = Matrix_of({"1111", "1121", "2112", "2212"}, 1, 2);
   BlockRecord byCode(1, 4);
-  ASSERT_TRUE(BB_cover(greedyRun, Rows{0, 1, 2, 3}, byCode, io.console));
+  ASSERT_TRUE(BB_cover(matrix, Rows{0, 1, 2, 3}, 2, byCode, io.console));
   EXPECT_EQ(byCode.tagPositions, Tags({2, 3, 1}));
 
   // A root that the forced SNPs resolve gives them in ascending position.
-  const RowMatrix forced = Matrix_of({"1111", "2111", "2211", "1112"});
+  const AlleleMatrix forced = Matrix_of({"1111", "2111", "2211", "1112"});
   BlockRecord root(1, 4);
-  ASSERT_TRUE(BB_cover(forced, Rows{3, 2, 0, 1}, root, io.console));
+  ASSERT_TRUE(BB_cover(forced, Rows{3, 2, 0, 1}, 1, root, io.console));
   EXPECT_EQ(root.tagPositions, Tags({1, 2, 4}));
   EXPECT_EQ(io.out.str(), "");
 }
 
 TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
   // Rows 1 and 2 differ only at SNP 2, which a 0 keeps out of the candidates.
-  const RowMatrix matrix = Matrix_of({"11", "20", "21"});
+  const AlleleMatrix matrix = Matrix_of({"11", "20", "21"});
   {
     TestConsole io;
     io.in.str("y z");
     BlockRecord record(1, 2);
-    EXPECT_FALSE(BB_cover(matrix, Rows{0, 1, 2}, record, io.console));
+    EXPECT_FALSE(BB_cover(matrix, Rows{0, 1, 2}, 1, record, io.console));
     EXPECT_EQ(record.tagCount, 0u);
     EXPECT_TRUE(record.tagPositions.empty());
     EXPECT_EQ(io.out.str(), "can not test cover this block set!!\n");
@@ -166,7 +158,7 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
   {
     TestConsole io;
     const RowWeights weights(3, 1.0f);
-    auto record = Tag_cover(1, 2, 1.0f, 1.0f, Read_matrix(4), matrix, weights, 3, io.console);
+    auto record = Tag_cover(1, 2, 1.0f, Tag_params(1, 1, 1.0f, 4), matrix, weights, io.console);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->tagCount, 0u);
     EXPECT_TRUE(record->tagPositions.empty());
@@ -175,11 +167,11 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
   // A root without candidates fails silently.
   {
     TestConsole io;
-    const RowMatrix none = Matrix_of({"10", "01"});
+    const AlleleMatrix none = Matrix_of({"10", "01"});
     BlockRecord record(1, 2);
-    EXPECT_FALSE(BB_cover(none, Rows{0, 1}, record, io.console));
+    EXPECT_FALSE(BB_cover(none, Rows{0, 1}, 1, record, io.console));
     EXPECT_EQ(io.out.str(), "");
-    auto kept = Tag_cover(1, 2, 1.0f, 1.0f, Read_matrix(2), none, RowWeights(2, 1.0f), 2, io.console);
+    auto kept = Tag_cover(1, 2, 1.0f, Tag_params(1, 1, 1.0f, 2), none, RowWeights(2, 1.0f), io.console);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->tagCount, 0u);
     EXPECT_EQ(io.out.str(), "");
@@ -246,18 +238,17 @@ TEST(CoverSearch, SetEnumerationUsesTheThirtyOneHeaviestHaplotypes) {
 }
 
 TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
-  const CommonThreshold common(0.25f);
   //                         SNP 1234
-  const RowMatrix matrix = Matrix_of({"1111",    // A, weight 3
+  const AlleleMatrix matrix = Matrix_of({"1111",    // A, weight 3
                                          "1121",    // B, weight 2
                                          "1112",    // C, weight 2
                                          "1111", "1121", "1112", "1111",
                                          "2111"});  // D, weight 1: not common
   const RowWeights weights(8, 1.0f);
-  const RowMatrix read = Read_matrix(1);
+  const TagParams coverage = Tag_params(1, 1, 0.5f, 1, 0.25f);
   TestConsole io;
   // B and C weigh exactly 0.25 x 8 and are common: A, B and C cover 7/8.
-  auto block = Tag_cover(1, 4, 0.875f, 0.5f, read, matrix, weights, 8, io.console);
+  auto block = Tag_cover(1, 4, 0.875f, coverage, matrix, weights, io.console);
   ASSERT_TRUE(block);
   EXPECT_EQ(block->firstSnp, 1u);
   EXPECT_EQ(block->lastSnp, 4u);
@@ -265,12 +256,12 @@ TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
   EXPECT_EQ(block->tagCount, 1u);
   EXPECT_EQ(block->tagPositions, Tags({3}));
   EXPECT_FALSE(block->next);
-  EXPECT_FALSE(Tag_cover(1, 4, 0.876f, 0.5f, read, matrix, weights, 8, io.console));
+  EXPECT_FALSE(Tag_cover(1, 4, 0.876f, coverage, matrix, weights, io.console));
   EXPECT_EQ(io.out.str(), "");
 
   // One haplotype needs no tag.
-  const RowMatrix same = Matrix_of({"121", "121", "121"});
-  auto single = Tag_cover(1, 3, 0.8f, 0.8f, read, same, RowWeights(3, 1.0f), 3, io.console);
+  const AlleleMatrix same = Matrix_of({"121", "121", "121"});
+  auto single = Tag_cover(1, 3, 0.8f, Tag_params(1, 1, 0.8f, 1, 0.25f), same, RowWeights(3, 1.0f), io.console);
   ASSERT_TRUE(single);
   EXPECT_EQ(single->tagCount, 0u);
   EXPECT_TRUE(single->tagPositions.empty());
@@ -278,15 +269,15 @@ TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
 
 TEST(CoverSearch, OtherDefinitionsTellApartTheShortestHeavyPrefix) {
   //                         SNP 123
-  const RowMatrix matrix = Matrix_of({"111", "121", "111", "121", "111", "121",
+  const AlleleMatrix matrix = Matrix_of({"111", "121", "111", "121", "111", "121",
                                          "112", "211"});
   TestConsole io;
   // Weights 3, 3, 1, 1 of 8: the first two reach 0.75 x 8 and need SNP 2
   // only; all four would need three SNPs.
-  auto block = Tag_cover(1, 3, 0.75f, 0.75f, Read_matrix(3), matrix, RowWeights(8, 1.0f), 8, io.console);
+  auto block = Tag_cover(1, 3, 0.75f, Tag_params(1, 1, 0.75f, 3), matrix, RowWeights(8, 1.0f), io.console);
   ASSERT_TRUE(block);
   EXPECT_EQ(block->tagPositions, Tags({2}));
-  auto all = Tag_cover(1, 3, 1.0f, 1.0f, Read_matrix(3), matrix, RowWeights(8, 1.0f), 8, io.console);
+  auto all = Tag_cover(1, 3, 1.0f, Tag_params(1, 1, 1.0f, 3), matrix, RowWeights(8, 1.0f), io.console);
   ASSERT_TRUE(all);
   EXPECT_EQ(all->tagCount, 3u);
   EXPECT_EQ(io.out.str(), "");
@@ -308,7 +299,7 @@ void Check_random_blocks(uint32_t seed, uint32_t blocks, uint32_t maxRows, uint3
       for (uint32_t s = 0; s < width; ++s) text += static_cast<char>('1' + random() % 2);
       if (seen.insert(text).second) texts.push_back(text);
     }
-    const RowMatrix matrix = Matrix_of(texts);
+    const AlleleMatrix matrix = Matrix_of(texts);
     const Rows rows = All_rows(static_cast<uint32_t>(texts.size()));
 
     uint32_t fewest = width + 1;
@@ -318,7 +309,7 @@ void Check_random_blocks(uint32_t seed, uint32_t blocks, uint32_t maxRows, uint3
     }
     TestConsole io;
     BlockRecord exact(1, width);
-    ASSERT_TRUE(BB_cover(matrix, rows, exact, io.console)) << "trial " << trial;
+    ASSERT_TRUE(BB_cover(matrix, rows, 1, exact, io.console)) << "trial " << trial;
     EXPECT_EQ(exact.tagCount, fewest) << "trial " << trial;
     EXPECT_EQ(exact.tagPositions.size(), exact.tagCount);
     EXPECT_TRUE(Separates(matrix, rows, As_snps(exact.tagPositions)));
@@ -349,9 +340,9 @@ TEST(CoverSearch, GroupsOfMoreThanThirtyOneRowsAreBoundedWithoutMessages) {
     for (int s = 0; s < 9; ++s) text += static_cast<char>('1' + random() % 2);
     if (seen.insert(text).second) texts.push_back(text);
   }
-  const RowMatrix matrix = Matrix_of(texts);
+  const AlleleMatrix matrix = Matrix_of(texts);
   TestConsole io;
-  auto block = Tag_cover(1, 9, 1.0f, 1.0f, Read_matrix(2), matrix, RowWeights(40, 1.0f), 40, io.console);
+  auto block = Tag_cover(1, 9, 1.0f, Tag_params(1, 1, 1.0f, 2), matrix, RowWeights(40, 1.0f), io.console);
   ASSERT_TRUE(block);
   EXPECT_GE(block->tagCount, 6u);  // 2^5 < 40 rows
   EXPECT_TRUE(Separates(matrix, All_rows(40), As_snps(block->tagPositions)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,15 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a body with the current working directory set to dir and the loaded
-// tables forgotten before and after.
+// Runs a body with the current working directory set to dir.
 template <typename Body>
 void In_folder(const fs::path& dir, Body body) {
   const fs::path before = fs::current_path();
   fs::current_path(dir);
-  Reset_dyna_tables();
   body();
-  Reset_dyna_tables();
   fs::current_path(before);
 }
 
@@ -81,33 +79,33 @@ TEST(LowerBound, RulesAnswerWithoutTables) {
   });
 }
 
-TEST(LowerBound, CellsAreReadFromTheWorkingDirectory) {
-  // Values below the minimum are allowed in a table (they weaken pruning
-  // only); they show here that the file was read.
+TEST(LowerBound, TableFilesInTheWorkingDirectoryChangeNothing) {
+  // Stale or edited table files, as an older build left them beside the
+  // data: the bounds stay the exact closed form.
   const fs::path dir = qmtest::Scratch_dir("dyna_files");
   std::string ten;
-  ten += "7\t8\r\n";                                 // k = 10: a = 11, 12; the line ends early
-  for (int line = 1; line < 9; ++line) ten += "0\n";  // k = 11 .. 18
-  ten += "4\tx\t6\n";                                // k = 19: a = 20, 21 (not a number), 22
+  ten += "7\t8\r\n";
+  for (int line = 1; line < 9; ++line) ten += "0\n";
+  ten += "4\tx\t6\n";
+  qmtest::Write_file(dir / "dyna_table0.txt", "0\n0\n0\t0\n0\t0\t0\t0\t0\n");
   qmtest::Write_file(dir / "dyna_table10.txt", ten);
   qmtest::Write_file(dir / "dyna_table30.txt", "5\n");
   In_folder(dir, [] {
-    EXPECT_EQ(Find_dynaF(11, 10), 7);
-    EXPECT_EQ(Find_dynaF(12, 10), 8);
-    EXPECT_EQ(Find_dynaF(13, 10), 14);  // short line: closed form 10 x 1 + 2 x 2
-    EXPECT_EQ(Find_dynaF(20, 19), 4);
-    EXPECT_EQ(Find_dynaF(21, 19), 21);  // unreadable field: closed form 19 + 2
-    EXPECT_EQ(Find_dynaF(22, 19), 6);
-    EXPECT_EQ(Find_dynaF(31, 30), 5);
-    EXPECT_EQ(Find_dynaF(4, 2), 4);     // dyna_table0.txt is missing: closed form
-    EXPECT_EQ(Find_dynaF(2, 1), 1);     // k = 1 never needs a file
+    for (const auto& [a, k] : {std::pair{11u, 10u}, {12u, 10u}, {20u, 19u}, {22u, 19u},
+                               {31u, 30u}, {4u, 2u}, {5u, 3u}}) {
+      EXPECT_EQ(Find_dynaF(a, k), Dyna_closed_form(a, k)) << "a=" << a << " k=" << k;
+    }
+    EXPECT_EQ(Find_dynaF(11, 10), 10);  // ten SNPs of one minority each, one of two
+    EXPECT_EQ(Find_dynaF(2, 1), 1);
   });
 }
 
-#ifdef QM_TABLE_DIR
-TEST(LowerBound, GeneratedTablesHoldTheExactMinimumInEveryReadableCell) {
+#ifdef QM_TABLE_TOOL
+TEST(LowerBound, WrittenTablesHoldTheExactMinimumInEveryCell) {
+  const fs::path dir = qmtest::Scratch_dir("dyna_tool");
+  ASSERT_EQ(std::system((std::string(QM_TABLE_TOOL) + " " + dir.string()).c_str()), 0);
   for (uint32_t base = 0; base <= 30; base += 10) {
-    const fs::path path = fs::path(QM_TABLE_DIR) / Dyna_table_name(base);
+    const fs::path path = dir / Dyna_table_name(base);
     ASSERT_TRUE(qmtest::File_exists(path)) << path;
     std::istringstream text(qmtest::Read_file(path));
     std::string line;
@@ -117,25 +115,22 @@ TEST(LowerBound, GeneratedTablesHoldTheExactMinimumInEveryReadableCell) {
       std::istringstream cells(line);
       std::string cell;
       while (std::getline(cells, cell, '\t')) fields.push_back(std::stoi(cell));
-      if (k < 2) continue;  // lines never read
+      if (k < 2) continue;  // lines of no use to a search
       const uint32_t largest = std::min<uint32_t>(31, k < 5 ? (1u << k) : 31);
       ASSERT_GE(fields.size() + k + 1, largest + 1) << "k=" << k;
       for (uint32_t a = k + 1; a <= largest; ++a) {
-        EXPECT_EQ(fields[a - k - 1], Dyna_closed_form(a, k)) << "a=" << a << " k=" << k;
+        EXPECT_EQ(fields[a - k - 1], Find_dynaF(a, k)) << "a=" << a << " k=" << k;
       }
     }
     EXPECT_EQ(k, base == 30 ? 31u : base + 10) << Dyna_table_name(base);
   }
-  // Small cells against the brute-force minimum as well, read the way the
-  // search reads them.
-  In_folder(QM_TABLE_DIR, [] {
-    for (uint32_t k = 2; k <= 4; ++k) {
-      const std::vector<int> minima = Brute_force_minima(k);
-      for (uint32_t a = k + 1; a <= (1u << k); ++a) {
-        EXPECT_EQ(Find_dynaF(a, k), minima[a]) << "a=" << a << " k=" << k;
-      }
+  // Small cells against the brute-force minimum as well.
+  for (uint32_t k = 2; k <= 4; ++k) {
+    const std::vector<int> minima = Brute_force_minima(k);
+    for (uint32_t a = k + 1; a <= (1u << k); ++a) {
+      EXPECT_EQ(Find_dynaF(a, k), minima[a]) << "a=" << a << " k=" << k;
     }
-  });
+  }
 }
 #endif
 

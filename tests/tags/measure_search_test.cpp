@@ -20,7 +20,7 @@ constexpr int32_t kRsquare = 3;
 // The scores written out row by row, straight from their definitions, to
 // check the search's own evaluation (which works on row patterns).
 struct Reference {
-  const RowMatrix& matrix;
+  const AlleleMatrix& matrix;
   const RowWeights& weights;
   Rows rows;
   uint32_t first;
@@ -33,7 +33,7 @@ struct Reference {
       bool placed = false;
       for (Rows& group : groups) {
         bool same = true;
-        for (uint32_t s : chosen) same = same && matrix.rows[group[0]][s] == matrix.rows[r][s];
+        for (uint32_t s : chosen) same = same && matrix.cell(group[0], s) == matrix.cell(r, s);
         if (same) {
           group.push_back(r);
           placed = true;
@@ -53,7 +53,7 @@ struct Reference {
       for (size_t x = 0; x < group.size(); ++x) {
         for (size_t y = x + 1; y < group.size(); ++y) {
           int d = 0;
-          for (uint32_t s = first; s <= last; ++s) d += std::abs(matrix.rows[group[x]][s] - matrix.rows[group[y]][s]);
+          for (uint32_t s = first; s <= last; ++s) d += std::abs(matrix.cell(group[x], s) - matrix.cell(group[y], s));
           const float term = (weights[group[x]] * weights[group[y]]) * static_cast<float>(d);
           sum += term;
         }
@@ -69,7 +69,7 @@ struct Reference {
     for (uint32_t s = first; s <= last; ++s) {
       float ones = 0.0f;
       for (uint32_t r : rows) {
-        if (matrix.rows[r][s] == 1) ones += weights[r];
+        if (matrix.cell(r, s) == 1) ones += weights[r];
       }
       const float e = ones / total;
       freq.push_back(std::min(e, 1.0f - e));
@@ -90,7 +90,7 @@ struct Reference {
         const float share = static_cast<float>(group.size()) / n;
         float onesWeight = 0.0f;
         for (uint32_t r : group) {
-          if (matrix.rows[r][s] == 1) onesWeight += weights[r];
+          if (matrix.cell(r, s) == 1) onesWeight += weights[r];
         }
         const float ones = onesWeight / n;
         inner += ones * (share - ones) / share;
@@ -137,9 +137,9 @@ struct MeasureWalk {
   }
 };
 
-std::optional<Rows> Reference_measure(const RowMatrix& matrix, const RowWeights& weights,
+std::optional<Rows> Reference_measure(const AlleleMatrix& matrix, int32_t criterion,
+                                      const RowWeights& weights,
                                       uint32_t width, float threshold) {
-  const int32_t criterion = runCode(matrix, kCriterionRow);
   const Reference reference{matrix, weights, All_rows(static_cast<uint32_t>(weights.size())), 1, width};
   TestConsole io;
   SearchContext context = Make_search_context(matrix, weights, 1, width, reference.rows, io.console);
@@ -160,7 +160,7 @@ std::optional<Rows> Reference_measure(const RowMatrix& matrix, const RowWeights&
 const std::vector<std::string> kSquare = {"11", "12", "21", "22"};
 
 TEST(MeasureSearch, ScoresOfAHandWorkedBlock) {
-  const RowMatrix matrix = Matrix_of(kSquare, kRsquare);
+  const AlleleMatrix matrix = Matrix_of(kSquare);
   const RowWeights weights(4, 1.0f);
   TestConsole io;
   SearchContext context = Make_search_context(matrix, weights, 1, 2, All_rows(4), io.console);
@@ -198,9 +198,10 @@ TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
   };
   for (const Case& c : cases) {
     for (int32_t search : {1, 2}) {
-      const RowMatrix matrix = Matrix_of(kSquare, c.criterion, search);
+      const AlleleMatrix matrix = Matrix_of(kSquare);
       TestConsole io;
-      auto record = Tag_measure(1, 2, c.threshold, Read_matrix(4), matrix, RowWeights(4, 1.0f), 4, io.console);
+      auto record = Tag_measure(1, 2, Tag_params(c.criterion, search, c.threshold), matrix,
+                                RowWeights(4, 1.0f), io.console);
       ASSERT_TRUE(record);
       const Tags& expected = search == 2 ? c.greedyTags : c.tags;
       EXPECT_EQ(record->tagPositions, expected) << c.criterion << " " << c.threshold << " " << search;
@@ -212,11 +213,28 @@ TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
   }
 }
 
+TEST(MeasureSearch, ScoreThatGivenTagsReach) {
+  // The scores of ThresholdsDecideTheTagSet: one SNP of the square reaches
+  // 0.75 of the diversity and 0.5 of the r square; both reach everything.
+  const AlleleMatrix matrix = Matrix_of(kSquare);
+  const RowWeights weights(4, 1.0f);
+  TestConsole io;
+  EXPECT_EQ(Measure_score(matrix, weights, kDiversity, 1, 2, Rows{1}, io.console), 0.75f);
+  EXPECT_EQ(Measure_score(matrix, weights, kRsquare, 1, 2, Rows{2}, io.console), 0.5f);
+  EXPECT_EQ(Measure_score(matrix, weights, kDiversity, 1, 2, Rows{}, io.console), 0.0f);
+  EXPECT_EQ(Measure_score(matrix, weights, kRsquare, 1, 2, Rows{1, 2}, io.console), 1.0f);
+  // Nothing varies: nothing is left to capture.
+  EXPECT_EQ(Measure_score(Matrix_of({"12", "12"}), RowWeights(2, 1.0f), kDiversity, 1, 2, Rows{},
+                          io.console),
+            1.0f);
+}
+
 TEST(MeasureSearch, TagsComeInOrderOfChoice) {
   // SNP 2 splits the rows evenly and is ranked first; SNP 1 completes.
-  const RowMatrix matrix = Matrix_of({"11", "21", "22", "22"}, kDiversity);
+  const AlleleMatrix matrix = Matrix_of({"11", "21", "22", "22"});
   TestConsole io;
-  auto record = Tag_measure(1, 2, 1.0f, Read_matrix(2), matrix, RowWeights(4, 1.0f), 4, io.console);
+  auto record =
+      Tag_measure(1, 2, Tag_params(kDiversity, 1, 1.0f), matrix, RowWeights(4, 1.0f), io.console);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->tagPositions, Tags({2, 1}));
 }
@@ -224,12 +242,12 @@ TEST(MeasureSearch, TagsComeInOrderOfChoice) {
 TEST(MeasureSearch, BlocksWithoutVariationNeedNoTag) {
   for (int32_t criterion : {kDiversity, kRsquare}) {
     TestConsole io;
-    auto same = Tag_measure(1, 3, 0.9f, Read_matrix(3), Matrix_of({"121", "121", "121"}, criterion),
-                            RowWeights(3, 1.0f), 3, io.console);
+    auto same = Tag_measure(1, 3, Tag_params(criterion, 1, 0.9f, 3),
+                            Matrix_of({"121", "121", "121"}), RowWeights(3, 1.0f), io.console);
     ASSERT_TRUE(same);
     EXPECT_EQ(same->tagCount, 0u);
-    auto one = Tag_measure(1, 3, 0.9f, Read_matrix(3), Matrix_of({"122"}, criterion),
-                           RowWeights(1, 1.0f), 1, io.console);
+    auto one = Tag_measure(1, 3, Tag_params(criterion, 1, 0.9f, 3), Matrix_of({"122"}),
+                           RowWeights(1, 1.0f), io.console);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->tagCount, 0u);
     EXPECT_TRUE(one->tagPositions.empty());
@@ -240,20 +258,23 @@ TEST(MeasureSearch, BlocksWithoutVariationNeedNoTag) {
 TEST(MeasureSearch, AnUnreachableThresholdFails) {
   for (int32_t criterion : {kDiversity, kRsquare}) {
     for (int32_t search : {1, 2}) {
-      const RowMatrix matrix = Matrix_of({"1112", "1211", "2121", "2222", "1221"}, criterion, search);
+      const AlleleMatrix matrix = Matrix_of({"1112", "1211", "2121", "2222", "1221"});
       const RowWeights weights(5, 1.0f);
       TestConsole io;
       BlockRecord direct(1, 4);
-      EXPECT_FALSE(BB_measure(matrix, weights, 1.5f, All_rows(5), direct, io.console));
+      EXPECT_FALSE(BB_measure(matrix, weights, Tag_params(criterion, search, 1.5f), All_rows(5),
+                              direct, io.console));
       EXPECT_EQ(direct.tagCount, 0u);
-      auto block = Tag_measure(1, 4, 1.5f, Read_matrix(3), matrix, weights, 5, io.console);
+      auto block = Tag_measure(1, 4, Tag_params(criterion, search, 1.5f, 3), matrix, weights,
+                               io.console);
       ASSERT_TRUE(block);
       EXPECT_EQ(block->tagCount, 0u);
       EXPECT_TRUE(block->tagPositions.empty());
       EXPECT_NE(io.err.str().find("1 to 4"), std::string::npos) << io.err.str();
       // Under the coverage definition the range is simply no block.
       TestConsole quiet;
-      EXPECT_FALSE(Tag_measure(1, 4, 1.5f, Read_matrix(1), matrix, weights, 5, quiet.console));
+      EXPECT_FALSE(Tag_measure(1, 4, Tag_params(criterion, search, 1.5f, 1), matrix, weights,
+                               quiet.console));
       EXPECT_EQ(quiet.out.str() + quiet.err.str(), "");
     }
   }
@@ -263,7 +284,7 @@ TEST(MeasureSearch, RareSnpsAddNothingToTheRsquareSum) {
   // SNP 2 has code 2 only on a row of weight 0.00001: its minor-allele
   // frequency is below 0.0001, so it adds nothing although it would
   // otherwise pull the sum down.
-  const RowMatrix matrix = Matrix_of({"11", "21", "12"}, kRsquare);
+  const AlleleMatrix matrix = Matrix_of({"11", "21", "12"});
   const RowWeights weights = {1.0f, 1.0f, 0.00001f};
   TestConsole io;
   SearchContext both = Make_search_context(matrix, weights, 1, 2, All_rows(3), io.console);
@@ -305,7 +326,7 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
       for (float& w : weights) w = weightChoices[random() % 5];
     }
     const float threshold = thresholds[random() % 8];
-    const RowMatrix matrix = Matrix_of(texts, criterion, 1);
+    const AlleleMatrix matrix = Matrix_of(texts);
     const Reference reference{matrix, weights, All_rows(rowCount), 1, width};
 
     // Scores of every SNP subset, by the search and by the definitions.
@@ -335,8 +356,9 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
     if (rootCandidates.empty()) fewest = 0;
 
     BlockRecord exact(1, width);
-    const bool found = BB_measure(matrix, weights, threshold, reference.rows, exact, io.console);
-    const std::optional<Rows> walked = Reference_measure(matrix, weights, width, threshold);
+    const bool found = BB_measure(matrix, weights, Tag_params(criterion, 1, threshold),
+                                  reference.rows, exact, io.console);
+    const std::optional<Rows> walked = Reference_measure(matrix, criterion, weights, width, threshold);
     ASSERT_EQ(found, walked.has_value()) << trial;
     ASSERT_EQ(found, fewest <= width) << trial;
     if (found) {
@@ -344,7 +366,8 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
       EXPECT_EQ(exact.tagPositions, Tags(walked->begin(), walked->end())) << trial;
     }
     BlockRecord greedy(1, width);
-    if (Greedy_measure(matrix, weights, threshold, reference.rows, greedy, io.console)) {
+    if (Greedy_measure(matrix, weights, Tag_params(criterion, 1, threshold), reference.rows, greedy,
+                       io.console)) {
       EXPECT_TRUE(found);
       EXPECT_GE(greedy.tagCount, exact.tagCount) << trial;
     }

@@ -17,7 +17,7 @@ std::vector<Rows> Groups_of(const SearchContext& context, const SearchNode& node
 
 TEST(SearchNode, CandidatesAreDecidedByTheFirstDecidingPairOfConsecutiveRows) {
   //                         SNP 1234
-  const RowMatrix matrix = Matrix_of({"1111",    // row 0
+  const AlleleMatrix matrix = Matrix_of({"1111",    // row 0
                                          "1210",    // row 1
                                          "2111",    // row 2
                                          "2212"});  // row 3
@@ -53,7 +53,7 @@ TEST(SearchNode, CandidatesAreDecidedByTheFirstDecidingPairOfConsecutiveRows) {
 }
 
 TEST(SearchNode, GroupsFollowTheChosenSnpsInRowListOrder) {
-  const RowMatrix matrix = Matrix_of({"1111", "1210", "2111", "2212", "1111"});
+  const AlleleMatrix matrix = Matrix_of({"1111", "1210", "2111", "2212", "1111"});
   TestConsole io;
   SearchContext context = Make_search_context(matrix, {}, 1, 4, Rows{2, 0, 3, 4, 1}, io.console);
   SearchNode node;
@@ -82,7 +82,7 @@ TEST(SearchNode, GroupsFollowTheChosenSnpsInRowListOrder) {
 }
 
 TEST(SearchNode, AnEmptyRowListCannotBeGrouped) {
-  const RowMatrix matrix = Matrix_of({"12"});
+  const AlleleMatrix matrix = Matrix_of({"12"});
   TestConsole io;
   io.in.str("y z");
   SearchContext context = Make_search_context(matrix, {}, 1, 2, Rows{}, io.console);
@@ -96,7 +96,7 @@ TEST(SearchNode, AnEmptyRowListCannotBeGrouped) {
 
 TEST(SearchNode, CountMinorAddsTheMinoritySideOfEveryGroup) {
   //                         SNP 1234
-  const RowMatrix matrix = Matrix_of({"1111", "1210", "2111", "2212", "1111"});
+  const AlleleMatrix matrix = Matrix_of({"1111", "1210", "2111", "2212", "1111"});
   TestConsole io;
   SearchContext context = Make_search_context(matrix, {}, 1, 4, Rows{0, 1, 2, 3, 4}, io.console);
   SearchNode node;
@@ -113,7 +113,7 @@ TEST(SearchNode, CountMinorAddsTheMinoritySideOfEveryGroup) {
 
 TEST(SearchNode, RankingIsByDescendingScoreWithTiesInAscendingPosition) {
   //                         SNP 1234
-  const RowMatrix matrix = Matrix_of({"1111", "2121", "2211", "2222"});
+  const AlleleMatrix matrix = Matrix_of({"1111", "2121", "2211", "2222"});
   TestConsole io;
   SearchContext context = Make_search_context(matrix, {}, 1, 4, Rows{0, 1, 2, 3}, io.console);
   SearchNode root;
@@ -126,7 +126,7 @@ TEST(SearchNode, RankingIsByDescendingScoreWithTiesInAscendingPosition) {
 }
 
 TEST(SearchNode, ChildrenChooseOneCandidateAndBarTheBetterRanked) {
-  const RowMatrix matrix = Matrix_of({"1111", "2121", "2211", "2222"});
+  const AlleleMatrix matrix = Matrix_of({"1111", "2121", "2211", "2222"});
   TestConsole io;
   SearchContext context = Make_search_context(matrix, {}, 1, 4, Rows{0, 1, 2, 3}, io.console);
   std::unique_ptr<SearchNode> root = Make_node(context);
@@ -167,7 +167,7 @@ TEST(SearchNode, ChildrenChooseOneCandidateAndBarTheBetterRanked) {
 }
 
 TEST(SearchNode, UnequalNodeCountsArePrintedWithAPause) {
-  const RowMatrix matrix = Matrix_of({"12", "21"});
+  const AlleleMatrix matrix = Matrix_of({"12", "21"});
   TestConsole io;
   io.in.str("y z");
   SearchContext context = Make_search_context(matrix, {}, 1, 2, Rows{0, 1}, io.console);

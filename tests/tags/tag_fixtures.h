@@ -7,28 +7,29 @@
 #include <string>
 #include <vector>
 
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
 #include "run/console.h"
 #include "support/matrix_fixtures.h"
+#include "tags/tag_params.h"
 
 namespace qm {
 
 // A working matrix whose row r holds the digits of rows[r] as the codes of
-// SNPs 1, 2, ...; run codes criterion (row 1) and search (row 2).
-inline RowMatrix Matrix_of(const std::vector<std::string>& rows, int32_t criterion = 1,
-                              int32_t search = 1) {
-  RowMatrix matrix = qmtest::Matrix_of(rows);
-  runCode(matrix, kCriterionRow) = criterion;
-  runCode(matrix, kSearchRow) = search;
-  return matrix;
+// SNPs 1, 2, ...
+inline AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
+  return qmtest::Matrix_of(rows);
 }
 
-// A read matrix carrying only the block-definition code.
-inline RowMatrix Read_matrix(int32_t blockDefinition) {
-  RowMatrix matrix;
-  Pad_run_code_rows(matrix);
-  runCode(matrix, kBlockDefinitionRow) = blockDefinition;
-  return matrix;
+// Tag parameters of a criterion, search, threshold and block definition.
+inline TagParams Tag_params(int32_t criterion, int32_t search, float tagThreshold,
+                            int32_t blockDefinition = 2, float commonThreshold = 0.05f) {
+  TagParams params;
+  params.criterion = criterion;
+  params.search = search;
+  params.tagThreshold = tagThreshold;
+  params.commonThreshold = commonThreshold;
+  params.coverageDefinition = blockDefinition == 1;
+  return params;
 }
 
 // A console on strings; its input answers every pause.
@@ -47,12 +48,12 @@ inline std::vector<uint32_t> All_rows(uint32_t count) {
 }
 
 // True when every two listed rows differ at some SNP of the set.
-inline bool Separates(const RowMatrix& matrix, const std::vector<uint32_t>& rows,
+inline bool Separates(const AlleleMatrix& matrix, const std::vector<uint32_t>& rows,
                       const std::vector<uint32_t>& snps) {
   for (size_t x = 0; x < rows.size(); ++x) {
     for (size_t y = x + 1; y < rows.size(); ++y) {
       bool differ = false;
-      for (uint32_t s : snps) differ = differ || matrix.rows[rows[x]][s] != matrix.rows[rows[y]][s];
+      for (uint32_t s : snps) differ = differ || matrix.cell(rows[x], s) != matrix.cell(rows[y], s);
       if (!differ) return false;
     }
   }

@@ -1,4 +1,4 @@
-#include "io/inference_output.h"
+#include "infer/inference_output.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "io/inference_output.h"
+#include "infer/inference_output.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "run/random.h"
+#include "infer/assignment_choice.h"
+#include "io/genotype_file.h"
 
 namespace qm {
 
@@ -38,37 +39,6 @@ std::string Digit_line(const HaplotypeInstance& record, uint32_t locusCount) {
     if (code >= kMissingAllele && code <= kUnphasedAllele) line[i] = static_cast<char>('0' + code);
   }
   return line;
-}
-
-// Chooses one assignment of the subject whose first assignment starts at
-// record position start. end receives the position just after the subject's
-// last assignment. Returns the position of the chosen assignment's first
-// record.
-size_t Choose_assignment(std::span<HaplotypeInstance* const> records, size_t start,
-                         double threshold, std::vector<size_t>& candidates, size_t& end) {
-  const uint64_t key = records[start]->subjectKey;
-  double largest = records[start]->weight;  // an assignment's weight is its first record's
-  end = start;
-  while (end + 1 < records.size() && records[end]->subjectKey == key) {
-    largest = std::max(largest, records[end]->weight);
-    end += 2;
-  }
-  // A threshold above 1 would leave no candidate; it means "largest only".
-  const double bar = std::min(threshold, 1.0) * largest;
-  candidates.clear();
-  for (size_t j = start; j < end; j += 2) {
-    if (records[j]->weight >= bar) candidates.push_back(j);
-  }
-  // Weights that compare with nothing (not a number) leave no candidate; then
-  // every assignment of the subject is one.
-  if (candidates.empty()) {
-    for (size_t j = start; j < end; j += 2) candidates.push_back(j);
-  }
-  // Equal candidates are told apart by chance: one draw per subject, also
-  // when there is a single candidate, so the generator moves the same way
-  // whatever the weights are.
-  const uint32_t pick = Uniform_choice(static_cast<uint32_t>(candidates.size()));
-  return candidates[std::min<size_t>(pick, candidates.size() - 1)];
 }
 
 // The frequency body: header of vertical names, one line per record, "//".
@@ -118,13 +88,9 @@ size_t WriteEstimates(std::ostream& file, uint32_t locusCount, std::span<const s
   if (mode == EstimateMode::kFrequency) {
     return Write_frequencies(file, locusCount, names, tables, records);
   }
-  choices.clear();
-  std::vector<size_t> candidates;
+  choices = Choose_assignments(records, threshold);
   size_t lines = 0;
-  // A trailing record without a partner is no assignment and is not read.
-  for (size_t start = 0, end = 0; start + 1 < records.size(); start = end) {
-    const size_t chosen = Choose_assignment(records, start, threshold, candidates, end);
-    choices.push_back(chosen);
+  for (const size_t chosen : choices) {
     file << Digit_line(*records[chosen], locusCount) << "\n"
          << Digit_line(*records[chosen + 1], locusCount) << "\n";
     lines += 2;
@@ -137,12 +103,9 @@ size_t WriteCompletions(std::ostream& file, uint32_t locusCount,
                         std::span<const AlleleTable> tables,
                         std::span<HaplotypeInstance* const> records, double threshold,
                         std::vector<size_t>& choices) {
-  choices.clear();
-  std::vector<size_t> candidates;
+  choices = Choose_assignments(records, threshold);
   size_t lines = 0;
-  for (size_t start = 0, end = 0; start + 1 < records.size(); start = end) {
-    const size_t chosen = Choose_assignment(records, start, threshold, candidates, end);
-    choices.push_back(chosen);
+  for (const size_t chosen : choices) {
     file << Decoded_line(*records[chosen], locusCount, tables) << "\n";
     ++lines;
   }

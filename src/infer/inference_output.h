@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "infer/em_engine.h"
-#include "io/genotype_file.h"
+#include "model/genotype_data.h"
 
 namespace qm {
 
@@ -27,10 +27,8 @@ enum class EstimateMode : int {
 // last), an empty line, one line per record (alleles as DecodeAllele gives
 // them, "\t%11.6lf\t%10.6lf" with the frequency and the running sum) and
 // "//" without a line end; draws no random number and leaves choices alone.
-// Assignment mode: for every subject (a run of assignments, records 2i and
-// 2i+1, whose first records carry the same key) chooses one assignment among
-// those whose weight is at least threshold x the subject's largest weight by
-// one draw of the process-wide generator, stores the position of its first
+// Assignment mode: chooses one assignment per subject with
+// Choose_assignments, stores the position of its first
 // record in choices (one entry per subject, in subject order) and writes its
 // two haplotypes as the digits 0, 1 and 2, then "//" without a line end.
 // Returns the number of haplotype lines written: the record count in
@@ -40,7 +38,7 @@ size_t WriteEstimates(std::ostream& file, uint32_t locusCount, std::span<const s
                       std::span<HaplotypeInstance* const> records, EstimateMode mode,
                       double threshold, std::vector<size_t>& choices);
 
-// Chooses one assignment per subject as the assignment mode above does, stores
+// Chooses one assignment per subject with Choose_assignments, stores
 // its position in choices and writes only its first haplotype (alleles as
 // DecodeAllele gives them), then "//" without a line end. Returns the number
 // of lines written, one per subject.

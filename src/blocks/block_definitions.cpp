@@ -1,0 +1,51 @@
+#include "blocks/block_definitions.h"
+
+#include <array>
+
+#include "blocks/confidence_blocks.h"
+#include "blocks/coverage_blocks.h"
+#include "blocks/fgt_blocks.h"
+#include "blocks/mean_d_blocks.h"
+
+namespace qm {
+
+namespace {
+
+bool Coverage(const BlockInput& in, BlockList& list) {
+  return Partition_coverage(in.matrix, in.weights, in.params, in.evaluate, in.io, list);
+}
+
+bool Mean_d(const BlockInput& in, BlockList& list) {
+  list = Partition_meanD(in.matrix, in.weights, in.params, in.evaluate, in.genotype, in.io);
+  return true;
+}
+
+bool Confidence(const BlockInput& in, BlockList& list) {
+  list = Partition_CL(in.matrix, in.weights, in.params, in.evaluate, in.genotype, in.io);
+  return true;
+}
+
+bool Four_gametes(const BlockInput& in, BlockList& list) {
+  list = Partition_FGT(in.matrix, in.evaluate, in.io);
+  return true;
+}
+
+constexpr std::array<BlockDefinition, 4> kDefinitions{{
+    {1, "chromosome coverage", &Coverage},
+    {2, "mean of pairwise |D'|", &Mean_d},
+    {3, "confidence limits of pairwise |D'|", &Confidence},
+    {4, "no historical recombination (four gametes)", &Four_gametes},
+}};
+
+}  // namespace
+
+std::span<const BlockDefinition> Block_definitions() { return kDefinitions; }
+
+const BlockDefinition* Find_block_definition(int32_t code) {
+  for (const BlockDefinition& definition : kDefinitions) {
+    if (definition.code == code) return &definition;
+  }
+  return nullptr;
+}
+
+}  // namespace qm

@@ -1,0 +1,43 @@
+// The four block definitions behind one table, so that a run reaches the one
+// it was asked for by its code and every entry is called the same way.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "blocks/block_method.h"
+#include "blocks/block_params.h"
+#include "model/allele_matrix.h"
+#include "model/block_list.h"
+#include "model/weights.h"
+#include "run/console.h"
+
+namespace qm {
+
+// What every block definition is handed. Genotype mode phases each block's
+// columns of the matrix in place once the block is fixed.
+struct BlockInput {
+  AlleleMatrix& matrix;              // the working matrix, kept SNPs only
+  const RowWeights& weights;         // one weight per row
+  const BlockParams& params;         // the settings of the block stage
+  const StretchEvaluator& evaluate;  // the tag selection of a stretch
+  const GenotypeSeam& genotype;      // the genotype-mode calls; may be empty outside genotype mode
+  Console& io;                       // progress lines and pauses
+};
+
+// Partitions the matrix into `list`; false when no partition exists.
+using BlockPartition = bool (*)(const BlockInput& input, BlockList& list);
+
+struct BlockDefinition {
+  int32_t code = 0;                  // the definition's code, 1..4
+  const char* name = "";             // what the definition calls a block
+  BlockPartition partition = nullptr;
+};
+
+// The four definitions, by code.
+std::span<const BlockDefinition> Block_definitions();
+
+// The definition of a code, or null for a code outside 1..4.
+const BlockDefinition* Find_block_definition(int32_t code);
+
+}  // namespace qm

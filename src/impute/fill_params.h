@@ -1,0 +1,15 @@
+// What the fill-in of missing alleles needs to know of a run's settings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qm {
+
+struct FillParams {
+  int32_t method = 1;          // 1 window fill-in, 2 EM completion, other codes leave alleles missing
+  int32_t windowWidth = 10;    // window of the fill-in (method 1)
+  std::string completionFile;  // file the EM completion writes its rows to (method 2)
+};
+
+}  // namespace qm

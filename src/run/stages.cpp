@@ -1,0 +1,251 @@
+#include "run/stages.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <fstream>
+#include <system_error>
+
+#include "blocks/block_definitions.h"
+#include "impute/window_fill.h"
+#include "infer/block_estimation.h"
+#include "infer/em_completion.h"
+#include "infer/inference_run.h"
+#include "infer/two_locus.h"
+#include "io/genotype_file.h"
+#include "io/haplotype_file.h"
+#include "model/distinct_haplotypes.h"
+#include "model/row_cells.h"
+#include "run/options.h"
+#include "tags/cover_search.h"
+#include "tags/measure_search.h"
+
+namespace qm {
+
+namespace {
+
+// Process clock in ticks of 1/1000 second.
+long Clock_ms() {
+  return static_cast<long>(static_cast<double>(std::clock()) * 1000.0 / CLOCKS_PER_SEC);
+}
+
+// The tag selection of one stretch, by the run's criterion. Under the
+// coverage definition the stretch's common haplotypes must cover Alpha;
+// otherwise the tags cover the haplotypes up to the tag threshold.
+StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& weights,
+                                const PartitionParams& params, Console& io) {
+  const TagParams tags = params.tags;
+  const float blockThreshold =
+      params.blocks.definition == 1 ? params.blocks.alpha : params.tags.tagThreshold;
+  if (tags.criterion == 1) {
+    // The coverage definition evaluates every stretch of the sequence: a
+    // row-major copy finds their patterns a packed word at a time. Its rows
+    // are never phased in place, so the copy stays true.
+    std::shared_ptr<const RowCells> cells;
+    if (params.blocks.definition == 1 && !params.blocks.genotypeMode) {
+      cells = std::make_shared<const RowCells>(matrix);
+    }
+    return [&matrix, &weights, &io, tags, blockThreshold, cells](uint32_t first, uint32_t last) {
+      return Tag_cover(first, last, blockThreshold, tags, matrix, weights, io, cells.get());
+    };
+  }
+  return [&matrix, &weights, &io, tags](uint32_t first, uint32_t last) {
+    return Tag_measure(first, last, tags, matrix, weights, io);
+  };
+}
+
+// The genotype-mode calls. A two-locus estimate that fails (the engine ran
+// out of memory) sets engineFailed; the run then ends once the block method
+// returns, and the failed pair counts as |D'| = 0 meanwhile.
+GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed) {
+  GenotypeSeam seam;
+  seam.countDGeno = [&io, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
+                                         uint32_t a, uint32_t b) {
+    const float d = Count_D_geno(working, weights, a, b, io);
+    if (d < 0.0f) {
+      engineFailed = true;
+      return 0.0f;
+    }
+    return d;
+  };
+  seam.estimateInBlock = [&io](uint32_t first, uint32_t last, AlleleMatrix& working) {
+    return hap_estimate_in_block(first, last, working, io);
+  };
+  return seam;
+}
+
+// The blocks of a list in SNP order, named by working columns and input SNPs,
+// with what their tags reach under the criterion.
+RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMatrix& matrix,
+                    const RowWeights& weights, const TagParams& tags, Console& io) {
+  RunResult result;
+  result.blocks.resize(list.blockCount);
+  size_t index = list.blockCount;
+  for (const BlockRecord* record = list.head.get(); record != nullptr && index > 0;
+       record = record->next.get()) {
+    BlockResult& block = result.blocks[--index];
+    block.firstColumn = record->firstSnp;
+    block.lastColumn = record->lastSnp;
+    block.firstSnp = kept.input(record->firstSnp);
+    block.lastSnp = kept.input(record->lastSnp);
+    for (const int32_t position : record->tagPositions) {
+      block.tagColumns.push_back(static_cast<uint32_t>(position));
+    }
+    block.reached = tags.criterion == 1
+                        ? Cover_share(matrix, weights, block.firstColumn, block.lastColumn,
+                                      block.tagColumns)
+                        : Measure_score(matrix, weights, tags.criterion, block.firstColumn,
+                                        block.lastColumn, block.tagColumns, io);
+  }
+  result.tagTotal = list.tagTotal;
+  result.kept = kept.inputNumbers;
+  result.snps = kept.records;
+  return result;
+}
+
+}  // namespace
+
+ReadParams Read_params(const RunSettings& run) {
+  ReadParams params;
+  params.inputName = run.inputName;
+  params.genotypeFile = run.dataType == 1;
+  params.genotypeRows = params.genotypeFile &&
+                        (run.blockDefinition == 2 || run.blockDefinition == 3) &&
+                        run.gabrielOrder == 1;
+  params.frequencyFile = Output_name(run, ".hap");
+  params.assignmentFile = Output_name(run, ".ind");
+  return params;
+}
+
+FillParams Fill_params(const RunSettings& run) {
+  FillParams params;
+  params.method = run.missingMethod;
+  params.windowWidth = run.windowWidth;
+  params.completionFile = Output_name(run, ".ind");
+  return params;
+}
+
+PartitionParams Partition_params(const RunSettings& run, bool missingLeft) {
+  PartitionParams params;
+  params.blocks.definition = run.blockDefinition;
+  params.blocks.alpha = run.alpha;
+  params.blocks.commonThreshold = run.commonThreshold;
+  params.blocks.meanLdThreshold = run.meanLdThreshold;
+  params.blocks.evaluatorDecides = run.criterion == 1;
+  params.blocks.regroupMissing = missingLeft;
+  params.blocks.genotypeMode = Read_params(run).genotypeRows;
+  params.tags.criterion = run.criterion;
+  params.tags.search = run.search;
+  params.tags.tagThreshold = run.tagThreshold;
+  params.tags.commonThreshold = run.commonThreshold;
+  params.tags.coverageDefinition = run.blockDefinition == 1;
+  return params;
+}
+
+bool Check_result_folder(const RunSettings& run, Console& io) {
+  if (!run.hasResultDir) return true;
+  namespace fs = std::filesystem;
+  // The result files are the folder text followed by the input's base name,
+  // so the folder they land in is the parent of that path.
+  fs::path folder = fs::path(Output_name(run, "")).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  std::string reason;
+  if (!fs::exists(folder, ec)) {
+    reason = "it does not exist";
+  } else if (!fs::is_directory(folder, ec)) {
+    reason = "it is not a folder";
+  } else {
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path probe = folder / (".quillmark_probe_" + std::to_string(stamp));
+    errno = 0;
+    std::ofstream file(probe, std::ios::binary);
+    if (file.is_open()) {
+      file.close();
+      fs::remove(probe, ec);
+      return true;
+    }
+    reason = errno != 0 ? std::strerror(errno) : "a file cannot be created there";
+  }
+  io.err << "the result folder " << folder.string() << " cannot be used: " << reason
+         << "; the run ends before reading the input" << std::endl;
+  return false;
+}
+
+bool Read_input(const ReadParams& params, Console& io, InputData& input) {
+  if (!params.genotypeFile) {
+    if (!ReadHaplotypeFile(params.inputName, input.matrix, input.snps, io)) return false;
+    input.missingCount = static_cast<int32_t>(Count_missing(input.matrix));
+    return true;
+  }
+  if (params.genotypeRows) {
+    GenotypeData data;
+    if (!ReadGenotypeFile(params.inputName, data, io)) return false;
+    input.matrix = std::move(data.alleles);
+    input.snps = std::move(data.snps);
+    // Missing genotypes stay in place; each block's phasing completes them.
+    input.missingCount = 0;
+    return true;
+  }
+  io.out << "\nHaplotype inference:\n";
+  const int failed = Infer_haplotypes(params.inputName, params.frequencyFile,
+                                      params.assignmentFile, io, input.matrix, input.snps);
+  io.out << "\nHaplotype inference is over.\n/******************************/\n\n" << std::flush;
+  if (failed != 0) {
+    io.err << "haplotype inference of " << params.inputName << " failed: nothing to analyse"
+           << std::endl;
+    return false;
+  }
+  // The chosen haplotypes are described as the assignment file would be read.
+  const uint64_t missing = Count_missing(input.matrix);
+  Print_haplotype_summary(input.matrix, missing, io);
+  input.missingCount = static_cast<int32_t>(missing);
+  return true;
+}
+
+bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillParams& params,
+                  const std::string& inputName, bool& filled, Console& io) {
+  filled = false;
+  if (params.method == 1) {
+    if (!Fill_window(read, working, params.windowWidth, io)) {
+      io.err << "the missing alleles of " << inputName << " could not be filled: the run ends"
+             << std::endl;
+      return false;
+    }
+    filled = true;
+  } else if (params.method == 2) {
+    if (!Handle_missing2(read, working, params.completionFile, io)) {
+      io.err << "the missing alleles of " << inputName
+             << " could not be completed: the run ends" << std::endl;
+      return false;
+    }
+    filled = true;
+  }
+  return true;
+}
+
+PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+                                  const PartitionParams& params, const KeptSnps& kept,
+                                  Console& io, RunResult& result) {
+  const BlockDefinition* definition = Find_block_definition(params.blocks.definition);
+  bool engineFailed = false;
+  const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
+  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed);
+  BlockList list;
+  const long before = Clock_ms();
+  const bool partitioned = definition != nullptr &&
+                           definition->partition(
+                               BlockInput{matrix, weights, params.blocks, evaluate, genotype, io},
+                               list);
+  const long after = Clock_ms();
+  result = Result_of(list, kept, matrix, weights, params.tags, io);
+  result.haplotypeCount = matrix.haplotypeCount();
+  result.seconds = (after - before) / 1000;
+  if (engineFailed) return PartitionStatus::kEngineFailed;
+  return partitioned ? PartitionStatus::kDone : PartitionStatus::kNoPartition;
+}
+
+}  // namespace qm

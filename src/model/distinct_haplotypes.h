@@ -20,7 +20,8 @@ struct DistinctHaplotypes {
 
 // Patterns of all rows over the SNP columns first..last inclusive. An empty
 // range (first > last) gives one pattern of all rows; no row gives none.
-// weights holds one weight per row.
+// weights holds one weight per row. The rows are grouped column by column
+// over the packed words (Pattern_ids), about rows x width steps.
 DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last);
 

@@ -6,29 +6,7 @@ namespace qm {
 
 DistinctHaplotypes Distinct_block(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last) {
-  if (first > last) return Distinct_range(matrix, weights, first, last);
-  DistinctHaplotypes patterns;
-  const uint32_t m = matrix.haplotypeCount();
-  if (m == 0) return patterns;
-  std::vector<uint32_t> rows(m);
-  for (uint32_t r = 0; r < m; ++r) rows[r] = r;
-  uint32_t count = 0;
-  const std::vector<uint32_t> ids = Pattern_ids(matrix, rows, first, last, count);
-  // The first row of each pattern represents it; weights are added in row order.
-  patterns.rows.assign(count, 0);
-  patterns.weights.assign(count, 0.0f);
-  std::vector<uint8_t> seen(count, 0);
-  for (uint32_t r = 0; r < m; ++r) {
-    const uint32_t id = ids[r];
-    if (!seen[id]) {
-      seen[id] = 1;
-      patterns.rows[id] = r;
-      patterns.weights[id] = weights[r];
-    } else {
-      patterns.weights[id] += weights[r];
-    }
-  }
-  return patterns;
+  return Distinct_range(matrix, weights, first, last);
 }
 
 DistinctHaplotypes Distinct_block(const RowCells& cells, std::span<const float> weights,

@@ -17,6 +17,11 @@
 // whose two orientations look the same in the window (it is homozygous there
 // on one side) is weighed again with the window doubled, until the window
 // tells its orientations apart or covers both pieces whole.
+//
+// A join weighs each subject's orientations from its own candidates over one
+// window; a last pass then re-weighs the orientation at every gap between
+// neighbouring loci against the haplotypes chosen for all other subjects,
+// over three window lengths at once (Refine_gaps).
 #include "infer/ligation_phasing.h"
 
 #include <algorithm>
@@ -422,6 +427,76 @@ AlleleMatrix Chosen_haplotypes(const Piece& piece) {
   return rows;
 }
 
+// Re-decides, gap by gap, the relative orientation of every subject's two
+// haplotypes on either side of the gap from the other subjects' current
+// haplotypes. For each of three window lengths (half the window, the window,
+// twice the window, in loci on each side of the gap) the stretches before and
+// after the gap are joined both ways; a way's evidence is how many other
+// haplotypes carry its two joined stretches (each count plus one half,
+// multiplied). The way of larger evidence summed in logarithms over the three
+// lengths is kept: short windows still find carriers across a recombination
+// or a rare allele, long ones tell apart stretches that short ones see alike.
+// A switch swaps the subject's alleles from the gap to the end. Subjects are
+// taken in order and the counts follow every switch at once, so the result
+// depends only on the input. rows holds subject k's haplotypes in rows 2k and
+// 2k+1, locusCount codes each.
+void Refine_gaps(std::vector<std::vector<uint8_t>>& rows, uint32_t locusCount, uint32_t window) {
+  if (window == 0 || locusCount < 2) return;
+  constexpr int kScales = 3;
+  const size_t subjectCount = rows.size() / 2;
+  const uint32_t scale[kScales] = {std::max<uint32_t>(window / 2, 1), window, 2 * window};
+  std::unordered_map<std::string, uint32_t> count[kScales];  // joined stretch -> carriers
+  auto stretch = [](const std::vector<uint8_t>& left, const std::vector<uint8_t>& right,
+                    uint32_t from, uint32_t gap, uint32_t to) {
+    std::string key(reinterpret_cast<const char*>(left.data()) + from, gap - from);
+    key.append(reinterpret_cast<const char*>(right.data()) + gap, to - gap);
+    return key;
+  };
+  uint32_t from[kScales];
+  uint32_t to[kScales];
+  std::string kept1[kScales];
+  std::string kept2[kScales];
+  std::string swapped1[kScales];
+  std::string swapped2[kScales];
+  for (uint32_t gap = 1; gap < locusCount; ++gap) {
+    for (int w = 0; w < kScales; ++w) {
+      from[w] = gap > scale[w] ? gap - scale[w] : 0;
+      to[w] = std::min(locusCount, gap + scale[w]);
+      count[w].clear();
+      for (const std::vector<uint8_t>& row : rows) ++count[w][stretch(row, row, from[w], gap, to[w])];
+    }
+    for (size_t k = 0; k < subjectCount; ++k) {
+      std::vector<uint8_t>& a = rows[2 * k];
+      std::vector<uint8_t>& b = rows[2 * k + 1];
+      double balance = 0.0;  // log evidence of the switch minus that of the kept way
+      for (int w = 0; w < kScales; ++w) {
+        kept1[w] = stretch(a, a, from[w], gap, to[w]);
+        kept2[w] = stretch(b, b, from[w], gap, to[w]);
+        swapped1[w] = stretch(a, b, from[w], gap, to[w]);
+        swapped2[w] = stretch(b, a, from[w], gap, to[w]);
+        // Carriers among the others: the subject's own two stretches are taken off.
+        auto others = [&](const std::string& s) {
+          const auto it = count[w].find(s);
+          const double own = (s == kept1[w] ? 1.0 : 0.0) + (s == kept2[w] ? 1.0 : 0.0);
+          return (it == count[w].end() ? 0.0 : static_cast<double>(it->second)) - own + 0.5;
+        };
+        balance += std::log(others(swapped1[w]) * others(swapped2[w])) -
+                   std::log(others(kept1[w]) * others(kept2[w]));
+      }
+      // Equal evidence (a side homozygous in every window gives exactly 0)
+      // keeps the current way; the margin absorbs rounding of the logarithms.
+      if (!(balance > 1e-9)) continue;
+      for (int w = 0; w < kScales; ++w) {
+        --count[w][kept1[w]];
+        --count[w][kept2[w]];
+        ++count[w][swapped1[w]];
+        ++count[w][swapped2[w]];
+      }
+      std::swap_ranges(a.begin() + gap, a.end(), b.begin() + gap);
+    }
+  }
+}
+
 }  // namespace
 
 PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
@@ -486,6 +561,19 @@ PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSet
 
   result = PhasingResult();
   result.haplotypes = Chosen_haplotypes(whole);
+  // The final re-weighing of every gap changes the chosen haplotypes only;
+  // the list keeps the frequencies of the joined pieces.
+  if (settings.refineWindow > 0) {
+    std::vector<std::vector<uint8_t>> rows(2 * static_cast<size_t>(subjectCount),
+                                           std::vector<uint8_t>(locusCount));
+    for (uint32_t r = 0; r < rows.size(); ++r) {
+      for (uint32_t i = 0; i < locusCount; ++i) rows[r][i] = result.haplotypes.cell(r, i + 1);
+    }
+    Refine_gaps(rows, locusCount, settings.refineWindow);
+    for (uint32_t r = 0; r < rows.size(); ++r) {
+      for (uint32_t i = 0; i < locusCount; ++i) result.haplotypes.set(r, i + 1, rows[r][i]);
+    }
+  }
   result.listedHaplotypes = AlleleMatrix(listed, locusCount);
   for (uint32_t h = 0; h < listed; ++h) {
     const uint8_t* alleles = whole.haplotype(order[h]);

@@ -443,41 +443,66 @@ AlleleMatrix Chosen_haplotypes(const Piece& piece) {
 void Refine_gaps(std::vector<std::vector<uint8_t>>& rows, uint32_t locusCount, uint32_t window) {
   if (window == 0 || locusCount < 2) return;
   constexpr int kScales = 3;
-  const size_t subjectCount = rows.size() / 2;
-  const uint32_t scale[kScales] = {std::max<uint32_t>(window / 2, 1), window, 2 * window};
-  std::unordered_map<std::string, uint32_t> count[kScales];  // joined stretch -> carriers
-  auto stretch = [](const std::vector<uint8_t>& left, const std::vector<uint8_t>& right,
-                    uint32_t from, uint32_t gap, uint32_t to) {
-    std::string key(reinterpret_cast<const char*>(left.data()) + from, gap - from);
-    key.append(reinterpret_cast<const char*>(right.data()) + gap, to - gap);
-    return key;
-  };
-  uint32_t from[kScales];
-  uint32_t to[kScales];
-  std::string kept1[kScales];
-  std::string kept2[kScales];
-  std::string swapped1[kScales];
-  std::string swapped2[kScales];
+  const size_t rowCount = rows.size();
+  const size_t subjectCount = rowCount / 2;
+  // A stretch is kept as bits (allele 2 a one): the side before the gap in
+  // the low word half, the locus next to the gap lowest; the side after it in
+  // the high half, the locus after the gap lowest. Windows are capped so that
+  // each side fits its half.
+  const uint32_t longest = std::min<uint32_t>(window, kMaxRefineWindow);
+  const uint32_t scale[kScales] = {std::max<uint32_t>(longest / 2, 1), longest, 2 * longest};
+  auto bit = [&rows](size_t r, uint32_t locus) -> uint64_t { return rows[r][locus] == kAllele2; };
+  // before[w][r], after[w][r]: row r's stretches at the current gap.
+  std::vector<uint64_t> before[kScales];
+  std::vector<uint64_t> after[kScales];
+  for (int w = 0; w < kScales; ++w) {
+    before[w].assign(rowCount, 0);
+    after[w].assign(rowCount, 0);
+    for (size_t r = 0; r < rowCount; ++r) {
+      // Gap 1 (between loci 0 and 1): one locus before, scale[w] after.
+      before[w][r] = bit(r, 0);
+      for (uint32_t i = 0; i < scale[w] && 1 + i < locusCount; ++i) after[w][r] |= bit(r, 1 + i) << i;
+    }
+  }
+  std::unordered_map<uint64_t, uint32_t> count[kScales];  // joined stretch -> carriers
+  for (int w = 0; w < kScales; ++w) count[w].reserve(2 * rowCount);
   for (uint32_t gap = 1; gap < locusCount; ++gap) {
+    if (gap > 1) {
+      // Every row's stretches move one locus on: locus gap - 1 passes from
+      // the side after the gap to the side before, locus gap - 1 + scale
+      // enters the side after, the farthest locus before leaves.
+      for (int w = 0; w < kScales; ++w) {
+        const uint64_t keep = scale[w] == 32 ? 0xFFFFFFFFull : (uint64_t{1} << scale[w]) - 1;
+        for (size_t r = 0; r < rowCount; ++r) {
+          before[w][r] = ((before[w][r] << 1) | bit(r, gap - 1)) & keep;
+          after[w][r] >>= 1;
+          if (gap - 1 + scale[w] < locusCount) after[w][r] |= bit(r, gap - 1 + scale[w]) << (scale[w] - 1);
+        }
+      }
+    }
     for (int w = 0; w < kScales; ++w) {
-      from[w] = gap > scale[w] ? gap - scale[w] : 0;
-      to[w] = std::min(locusCount, gap + scale[w]);
       count[w].clear();
-      for (const std::vector<uint8_t>& row : rows) ++count[w][stretch(row, row, from[w], gap, to[w])];
+      for (size_t r = 0; r < rowCount; ++r) ++count[w][before[w][r] | (after[w][r] << 32)];
     }
     for (size_t k = 0; k < subjectCount; ++k) {
-      std::vector<uint8_t>& a = rows[2 * k];
-      std::vector<uint8_t>& b = rows[2 * k + 1];
       double balance = 0.0;  // log evidence of the switch minus that of the kept way
+      uint64_t kept1[kScales];
+      uint64_t kept2[kScales];
+      uint64_t swapped1[kScales];
+      uint64_t swapped2[kScales];
       for (int w = 0; w < kScales; ++w) {
-        kept1[w] = stretch(a, a, from[w], gap, to[w]);
-        kept2[w] = stretch(b, b, from[w], gap, to[w]);
-        swapped1[w] = stretch(a, b, from[w], gap, to[w]);
-        swapped2[w] = stretch(b, a, from[w], gap, to[w]);
+        const uint64_t a0 = before[w][2 * k];
+        const uint64_t b0 = before[w][2 * k + 1];
+        const uint64_t a1 = after[w][2 * k] << 32;
+        const uint64_t b1 = after[w][2 * k + 1] << 32;
+        kept1[w] = a0 | a1;
+        kept2[w] = b0 | b1;
+        swapped1[w] = a0 | b1;
+        swapped2[w] = b0 | a1;
         // Carriers among the others: the subject's own two stretches are taken off.
-        auto others = [&](const std::string& s) {
-          const auto it = count[w].find(s);
-          const double own = (s == kept1[w] ? 1.0 : 0.0) + (s == kept2[w] ? 1.0 : 0.0);
+        auto others = [&](uint64_t key) {
+          const auto it = count[w].find(key);
+          const double own = (key == kept1[w] ? 1.0 : 0.0) + (key == kept2[w] ? 1.0 : 0.0);
           return (it == count[w].end() ? 0.0 : static_cast<double>(it->second)) - own + 0.5;
         };
         balance += std::log(others(swapped1[w]) * others(swapped2[w])) -
@@ -491,8 +516,9 @@ void Refine_gaps(std::vector<std::vector<uint8_t>>& rows, uint32_t locusCount, u
         --count[w][kept2[w]];
         ++count[w][swapped1[w]];
         ++count[w][swapped2[w]];
+        std::swap(after[w][2 * k], after[w][2 * k + 1]);
       }
-      std::swap_ranges(a.begin() + gap, a.end(), b.begin() + gap);
+      std::swap_ranges(rows[2 * k].begin() + gap, rows[2 * k].end(), rows[2 * k + 1].begin() + gap);
     }
   }
 }

@@ -28,6 +28,9 @@ inline constexpr double kLigationTrim = 0.001;
 // 4 to 10 were within 0.1 point of each other, a second pass over the gaps
 // gained nothing on the bundled genotypes.
 inline constexpr uint32_t kDefaultRefineWindow = 6;
+// Longer refinement windows count as this one (its longest stretch, 32 loci
+// on each side, is held in half a 64-bit word).
+inline constexpr uint32_t kMaxRefineWindow = 16;
 // Haplotypes of smaller frequency are counted, not listed.
 inline constexpr double kDefaultFrequencyFloor = 0.001;
 

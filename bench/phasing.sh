@@ -4,7 +4,10 @@
 # the bundled CEPH genotypes (scored against ceph.hap.txt).
 #
 # Simulated genotypes: the simulator writes true haplotypes (--format hap,
-# --missing 0); consecutive lines are paired into one subject's genotypes.
+# --missing 0); consecutive lines are paired into one subject's genotypes,
+# each genotype written as its smaller allele, then its larger one (as in the
+# bundled genotypes), so that the order of the two alleles in the input says
+# nothing about the true phase.
 # Usage: bench/phasing.sh [BUILD_DIR] [DATA_DIR]; prints one line per run:
 #   input  method  switch-error  wholly-right  seconds  peak-KB
 # The single pass is skipped at 1,000 x 5,000 (at 500 x 1,000 it already
@@ -26,7 +29,8 @@ with open(sys.argv[2], 'w') as f:
     f.write('\t'.join(f'snp{i + 1}' for i in range(n)) + '\n')
     for k in range(len(rows) // 2):
         a, b = rows[2 * k], rows[2 * k + 1]
-        f.write(f'subject{k + 1}' + ''.join(f'\t{a[i]} {b[i]}' for i in range(n)) + '\n')
+        f.write(f'subject{k + 1}' + ''.join(f'\t{min(a[i], b[i])} {max(a[i], b[i])}'
+                                           for i in range(n)) + '\n')
 PY
 }
 

@@ -5,7 +5,7 @@
 //
 // Usage:
 //   phase_genotypes --geno FILE --out FILE [--method ligate|whole]
-//                   [--segment N] [--kept N]
+//                   [--segment N] [--kept N] [--refine N (0: none)]
 // Prints the method, the segment length, the listed and dropped haplotypes
 // and the phasing time on standard error. Result: 0 when the file was
 // written, 1 on a bad option, an unreadable input or a failed phasing.
@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     else if (name == "--segment") good = Parse_count(value, settings.segmentLength);
     else if (name == "--window") good = Parse_count(value, settings.joinWindow);
     else if (name == "--context") good = Parse_count(value, settings.context);
+    else if (name == "--refine") good = value == "0" ? (settings.refineWindow = 0, true)
+                                                    : Parse_count(value, settings.refineWindow);
     else if (name == "--kept") good = Parse_count(value, settings.keptPhasings);
     else good = false;
     if (!good) {
@@ -57,7 +59,7 @@ int main(int argc, char** argv) {
   }
   if (argc % 2 == 0 || genoPath.empty() || outPath.empty()) {
     std::cerr << "usage: phase_genotypes --geno FILE --out FILE [--method ligate|whole] "
-                 "[--segment N] [--kept N]\n";
+                 "[--segment N] [--kept N] [--refine N]\n";
     return 1;
   }
 

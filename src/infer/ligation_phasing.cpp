@@ -17,6 +17,11 @@
 // whose two orientations look the same in the window (it is homozygous there
 // on one side) is weighed again with the window doubled, until the window
 // tells its orientations apart or covers both pieces whole.
+//
+// A join weighs each subject's orientations from its own candidates over one
+// window; a last pass then re-weighs the orientation at every gap between
+// neighbouring loci against the haplotypes chosen for all other subjects,
+// over three window lengths at once (Refine_gaps).
 #include "infer/ligation_phasing.h"
 
 #include <algorithm>
@@ -422,6 +427,102 @@ AlleleMatrix Chosen_haplotypes(const Piece& piece) {
   return rows;
 }
 
+// Re-decides, gap by gap, the relative orientation of every subject's two
+// haplotypes on either side of the gap from the other subjects' current
+// haplotypes. For each of three window lengths (half the window, the window,
+// twice the window, in loci on each side of the gap) the stretches before and
+// after the gap are joined both ways; a way's evidence is how many other
+// haplotypes carry its two joined stretches (each count plus one half,
+// multiplied). The way of larger evidence summed in logarithms over the three
+// lengths is kept: short windows still find carriers across a recombination
+// or a rare allele, long ones tell apart stretches that short ones see alike.
+// A switch swaps the subject's alleles from the gap to the end. Subjects are
+// taken in order and the counts follow every switch at once, so the result
+// depends only on the input. rows holds subject k's haplotypes in rows 2k and
+// 2k+1, locusCount codes each.
+void Refine_gaps(std::vector<std::vector<uint8_t>>& rows, uint32_t locusCount, uint32_t window) {
+  if (window == 0 || locusCount < 2) return;
+  constexpr int kScales = 3;
+  const size_t rowCount = rows.size();
+  const size_t subjectCount = rowCount / 2;
+  // A stretch is kept as bits (allele 2 a one): the side before the gap in
+  // the low word half, the locus next to the gap lowest; the side after it in
+  // the high half, the locus after the gap lowest. Windows are capped so that
+  // each side fits its half.
+  const uint32_t longest = std::min<uint32_t>(window, kMaxRefineWindow);
+  const uint32_t scale[kScales] = {std::max<uint32_t>(longest / 2, 1), longest, 2 * longest};
+  auto bit = [&rows](size_t r, uint32_t locus) -> uint64_t { return rows[r][locus] == kAllele2; };
+  // before[w][r], after[w][r]: row r's stretches at the current gap.
+  std::vector<uint64_t> before[kScales];
+  std::vector<uint64_t> after[kScales];
+  for (int w = 0; w < kScales; ++w) {
+    before[w].assign(rowCount, 0);
+    after[w].assign(rowCount, 0);
+    for (size_t r = 0; r < rowCount; ++r) {
+      // Gap 1 (between loci 0 and 1): one locus before, scale[w] after.
+      before[w][r] = bit(r, 0);
+      for (uint32_t i = 0; i < scale[w] && 1 + i < locusCount; ++i) after[w][r] |= bit(r, 1 + i) << i;
+    }
+  }
+  std::unordered_map<uint64_t, uint32_t> count[kScales];  // joined stretch -> carriers
+  for (int w = 0; w < kScales; ++w) count[w].reserve(2 * rowCount);
+  for (uint32_t gap = 1; gap < locusCount; ++gap) {
+    if (gap > 1) {
+      // Every row's stretches move one locus on: locus gap - 1 passes from
+      // the side after the gap to the side before, locus gap - 1 + scale
+      // enters the side after, the farthest locus before leaves.
+      for (int w = 0; w < kScales; ++w) {
+        const uint64_t keep = scale[w] == 32 ? 0xFFFFFFFFull : (uint64_t{1} << scale[w]) - 1;
+        for (size_t r = 0; r < rowCount; ++r) {
+          before[w][r] = ((before[w][r] << 1) | bit(r, gap - 1)) & keep;
+          after[w][r] >>= 1;
+          if (gap - 1 + scale[w] < locusCount) after[w][r] |= bit(r, gap - 1 + scale[w]) << (scale[w] - 1);
+        }
+      }
+    }
+    for (int w = 0; w < kScales; ++w) {
+      count[w].clear();
+      for (size_t r = 0; r < rowCount; ++r) ++count[w][before[w][r] | (after[w][r] << 32)];
+    }
+    for (size_t k = 0; k < subjectCount; ++k) {
+      double balance = 0.0;  // log evidence of the switch minus that of the kept way
+      uint64_t kept1[kScales];
+      uint64_t kept2[kScales];
+      uint64_t swapped1[kScales];
+      uint64_t swapped2[kScales];
+      for (int w = 0; w < kScales; ++w) {
+        const uint64_t a0 = before[w][2 * k];
+        const uint64_t b0 = before[w][2 * k + 1];
+        const uint64_t a1 = after[w][2 * k] << 32;
+        const uint64_t b1 = after[w][2 * k + 1] << 32;
+        kept1[w] = a0 | a1;
+        kept2[w] = b0 | b1;
+        swapped1[w] = a0 | b1;
+        swapped2[w] = b0 | a1;
+        // Carriers among the others: the subject's own two stretches are taken off.
+        auto others = [&](uint64_t key) {
+          const auto it = count[w].find(key);
+          const double own = (key == kept1[w] ? 1.0 : 0.0) + (key == kept2[w] ? 1.0 : 0.0);
+          return (it == count[w].end() ? 0.0 : static_cast<double>(it->second)) - own + 0.5;
+        };
+        balance += std::log(others(swapped1[w]) * others(swapped2[w])) -
+                   std::log(others(kept1[w]) * others(kept2[w]));
+      }
+      // Equal evidence (a side homozygous in every window gives exactly 0)
+      // keeps the current way; the margin absorbs rounding of the logarithms.
+      if (!(balance > 1e-9)) continue;
+      for (int w = 0; w < kScales; ++w) {
+        --count[w][kept1[w]];
+        --count[w][kept2[w]];
+        ++count[w][swapped1[w]];
+        ++count[w][swapped2[w]];
+        std::swap(after[w][2 * k], after[w][2 * k + 1]);
+      }
+      std::swap_ranges(rows[2 * k].begin() + gap, rows[2 * k].end(), rows[2 * k + 1].begin() + gap);
+    }
+  }
+}
+
 }  // namespace
 
 PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
@@ -486,6 +587,19 @@ PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSet
 
   result = PhasingResult();
   result.haplotypes = Chosen_haplotypes(whole);
+  // The final re-weighing of every gap changes the chosen haplotypes only;
+  // the list keeps the frequencies of the joined pieces.
+  if (settings.refineWindow > 0) {
+    std::vector<std::vector<uint8_t>> rows(2 * static_cast<size_t>(subjectCount),
+                                           std::vector<uint8_t>(locusCount));
+    for (uint32_t r = 0; r < rows.size(); ++r) {
+      for (uint32_t i = 0; i < locusCount; ++i) rows[r][i] = result.haplotypes.cell(r, i + 1);
+    }
+    Refine_gaps(rows, locusCount, settings.refineWindow);
+    for (uint32_t r = 0; r < rows.size(); ++r) {
+      for (uint32_t i = 0; i < locusCount; ++i) result.haplotypes.set(r, i + 1, rows[r][i]);
+    }
+  }
   result.listedHaplotypes = AlleleMatrix(listed, locusCount);
   for (uint32_t h = 0; h < listed; ++h) {
     const uint8_t* alleles = whole.haplotype(order[h]);

@@ -21,6 +21,16 @@ inline constexpr uint32_t kDefaultSegmentLength = 10;
 // first; phasings below kLigationTrim are dropped before that.
 inline constexpr uint32_t kDefaultKeptPhasings = 4;
 inline constexpr double kLigationTrim = 0.001;
+// After the last join every gap between neighbouring loci is weighed again
+// against the other subjects' chosen haplotypes, over windows of 3, 6 and 12
+// loci on each side (half, once and twice this length); a subject's
+// haplotypes switch there when the other way is carried more often. Lengths
+// 4 to 10 were within 0.1 point of each other, a second pass over the gaps
+// gained nothing on the bundled genotypes.
+inline constexpr uint32_t kDefaultRefineWindow = 6;
+// Longer refinement windows count as this one (its longest stretch, 32 loci
+// on each side, is held in half a 64-bit word).
+inline constexpr uint32_t kMaxRefineWindow = 16;
 // Haplotypes of smaller frequency are counted, not listed.
 inline constexpr double kDefaultFrequencyFloor = 0.001;
 
@@ -30,6 +40,7 @@ struct LigationSettings {
   double frequencyFloor = kDefaultFrequencyFloor;  // smallest listed haplotype frequency
   uint32_t context = 0;     // loci on either side that the engine also sees for a segment
   uint32_t joinWindow = 0;  // loci on each side of a join weighed first; 0: one segment
+  uint32_t refineWindow = kDefaultRefineWindow;  // see kDefaultRefineWindow; 0: no refinement
 };
 
 // How a phasing ended.
@@ -51,8 +62,10 @@ struct PhasingResult {
 
 // Phases the genotypes (rows 2k and 2k+1: subject k's two unphased alleles,
 // codes 0 missing, 1, 2; a genotype with one missing allele counts as
-// missing) by partition and ligation. Deterministic: the same matrix and
-// settings give the same result. Returns kPhased with result filled, or
+// missing) by partition and ligation, then re-weighs every gap between
+// neighbouring loci (settings.refineWindow). The listed haplotypes and their
+// frequencies are those of the last join, before that re-weighing.
+// Deterministic: the same matrix and settings give the same result. Returns kPhased with result filled, or
 // kNoSubject / kEngineFailed with result untouched.
 PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
                                 PhasingResult& result);

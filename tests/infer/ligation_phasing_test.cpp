@@ -127,21 +127,31 @@ TEST(LigationPhasing, NoSubjectOrNoLocusIsRefused) {
 }
 
 #ifdef QM_SIMULATOR
-// 100 subjects over 300 simulated SNPs with block structure, scored against
-// the simulator's haplotypes. A random phase switches at about half the
-// heterozygous sites; on this family of data ligation stays near 4 %, and
-// the bound of 8 % leaves room for other seeds while catching a join that
-// picks orientations at random (which gives about 15 % and more).
-TEST(LigationPhasing, SimulatedDataAreCloseToTheTruthAndEveryRunIsTheSame) {
-  const auto dir = qmtest::Scratch_dir("ligation_simulated");
+// True haplotypes from the simulator: 2 * subjects haplotypes over snps
+// SNPs with block structure, no cell missing.
+std::vector<std::string> Simulated_truth(const std::string& name, uint32_t subjects,
+                                         uint32_t snps, uint32_t seed) {
+  const auto dir = qmtest::Scratch_dir(name);
   const std::string hapPath = (dir / "truth.hap").string();
-  const std::string command = std::string("'") + QM_SIMULATOR +
-                              "' --haplotypes 200 --snps 300 --missing 0 --seed 5 --format hap "
-                              "--out '" + hapPath + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string command = std::string("'") + QM_SIMULATOR + "' --haplotypes " +
+                              std::to_string(2 * subjects) + " --snps " + std::to_string(snps) +
+                              " --missing 0 --seed " + std::to_string(seed) +
+                              " --format hap --out '" + hapPath + "'";
   std::vector<std::string> truth;
+  if (std::system(command.c_str()) != 0) return truth;
   std::ifstream file(hapPath);
   for (std::string line; std::getline(file, line) && line != "//";) truth.push_back(line);
+  return truth;
+}
+
+// 100 subjects over 300 simulated SNPs with block structure, scored against
+// the simulator's haplotypes. A random phase switches at about half the
+// heterozygous sites; on this family of data ligation stays near 4 % (4.0 to
+// 4.8 % over seeds 5 to 8), and the bound of 6 % leaves room for other seeds
+// while catching a join that picks orientations at random (which gives about
+// 15 % and more).
+TEST(LigationPhasing, SimulatedDataAreCloseToTheTruthAndEveryRunIsTheSame) {
+  const std::vector<std::string> truth = Simulated_truth("ligation_simulated", 100, 300, 5);
   ASSERT_EQ(truth.size(), 200u);
   const qm::AlleleMatrix genotypes = Genotypes(truth);
 
@@ -156,7 +166,37 @@ TEST(LigationPhasing, SimulatedDataAreCloseToTheTruthAndEveryRunIsTheSame) {
 
   const SwitchCount count = Count_switches(truth, first.haplotypes);
   ASSERT_GT(count.opportunities, 1000u);
-  EXPECT_LT(static_cast<double>(count.switches) / static_cast<double>(count.opportunities), 0.08);
+  EXPECT_LT(static_cast<double>(count.switches) / static_cast<double>(count.opportunities), 0.06);
+}
+
+// The last re-weighing of every gap against the other subjects' haplotypes
+// removes switches that the joins left: on every seed it ends with fewer
+// switches against the simulator's truth than the joins alone, and typed
+// genotypes stay as they were.
+TEST(LigationPhasing, ReweighingTheGapsRemovesSwitchesOfTheJoins) {
+  for (uint32_t seed : {5u, 6u, 7u, 8u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<std::string> truth =
+        Simulated_truth("ligation_refined_" + std::to_string(seed), 100, 300, seed);
+    ASSERT_EQ(truth.size(), 200u);
+    const qm::AlleleMatrix genotypes = Genotypes(truth);
+    qm::LigationSettings joinsOnly;
+    joinsOnly.refineWindow = 0;
+    qm::PhasingResult joined;
+    qm::PhasingResult refined;
+    ASSERT_EQ(qm::Phase_by_ligation(genotypes, joinsOnly, joined), qm::PhasingStatus::kPhased);
+    ASSERT_EQ(qm::Phase_by_ligation(genotypes, {}, refined), qm::PhasingStatus::kPhased);
+    EXPECT_LT(Count_switches(truth, refined.haplotypes).switches,
+              Count_switches(truth, joined.haplotypes).switches);
+    for (uint32_t r = 0; r < 200; r += 2) {
+      for (uint32_t j = 1; j <= 300; ++j) {
+        const uint8_t a = refined.haplotypes.cell(r, j);
+        const uint8_t b = refined.haplotypes.cell(r + 1, j);
+        ASSERT_EQ(std::min(a, b), genotypes.cell(r, j)) << "row " << r << " locus " << j;
+        ASSERT_EQ(std::max(a, b), genotypes.cell(r + 1, j)) << "row " << r << " locus " << j;
+      }
+    }
+  }
 }
 #endif
 

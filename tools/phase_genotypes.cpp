@@ -20,7 +20,7 @@
 
 #include "infer/ligation_phasing.h"
 #include "io/genotype_file.h"
-#include "run/allele_matrix.h"
+#include "model/allele_matrix.h"
 #include "run/console.h"
 
 namespace {
@@ -67,18 +67,10 @@ int main(int argc, char** argv) {
   std::istringstream in;
   std::ostringstream progress;
   qm::Console io(in, progress, std::cerr);
-  qm::RowMatrix read;
-  uint32_t m = 0;
-  uint32_t n = 0;
-  if (!qm::ReadGenotypeFile(genoPath, read, m, n, io)) return 1;
-  qm::AlleleMatrix genotypes(m, n);
-  for (uint32_t r = 0; r < m; ++r) {
-    for (uint32_t j = 1; j <= n; ++j) {
-      const int32_t code = read.rows[r][j];
-      genotypes.set(r, j, static_cast<uint8_t>(code >= 0 && code <= 2 ? code : 0));
-    }
-  }
-  read = qm::RowMatrix();
+  qm::GenotypeData data;
+  if (!qm::ReadGenotypeFile(genoPath, data, io)) return 1;
+  const qm::AlleleMatrix& genotypes = data.alleles;
+  const uint32_t n = genotypes.snpCount();
 
   const auto start = std::chrono::steady_clock::now();
   qm::PhasingResult result;

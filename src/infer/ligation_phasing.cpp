@@ -114,10 +114,8 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
                   uint32_t coreOffset, uint32_t coreCount, uint32_t kept, double floor,
                   Piece& piece, EngineListing* listing) {
   const uint32_t subjectCount = genotypes.haplotypeCount() / 2;
-  EngineLoci& loci = engineLoci();
-  loci.locusCount = static_cast<int32_t>(locusCount);
-  loci.phasedCount = 0;
   InstanceStore store;
+  store.locusCount = static_cast<int32_t>(locusCount);
   store.subjectOrdered.reserve(2 * static_cast<size_t>(subjectCount));
   std::vector<int8_t> first(locusCount);
   std::vector<int8_t> second(locusCount);
@@ -132,8 +130,8 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
       second[i] = static_cast<int8_t>(typed ? b : 0);
     }
     // Keys differ between neighbouring subjects, which is all the engine asks.
-    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, first.data()));
-    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, second.data()));
+    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, first.data(), locusCount));
+    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, second.data(), locusCount));
   }
   store.capacity = store.subjectOrdered.size();
   if (!Phase_loci(store, LocusKind::kGenotype)) return false;

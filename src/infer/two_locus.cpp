@@ -3,6 +3,7 @@
 #include "infer/two_locus.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -24,12 +25,8 @@ bool Columns_fit(const AlleleMatrix& working, const RowWeights& weights, uint32_
 
 }  // namespace
 
-float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
-                   uint32_t b, Console& io) {
-  if (!Columns_fit(working, weights, a, b)) {
-    io.err << "wrong in Count_D!" << std::endl;
-    return 0.0f;
-  }
+bool Two_locus_cells(const AlleleMatrix& working, uint32_t a, uint32_t b,
+                     std::array<float, 4>& cells) {
   const uint32_t m = working.haplotypeCount();
   InstanceStore store;
   store.locusCount = 2;
@@ -42,29 +39,40 @@ float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint3
       store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles, 2));
     }
   }
-  if (!Phase_loci(store, LocusKind::kGenotype)) {
+  if (!Phase_loci(store, LocusKind::kGenotype)) return false;
+  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
+  // Any code other than 2 counts as allele 1. The engine's double
+  // frequencies enter in single precision, added in the engine's order.
+  cells = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (const HaplotypeInstance* haplotype : distinct) {
+    const int x = haplotype->alleles[0] == 2 ? 1 : 0;
+    const int y = haplotype->alleles[1] == 2 ? 1 : 0;
+    cells[2 * x + y] += static_cast<float>(haplotype->frequency);
+  }
+  return true;
+}
+
+float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
+                   uint32_t b, Console& io) {
+  if (!Columns_fit(working, weights, a, b)) {
+    io.err << "wrong in Count_D!" << std::endl;
+    return 0.0f;
+  }
+  const uint32_t m = working.haplotypeCount();
+  std::array<float, 4> cells{};
+  if (!Two_locus_cells(working, a, b, cells)) {
     io.err << "Insufficient memory" << std::endl;
     return -1.0f;
   }
-  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
-
   const float weightSum = WeightSum(std::span<const float>(weights.data(), m));
   if (weightSum < 0.0001) {
     io.out << "wrong in Count_D!" << std::endl;
     return 0.0f;
   }
-  // Table of the four two-locus haplotypes; any code other than 2 counts as
-  // allele 1. The engine's double frequencies enter in single precision.
-  float table[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};
-  for (const HaplotypeInstance* haplotype : distinct) {
-    const int x = haplotype->alleles[0] == 2 ? 1 : 0;
-    const int y = haplotype->alleles[1] == 2 ? 1 : 0;
-    table[x][y] += static_cast<float>(haplotype->frequency);
-  }
-  const float f11 = table[0][0];
-  const float f12 = table[0][1];
-  const float f21 = table[1][0];
-  const float f22 = table[1][1];
+  const float f11 = cells[0];
+  const float f12 = cells[1];
+  const float f21 = cells[2];
+  const float f22 = cells[3];
   const float d = f11 * f22 - f12 * f21;
   // D is measured against the largest value of its own sign that the allele
   // frequencies allow.

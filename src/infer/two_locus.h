@@ -2,6 +2,7 @@
 // haplotype frequencies estimated with the EM engine.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "model/allele_matrix.h"
@@ -18,6 +19,13 @@ namespace qm {
 // matrix (on the error stream). Returns -1 after "Insufficient memory" on the error
 // stream when the engine runs out of memory or has no subject: the caller
 // then ends the program.
+// The four two-locus haplotype frequencies of columns a and b (cell
+// 2 x (allele at a is 2) + (allele at b is 2)), estimated by the EM engine
+// from rows 2i and 2i+1 of each subject, in single precision. Returns false
+// when the engine runs out of memory or has no subject.
+bool Two_locus_cells(const AlleleMatrix& working, uint32_t a, uint32_t b,
+                     std::array<float, 4>& cells);
+
 float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
                    uint32_t b, Console& io);
 

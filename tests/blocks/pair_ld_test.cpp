@@ -86,7 +86,6 @@ TEST(PairLd, BadSourceOrColumnsMeasureZero) {
 TEST(PairLd, EqualsCountDOnEveryCephPair) {
   qmtest::CephData data;
   if (!qmtest::Load_ceph(data)) GTEST_SKIP() << "bundled CEU data not found";
-  const qm::RowMatrix table = Matrix_of(data.rows);
   const uint32_t m = static_cast<uint32_t>(data.rows.size());
   const uint32_t n = data.alleles.snpCount();
   std::vector<float> uneven(m);
@@ -97,7 +96,7 @@ TEST(PairLd, EqualsCountDOnEveryCephPair) {
     uint32_t mismatches = 0;
     for (uint32_t a = 1; a <= n; ++a) {
       for (uint32_t b = a + 1; b <= n; ++b) {
-        const float expected = qm::Count_D(table, weights, m, a, b, console.io);
+        const float expected = qm::Count_D(data.alleles, weights, a, b, console.io);
         if (qm::Pair_ld(source, a, b).dprime != expected) ++mismatches;
       }
     }

@@ -163,9 +163,9 @@ std::string Fixed(double value, int decimals) {
 // its command line (the same adjustments of the thresholds, made from the
 // same double values), then completed by the same steps that follow its
 // prompts. Every value is given, so nothing is asked.
-bool Settings_of(const LongOptions& o, bool genotypeInput, const std::string& prefix,
+bool Settings_of(const LongOptions& o, bool genotypeInput,
                  RunSettings& s) {
-  s.inputName = prefix;
+  s.inputName = o.input;
   s.dataType = genotypeInput ? 1 : 2;
   s.blockDefinition = Definition_code(o.blocks);
   s.gabrielOrder = o.phase == PhaseOrder::kBlocksFirst ? 1 : 2;
@@ -400,7 +400,7 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
   }
 
   RunSettings s;
-  if (!Settings_of(o, !input.phased, prefix, s)) {
+  if (!Settings_of(o, !input.phased, s)) {
     err << "quillmark: the settings could not be completed" << std::endl;
     return kLongFailure;
   }

@@ -285,3 +285,48 @@ TEST(LongRun, WholeFirstPhasingMatchesThePromptingFace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The picture of a run outlines exactly the blocks of two or more SNPs of its
+// block table, renders without error, and the LD table is bgzipped.
+TEST(LongRun, PictureOutlinesTheBlocksOfTheTable) {
+  if (!Have_data()) GTEST_SKIP() << "bundled CEU data not found";
+  const fs::path dir = Scratch_dir("long_picture");
+  const LongRun run = Run_long({"--vcf", Data("ceph.phased.vcf.gz").string(), "--plot",
+                                "--ld-table"},
+                               dir, "ceph");
+  ASSERT_EQ(run.run.code, 0) << run.run.err;
+  std::istringstream rows(run.blocks);
+  std::string row;
+  std::getline(rows, row);
+  size_t multiSnp = 0;
+  while (std::getline(rows, row)) {
+    std::istringstream fields(row);
+    std::string column;
+    for (int k = 0; k < 6; ++k) fields >> column;
+    if (std::stoi(column) >= 2) ++multiSnp;
+  }
+  const std::string svg = Read_file(dir / "ceph.ld.svg");
+  size_t outlines = 0;
+  for (size_t at = svg.find("class=\"block\""); at != std::string::npos;
+       at = svg.find("class=\"block\"", at + 1)) {
+    ++outlines;
+  }
+  EXPECT_GT(multiSnp, 50u);
+  EXPECT_EQ(outlines, multiSnp);
+  const std::string table = Read_file(dir / "ceph.ld.tsv.gz");
+  ASSERT_GE(table.size(), 4u);
+  EXPECT_EQ(static_cast<unsigned char>(table[0]), 0x1f);
+  EXPECT_EQ(static_cast<unsigned char>(table[1]), 0x8b);
+  if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "rsvg-convert not installed";
+  }
+  EXPECT_EQ(std::system(("rsvg-convert -o " + (dir / "ceph.png").string() + " " +
+                         (dir / "ceph.ld.svg").string())
+                            .c_str()),
+            0);
+  EXPECT_TRUE(fs::exists(dir / "ceph.png"));
+}
+
+}  // namespace

@@ -248,4 +248,23 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   return partitioned ? PartitionStatus::kDone : PartitionStatus::kNoPartition;
 }
 
+PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
+                                 const PartitionParams& params, const KeptSnps& kept,
+                                 std::span<const ColumnRange> given, Console& io,
+                                 RunResult& result) {
+  bool engineFailed = false;
+  const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
+  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed);
+  BlockList list;
+  const long before = Clock_ms();
+  const bool partitioned = Partition_given(
+      BlockInput{matrix, weights, params.blocks, evaluate, genotype, io}, given, list);
+  const long after = Clock_ms();
+  result = Result_of(list, kept, matrix, weights, params.tags, io);
+  result.haplotypeCount = matrix.haplotypeCount();
+  result.seconds = (after - before) / 1000;
+  if (engineFailed) return PartitionStatus::kEngineFailed;
+  return partitioned ? PartitionStatus::kDone : PartitionStatus::kNoPartition;
+}
+
 }  // namespace qm

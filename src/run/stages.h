@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "blocks/block_params.h"
+#include "blocks/given_blocks.h"
 #include "impute/fill_params.h"
 #include "model/allele_matrix.h"
 #include "model/kept_snps.h"
@@ -78,5 +80,13 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
 PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                   const PartitionParams& params, const KeptSnps& kept,
                                   Console& io, RunResult& result);
+
+// As Partition_and_tag, over the given blocks (ascending, disjoint working
+// column ranges) instead of a block definition's partition; columns outside
+// them become one-SNP blocks.
+PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
+                                 const PartitionParams& params, const KeptSnps& kept,
+                                 std::span<const ColumnRange> given, Console& io,
+                                 RunResult& result);
 
 }  // namespace qm

@@ -14,7 +14,8 @@ constexpr uint32_t kMaxSetHaplotypes = 31;
 
 
 bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
-                  Console& io, bool greedy) {
+                  Console& io, bool greedy, std::span<const uint32_t> forced,
+                  std::span<const uint32_t> barred) {
   record.tagCount = 0;
   record.tagPositions.clear();
   // One row (or none) needs no tag.
@@ -22,14 +23,26 @@ bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, B
 
   SearchContext context =
       Make_search_context(working, {}, record.firstSnp, record.lastSnp, rows, io);
+  // SNPs the user requires start out chosen; SNPs the user rules out are
+  // barred from the whole tree.
   std::unique_ptr<SearchNode> root = Make_node(context);
+  root->chosen.assign(forced.begin(), forced.end());
+  root->chosenCount = static_cast<uint32_t>(forced.size());
+  root->excluded.assign(barred.begin(), barred.end());
+  root->excludedCount = static_cast<uint32_t>(barred.size());
   Find_candidates(context, *root);
+  Group_rows(context, *root);
+  if (root->chosenCount != 0 && Is_resolved(context, *root)) {
+    Hand_over_tags(*root, record);
+    Free_node(context, std::move(root));
+    Check_node_count(context);
+    return true;
+  }
   if (root->candidateCount == 0) {
     Free_node(context, std::move(root));
     Check_node_count(context);
     return false;
   }
-  Group_rows(context, *root);
   if (!Add_forced(context, *root)) {
     io.out << "can not test cover this block set!!\n";
     io.pause();
@@ -239,14 +252,14 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node) {
 }
 
 bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32_t search,
-              BlockRecord& record, Console& io) {
-  if (search == 2) return Greedy_cover(working, rows, record, io);
-  return Cover_search(working, rows, record, io, false);
+              BlockRecord& record, Console& io, std::span<const uint32_t> forced,
+              std::span<const uint32_t> barred) {
+  return Cover_search(working, rows, record, io, search == 2, forced, barred);
 }
 
 bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io) {
-  return Cover_search(working, rows, record, io, true);
+  return Cover_search(working, rows, record, io, true, {}, {});
 }
 
 float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
@@ -337,9 +350,11 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   // The set needing the fewest tags wins; on equal counts the earlier set
   // stays. A set whose search failed takes no part.
   std::unique_ptr<BlockRecord> kept;
+  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, first, last);
+  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, first, last);
   for (const std::vector<uint32_t>& set : sets) {
     auto record = std::make_unique<BlockRecord>(first, last);
-    if (!BB_cover(working, set, params.search, *record, io)) continue;
+    if (!BB_cover(working, set, params.search, *record, io, forced, barred)) continue;
     if (!kept || record->tagCount < kept->tagCount) kept = std::move(record);
   }
   if (!kept && !coverageDefinition) {

@@ -55,12 +55,15 @@ bool Add_forced(SearchContext& context, SearchNode& node);
 uint32_t Find_bound(SearchContext& context, const SearchNode& node);
 
 // The fewest SNPs of record's block that tell the listed rows apart, by
-// branch and bound (or greedily when the search code is 2).
+// branch and bound (or greedily when the search code is 2), among the sets
+// that hold every forced column and no barred one (columns of the block).
 // Returns true with the record's tagCount and tagPositions set; false when
 // the rows cannot be told apart or no resolving set was found, the record
-// then holding 0 tags.
+// then holding 0 tags. With no row to tell apart the record holds 0 tags,
+// forced columns or not.
 bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32_t search,
-              BlockRecord& record, Console& io);
+              BlockRecord& record, Console& io, std::span<const uint32_t> forced = {},
+              std::span<const uint32_t> barred = {});
 
 // As BB_cover, following only the best-ranked candidate at every level.
 bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,

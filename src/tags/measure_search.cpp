@@ -181,10 +181,28 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
     // The diversity norm: all that the root leaves, nothing being chosen.
     norm = Diversity_left(context, *root);
   }
+  // The norms count every SNP of the block. SNPs the user requires then
+  // start out chosen and SNPs the user rules out are barred from the tree.
+  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, record.firstSnp, record.lastSnp);
+  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, record.firstSnp, record.lastSnp);
+  if (!forced.empty() || !barred.empty()) {
+    root->chosen = forced;
+    root->chosenCount = static_cast<uint32_t>(forced.size());
+    root->excluded = barred;
+    root->excludedCount = static_cast<uint32_t>(barred.size());
+    Find_candidates(context, *root);
+    Group_rows(context, *root);
+  }
   if (Node_score(context, *root, criterion, minorFreq, norm) >= tagThreshold) {
+    Hand_over_tags(*root, record);
     Free_node(context, std::move(root));
     Check_node_count(context);
     return true;
+  }
+  if (root->candidateCount == 0) {
+    Free_node(context, std::move(root));
+    Check_node_count(context);
+    return false;
   }
   // A threshold that even every candidate together cannot reach fails at
   // once, instead of walking every subset.
@@ -195,7 +213,7 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   }
 
   Sort_candidates(context, *root);
-  uint32_t best = root->candidateCount + 1;
+  uint32_t best = root->chosenCount + root->candidateCount + 1;
   std::unique_ptr<SearchNode> incumbent;
   NodeStack stack;
   stack.push_back(std::move(root));

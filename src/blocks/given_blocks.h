@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <span>
 
-#include "blocks/block_definitions.h"
+#include "blocks/block_method.h"
+#include "model/allele_matrix.h"
 #include "model/block_list.h"
+#include "model/weights.h"
+#include "run/console.h"
 
 namespace qm {
 
@@ -24,7 +27,10 @@ struct ColumnRange {
 // A stretch the evaluator refuses stays a block, without tags. Returns false,
 // after a line on io.err, when the ranges are not ascending and disjoint or
 // leave the matrix.
-bool Partition_given(const BlockInput& input, std::span<const ColumnRange> given,
-                     BlockList& list);
+// (Its inputs are those of a block definition's BlockInput, handed one by
+// one so that the drivers need not see the definitions' table.)
+bool Partition_given(AlleleMatrix& matrix, const RowWeights& weights, bool genotypeMode,
+                     const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
+                     std::span<const ColumnRange> given, Console& io, BlockList& list);
 
 }  // namespace qm

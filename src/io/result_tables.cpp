@@ -72,6 +72,17 @@ bool Consistent(const std::string& fileName, const RunResult& result, const Tabl
       if (column < 1 || column > columnCount) return fault("a tag beyond the kept SNPs");
     }
   }
+  if (!input.marks.empty() && input.marks.size() != result.blocks.size()) {
+    return fault("the block marks do not match the blocks");
+  }
+  for (const BlockMark& mark : input.marks) {
+    for (uint32_t column : mark.forcedColumns) {
+      if (column < 1 || column > columnCount) return fault("a required tag beyond the kept SNPs");
+    }
+    for (uint32_t column : mark.barredColumns) {
+      if (column < 1 || column > columnCount) return fault("an excluded SNP beyond the kept SNPs");
+    }
+  }
   return true;
 }
 
@@ -89,25 +100,33 @@ bool Write_blocks_table(const std::string& prefix, const RunResult& result,
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   out << "block\tchrom\tfirst_pos\tlast_pos\tspan_kb\tsnps\tfirst_snp\tlast_snp\ttag_count\ttags"
-         "\tvalue\n";
+         "\tvalue\tforced\texcluded\tcaptured\n";
   for (size_t b = 0; b < result.blocks.size(); ++b) {
     const BlockResult& block = result.blocks[b];
     const SnpRecord& first = input.snps[block.firstSnp - 1];
     const SnpRecord& last = input.snps[block.lastSnp - 1];
     std::vector<uint32_t> tags = block.tagColumns;
     std::sort(tags.begin(), tags.end());
-    std::string tagNames;
-    for (uint32_t column : tags) {
-      if (!tagNames.empty()) tagNames += ',';
-      tagNames += Snp_name(input, result.kept[column - 1]);
-    }
+    const auto names_of = [&](const std::vector<uint32_t>& columns) {
+      std::string names;
+      for (uint32_t column : columns) {
+        if (!names.empty()) names += ',';
+        names += Snp_name(input, result.kept[column - 1]);
+      }
+      return names;
+    };
+    const std::string tagNames = names_of(tags);
+    const BlockMark* mark = input.marks.empty() ? nullptr : &input.marks[b];
     const bool positioned = first.position > 0 && last.position > 0;
     out << b + 1 << '\t' << Cell(first.chromosome) << '\t' << Position_cell(first.position)
         << '\t' << Position_cell(last.position) << '\t'
         << (positioned ? Span_kb(first.position, last.position) : ".") << '\t'
         << block.lastColumn - block.firstColumn + 1 << '\t' << Snp_name(input, block.firstSnp)
         << '\t' << Snp_name(input, block.lastSnp) << '\t' << tags.size() << '\t'
-        << Cell(tagNames) << '\t' << Four_decimals(block.reached) << '\n';
+        << Cell(tagNames) << '\t' << Four_decimals(block.reached) << '\t'
+        << (mark ? Cell(names_of(mark->forcedColumns)) : ".") << '\t'
+        << (mark ? Cell(names_of(mark->barredColumns)) : ".") << '\t'
+        << (mark ? (mark->captured ? "yes" : "no") : ".") << '\n';
   }
   return file.commit();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "io/sample_input.h"
 #include "model/run_result.h"
@@ -14,12 +15,22 @@
 
 namespace qm {
 
+// What the block table says of a block besides its tags: the tags the user
+// required, the SNPs the user ruled out that lie in the block, and whether
+// the tags reach the threshold.
+struct BlockMark {
+  std::vector<uint32_t> forcedColumns;  // working columns, ascending
+  std::vector<uint32_t> barredColumns;  // working columns, ascending
+  bool captured = false;                // the value reaches the tag threshold
+};
+
 // What the tables know of the input besides the run's result.
 struct TableInput {
   std::span<const SnpRecord> snps;              // records the run saw; snps[i] is input SNP number i + 1
   std::span<const uint32_t> recordNumbers;      // record number of each of snps (1-based); empty: i + 1
   std::span<const SkippedRecord> skipped;       // records the reader passed over, in input order
   std::span<const float> minorFrequencies;      // minor-allele frequency of each of snps; empty: unknown
+  std::span<const BlockMark> marks;             // one per block of the result; empty: unknown
 };
 
 // The name a table gives a record: its own, or "snpN" for record number N
@@ -27,10 +38,12 @@ struct TableInput {
 std::string Record_name(const std::string& name, uint32_t recordNumber);
 
 // Writes PREFIX.blocks.tsv: block, chrom, first_pos, last_pos, span_kb, snps,
-// first_snp, last_snp, tag_count, tags, value. span_kb is the exact
-// difference of the positions in kb with three decimals; tags are named in
-// column order (the input order, which is position order in sorted input);
-// value has four decimals; "." stands for an unknown or empty value.
+// first_snp, last_snp, tag_count, tags, value, forced, excluded, captured.
+// span_kb is the exact difference of the positions in kb with three
+// decimals; tags, forced (the required tags) and excluded (the ruled-out
+// SNPs of the block) are named in column order (the input order, which is
+// position order in sorted input); value has four decimals; captured is
+// "yes" or "no"; "." stands for an unknown or empty value.
 // Returns false with a message naming the file on io.err when it cannot be
 // written or the result names a SNP or column the input does not have.
 bool Write_blocks_table(const std::string& prefix, const RunResult& result,

@@ -145,6 +145,18 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
   app.add_flag("--ld-table", parsed.ldTable, "write the pairwise LD table PREFIX.ld.tsv.gz");
   app.add_flag("--write-phased", parsed.writePhased, "write the haplotypes PREFIX.phased.vcf.gz");
   app.add_flag("--quiet", parsed.quiet, "no progress on standard error");
+  app.add_option("--include-tags", parsed.includeTags,
+                 "SNPs (one name a line) that are tags of the blocks holding them")
+      ->type_name("FILE");
+  app.add_option("--exclude-tags", parsed.excludeTags,
+                 "SNPs (one name a line) never chosen as tags")
+      ->type_name("FILE");
+  app.add_option("--evaluate", parsed.evaluatePanel,
+                 "no search: score the panel of SNPs listed (one name a line) in every block")
+      ->type_name("FILE");
+  app.add_option("--blocks-from", parsed.blocksFrom,
+                 "take the blocks from a PREFIX.blocks.tsv or a PLINK .blocks.det")
+      ->type_name("FILE");
 
   // CLI11 reads argv without the program name's slot being used.
   std::vector<const char*> argv{"quillmark"};
@@ -193,6 +205,13 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
   }
   if (parsed.outPrefix.empty()) {
     err << "quillmark: --out PREFIX is required (see --help)" << std::endl;
+    return kUsageError;
+  }
+  if (!parsed.evaluatePanel.empty() &&
+      (!parsed.includeTags.empty() || !parsed.excludeTags.empty())) {
+    err << "quillmark: --evaluate scores a panel as it is and can not be combined with "
+           "--include-tags or --exclude-tags"
+        << std::endl;
     return kUsageError;
   }
   const bool selects = !parsed.chromosome.empty() || !parsed.region.empty() ||

@@ -56,6 +56,10 @@ struct LongOptions {
   bool ldTable = false;                                 // --ld-table: write PREFIX.ld.tsv.gz
   bool writePhased = false;                             // --write-phased: write PREFIX.phased.vcf.gz
   bool quiet = false;                                   // --quiet: no progress on standard error
+  std::string includeTags;                              // --include-tags: SNPs that must be tags; empty = none
+  std::string excludeTags;                              // --exclude-tags: SNPs that are never tags; empty = none
+  std::string evaluatePanel;                            // --evaluate: score this panel, no search; empty = search
+  std::string blocksFrom;                               // --blocks-from: take the blocks from this table; empty = partition
 };
 
 // True when any argument (program name excluded) begins with "--": the run
@@ -70,7 +74,7 @@ inline constexpr int kUsageError = 2;
 // ("quillmark 2.0.0" on out); kUsageError after a message on err for an
 // unknown option, a value out of range or not among the choices, a short
 // option of the prompting face (-X...) among long ones, no input or more
-// than one, no --out, or a selection (--chr, --region, --samples) with our
+// than one, no --out, --evaluate with --include-tags or --exclude-tags, or a selection (--chr, --region, --samples) with our
 // own text formats, which carry no chromosome or sample names to select by.
 std::optional<int> Parse_long_options(const std::vector<std::string>& args, LongOptions& options,
                                       std::ostream& out, std::ostream& err);

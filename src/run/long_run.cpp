@@ -1,6 +1,8 @@
 #include "run/long_run.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +39,7 @@
 #include "run/format.h"
 #include "run/long_options.h"
 #include "run/output_file.h"
+#include "run/panel.h"
 #include "run/prompts.h"
 #include "run/random.h"
 #include "run/report.h"
@@ -365,6 +368,17 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
   // Settings are checked before any input is read; so is the output folder.
   if (!Prepare_output_folder(prefix, err)) return kLongFailure;
 
+  // The panel lists are read before the input, so that a missing list ends
+  // the run at once; their names are matched once the SNPs are filtered.
+  std::vector<std::string> includeNames, excludeNames, panelNames;
+  if (!o.includeTags.empty() && !Read_snp_list(o.includeTags, includeNames, err)) return kLongFailure;
+  if (!o.excludeTags.empty() && !Read_snp_list(o.excludeTags, excludeNames, err)) return kLongFailure;
+  if (!o.evaluatePanel.empty() && !Read_snp_list(o.evaluatePanel, panelNames, err)) return kLongFailure;
+  if (!o.blocksFrom.empty() && !std::ifstream(o.blocksFrom).is_open()) {
+    err << "quillmark: can not read the block table " << o.blocksFrom << std::endl;
+    return kLongFailure;
+  }
+
   Reset_random();
   Reset_next_random();
   Progress progress(err, stderrIsTerminal && !o.quiet);
@@ -424,6 +438,10 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
   if (!o.chromosome.empty()) log.line("  --chr " + o.chromosome);
   if (!o.region.empty()) log.line("  --region " + o.region);
   if (!o.samplesFile.empty()) log.line("  --samples " + o.samplesFile);
+  if (!o.includeTags.empty()) log.line("  --include-tags " + o.includeTags);
+  if (!o.excludeTags.empty()) log.line("  --exclude-tags " + o.excludeTags);
+  if (!o.evaluatePanel.empty()) log.line("  --evaluate " + o.evaluatePanel);
+  if (!o.blocksFrom.empty()) log.line("  --blocks-from " + o.blocksFrom);
 
   // Input counts.
   log.line("# input " + o.input);
@@ -526,6 +544,9 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
   result.missingCount = missingCount;
   PartitionStatus status = PartitionStatus::kDone;
   AlleleMatrix keptMatrix;
+  const SnpRecords keptNamed = Named_kept(kept, input.recordNumbers);
+  std::vector<BlockMark> marks;
+  std::vector<std::string> panelNotes;
   if (kept.count() == 0) {
     log.warn("no SNP has a minor-allele frequency above " + Fixed(o.maf, 4) +
              " (--maf): the tables are empty");
@@ -536,7 +557,71 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     PartitionParams params = Partition_params(s, missingLeft);
     params.blocks.maxSpanKb = o.maxBlockKb;
     params.blocks.maxSpanSnps = o.maxBlockSnps;
-    status = Partition_and_tag(keptMatrix, weights, params, kept, io, result);
+    PanelChoice choice;
+    choice.evaluate = !o.evaluatePanel.empty();
+    const auto match = [&](const std::vector<std::string>& names, const std::string& option,
+                           const std::string& file, std::vector<uint32_t>& columns) {
+      if (file.empty()) return;
+      ListedColumns listed = Listed_columns(names, keptNamed);
+      columns = std::move(listed.columns);
+      log.line("  " + option + ": " + std::to_string(names.size()) + " SNPs listed in " + file +
+               ", " + std::to_string(columns.size()) + " of them kept");
+      if (!listed.absent.empty()) {
+        std::string absent;
+        for (const std::string& name : listed.absent) absent += " " + name;
+        log.line("  " + option + ": not among the kept SNPs:" + absent);
+      }
+    };
+    match(includeNames, "--include-tags", o.includeTags, choice.forcedColumns);
+    match(excludeNames, "--exclude-tags", o.excludeTags, choice.barredColumns);
+    match(panelNames, "--evaluate", o.evaluatePanel, choice.panelColumns);
+    std::vector<uint32_t> both;
+    std::set_intersection(choice.forcedColumns.begin(), choice.forcedColumns.end(),
+                          choice.barredColumns.begin(), choice.barredColumns.end(),
+                          std::back_inserter(both));
+    if (!both.empty()) {
+      progress.clear();
+      err << "quillmark: " << keptNamed[both.front() - 1].name << " is listed both in "
+          << o.includeTags << " and in " << o.excludeTags << std::endl;
+      return kLongFailure;
+    }
+    if (!o.blocksFrom.empty()) {
+      GivenBlocks given;
+      if (!Read_given_blocks(o.blocksFrom, keptNamed, given, err)) return kLongFailure;
+      log.line("  blocks taken from " + o.blocksFrom + ": " + std::to_string(given.read) +
+               " in the table, " + std::to_string(given.ranges.size()) + " placed, " +
+               std::to_string(given.skipped) + " skipped");
+      for (const std::string& note : given.notes) log.line("  " + note);
+      status = Tag_given_blocks(keptMatrix, weights, params, kept, given.ranges, io, result);
+    } else {
+      status = Partition_and_tag(keptMatrix, weights, params, kept, io, result);
+    }
+    if (status == PartitionStatus::kDone) {
+      Apply_panel(keptMatrix, weights, params, choice, result, marks, panelNotes);
+      for (const std::string& note : panelNotes) log.line("  " + note);
+      if (choice.evaluate) {
+        uint32_t captured = 0, multi = 0, snpsIn = 0, snpsCaptured = 0;
+        for (size_t b = 0; b < result.blocks.size(); ++b) {
+          const BlockResult& block = result.blocks[b];
+          const uint32_t size = block.lastColumn - block.firstColumn + 1;
+          if (marks[b].captured) ++captured;
+          if (size < 2) continue;
+          ++multi;
+          snpsIn += size;
+          if (marks[b].captured) snpsCaptured += size;
+        }
+        const auto share = [](uint32_t part, uint32_t whole) {
+          return whole == 0 ? std::string("0.0000") : Fixed(static_cast<double>(part) / whole, 4);
+        };
+        log.line("# panel " + o.evaluatePanel);
+        log.line("  blocks captured: " + std::to_string(captured) + " of " +
+                 std::to_string(result.blocks.size()) + " (" +
+                 share(captured, static_cast<uint32_t>(result.blocks.size())) + ")");
+        log.line("  SNPs of multi-SNP blocks whose block is captured: " +
+                 std::to_string(snpsCaptured) + " of " + std::to_string(snpsIn) + " (" +
+                 share(snpsCaptured, snpsIn) + ")");
+      }
+    }
     result.inputSnpCount = inputSnpCount;
     result.missingCount = missingCount;
     if (status == PartitionStatus::kEngineFailed) {
@@ -562,13 +647,13 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
   tables.recordNumbers = input.recordNumbers;
   tables.skipped = input.skipped;
   tables.minorFrequencies = minorFrequencies;
+  tables.marks = marks;
   if (!Write_blocks_table(prefix, result, tables, io)) return kLongFailure;
   if (!Write_snps_table(prefix, result, tables, io)) return kLongFailure;
   if (kept.count() != 0 && !Write_report(prefix + ".qmk", Report_facts(s), result, io)) {
     return kLongFailure;
   }
 
-  const SnpRecords keptNamed = Named_kept(kept, input.recordNumbers);
   PairMeasure measure;
   std::shared_ptr<HaplotypePairs> pairs;
   if (genotypeRows) {

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "blocks/block_definitions.h"
+#include "blocks/given_blocks.h"
 #include "impute/window_fill.h"
 #include "infer/block_estimation.h"
 #include "infer/em_completion.h"
@@ -257,8 +258,8 @@ PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights
   const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed);
   BlockList list;
   const long before = Clock_ms();
-  const bool partitioned = Partition_given(
-      BlockInput{matrix, weights, params.blocks, evaluate, genotype, io}, given, list);
+  const bool partitioned = Partition_given(matrix, weights, params.blocks.genotypeMode, evaluate,
+                                           genotype, given, io, list);
   const long after = Clock_ms();
   result = Result_of(list, kept, matrix, weights, params.tags, io);
   result.haplotypeCount = matrix.haplotypeCount();

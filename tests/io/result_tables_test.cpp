@@ -36,7 +36,10 @@ struct TableFixture {
     result.tagTotal = 3;
     result.inputSnpCount = 5;
   }
-  qm::TableInput input() const { return {snps, recordNumbers, skipped, maf}; }
+  // Block 1 holds a required tag and reaches the threshold; block 2 holds a
+  // ruled-out SNP and does not.
+  std::vector<qm::BlockMark> marks = {{{1}, {}, true}, {{}, {3}, false}};
+  qm::TableInput input() const { return {snps, recordNumbers, skipped, maf, marks}; }
 };
 
 TEST(ResultTables, BlocksAndSnpsAsWorkedOutByHand) {
@@ -50,9 +53,9 @@ TEST(ResultTables, BlocksAndSnpsAsWorkedOutByHand) {
       << console.err.str();
   EXPECT_EQ(qmtest::Read_file(dir / "run.blocks.tsv"),
             "block\tchrom\tfirst_pos\tlast_pos\tspan_kb\tsnps\tfirst_snp\tlast_snp\ttag_count\t"
-            "tags\tvalue\n"
-            "1\t1\t1000\t2500\t1.500\t2\trs1\trs2\t2\trs1,rs2\t0.8333\n"
-            "2\t1\t5123\t5123\t0.000\t1\trs5\trs5\t1\trs5\t1.0000\n");
+            "tags\tvalue\tforced\texcluded\tcaptured\n"
+            "1\t1\t1000\t2500\t1.500\t2\trs1\trs2\t2\trs1,rs2\t0.8333\trs1\t.\tyes\n"
+            "2\t1\t5123\t5123\t0.000\t1\trs5\trs5\t1\trs5\t1.0000\t.\trs5\tno\n");
   EXPECT_EQ(qmtest::Read_file(dir / "run.snps.tsv"),
             "snp\tchrom\tpos\tallele1\tallele2\tmaf\tstatus\tblock\ttag\n"
             "rs1\t1\t1000\tA\tG\t0.5000\tkept\t1\tyes\n"
@@ -78,7 +81,7 @@ TEST(ResultTables, UnknownNamesPositionsAndTagsAreDots) {
   ASSERT_TRUE(qm::Write_blocks_table(prefix, result, {snps, {}, {}, {}}, console.io));
   ASSERT_TRUE(qm::Write_snps_table(prefix, result, {snps, {}, {}, {}}, console.io));
   const std::string blocks = qmtest::Read_file(dir / "hap.blocks.tsv");
-  EXPECT_EQ(blocks.substr(blocks.find('\n') + 1), "1\t.\t.\t.\t.\t2\tsnp2\tsnp3\t0\t.\t0.5000\n");
+  EXPECT_EQ(blocks.substr(blocks.find('\n') + 1), "1\t.\t.\t.\t.\t2\tsnp2\tsnp3\t0\t.\t0.5000\t.\t.\t.\n");
   const std::string rows = qmtest::Read_file(dir / "hap.snps.tsv");
   EXPECT_EQ(rows.substr(rows.find('\n') + 1),
             "snp1\t.\t.\t.\t.\t.\tmaf\t.\t.\n"
@@ -92,6 +95,11 @@ TEST(ResultTables, AResultBeyondTheInputWritesNothing) {
   f.result.blocks[1].tagColumns = {9};
   qmtest::ConsoleCapture console;
   const std::string prefix = (dir / "run").string();
+  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.io));
+  f.result.blocks[1].tagColumns = {3};
+  f.marks[0].forcedColumns = {5};
+  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.io));
+  f.marks.pop_back();
   EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.io));
   f.result.kept.back() = 6;
   EXPECT_FALSE(qm::Write_snps_table(prefix, f.result, f.input(), console.io));

@@ -103,6 +103,41 @@ bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, B
   return Finish_search(context, incumbent, record);
 }
 
+// The haplotypes that tags avoiding the barred columns can name: those that
+// agree at every other column of the block cannot be told apart, so of
+// each such class only the heaviest (the first of equal weight) remains, in
+// the order of the remaining haplotypes.
+DistinctHaplotypes Without_barred(const AlleleMatrix& working, const DistinctHaplotypes& distinct,
+                                  uint32_t first, uint32_t last,
+                                  std::span<const uint32_t> barred) {
+  std::vector<uint32_t> allowed;
+  for (uint32_t column = first; column <= last; ++column) {
+    if (!std::binary_search(barred.begin(), barred.end(), column)) allowed.push_back(column);
+  }
+  std::vector<std::vector<uint8_t>> keys;
+  std::vector<uint32_t> best;  // index in distinct of each class's heaviest haplotype
+  for (uint32_t p = 0; p < distinct.count(); ++p) {
+    std::vector<uint8_t> key;
+    key.reserve(allowed.size());
+    for (uint32_t column : allowed) key.push_back(working.cell(distinct.rows[p], column));
+    const auto found = std::find(keys.begin(), keys.end(), key);
+    if (found == keys.end()) {
+      keys.push_back(std::move(key));
+      best.push_back(p);
+    } else {
+      uint32_t& kept = best[static_cast<size_t>(found - keys.begin())];
+      if (distinct.weights[p] > distinct.weights[kept]) kept = p;
+    }
+  }
+  std::sort(best.begin(), best.end());
+  DistinctHaplotypes named;
+  for (uint32_t p : best) {
+    named.rows.push_back(distinct.rows[p]);
+    named.weights.push_back(distinct.weights[p]);
+  }
+  return named;
+}
+
 }  // namespace
 
 std::vector<SortedHaplotype> Sort_common(const DistinctHaplotypes& distinct, float W, float threshold) {
@@ -311,9 +346,11 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   }
 
   const std::span<const float> rowWeights(weights.data(), m);
-  const DistinctHaplotypes distinct = cells != nullptr
-                                          ? Distinct_block(*cells, rowWeights, first, last)
-                                          : Distinct_block(working, rowWeights, first, last);
+  DistinctHaplotypes distinct = cells != nullptr
+                                    ? Distinct_block(*cells, rowWeights, first, last)
+                                    : Distinct_block(working, rowWeights, first, last);
+  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, first, last);
+  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, first, last);
   const float W = WeightSum(std::span<const float>(weights.data(), m));
   std::vector<std::vector<uint32_t>> sets;
   if (coverageDefinition) {
@@ -328,6 +365,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
     // The range is a block when the common haplotypes cover blockThreshold of
     // all chromosomes (a share exactly at the threshold is enough).
     if (commonWeight / W < blockThreshold) return nullptr;
+    if (!barred.empty()) distinct = Without_barred(working, distinct, first, last, barred);
     CoverSets coverSets;
     if (!Find_cover_sets(Sort_common(distinct, W, commonThreshold), W, tagThreshold, io, coverSets)) {
       return nullptr;
@@ -336,6 +374,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   } else {
     // One set: the heaviest haplotypes up to the first at which their running
     // weight reaches blockThreshold x W, or all of them.
+    if (!barred.empty()) distinct = Without_barred(working, distinct, first, last, barred);
     const std::vector<SortedHaplotype> sorted = Sort_common(distinct, W, 0.0f);
     const float limit = blockThreshold * W;
     std::vector<uint32_t>& set = sets.emplace_back();
@@ -350,8 +389,6 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   // The set needing the fewest tags wins; on equal counts the earlier set
   // stays. A set whose search failed takes no part.
   std::unique_ptr<BlockRecord> kept;
-  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, first, last);
-  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, first, last);
   for (const std::vector<uint32_t>& set : sets) {
     auto record = std::make_unique<BlockRecord>(first, last);
     if (!BB_cover(working, set, params.search, *record, io, forced, barred)) continue;

@@ -83,7 +83,10 @@ float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32
 // set. Under the other definitions always a record; a failed search gives it
 // 0 tags, with a line on the error stream naming the range. cells, when
 // given, is a row-major copy of working that finds the range's patterns
-// faster (for callers that ask for many ranges).
+// faster (for callers that ask for many ranges). Every tag set searched
+// holds the forced columns of params in the block and none of its barred
+// columns; haplotypes that differ at barred columns only count as one, the
+// heaviest of them.
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
                                        const TagParams& params, const AlleleMatrix& working,
                                        const RowWeights& weights, Console& io,

@@ -530,6 +530,24 @@ bool Phase_instances(InstanceStore& store, LocusKind kind) {
 
 constexpr uint32_t kReleasedPosition = std::numeric_limits<uint32_t>::max();
 
+// The class table in blocks: word i of the table, and its growth or
+// shrinking to a number of words (new words are 0).
+constexpr size_t kBlockShift = 16;
+constexpr size_t kBlockWords = size_t{1} << kBlockShift;
+
+uint64_t& Class_word(CompactStore& store, size_t i) {
+  return store.classBlocks[i >> kBlockShift][i & (kBlockWords - 1)];
+}
+uint64_t Class_word(const CompactStore& store, size_t i) {
+  return store.classBlocks[i >> kBlockShift][i & (kBlockWords - 1)];
+}
+void Resize_class_words(CompactStore& store, size_t words) {
+  const size_t blocks = (words + kBlockWords - 1) >> kBlockShift;
+  const size_t before = store.classBlocks.size();
+  store.classBlocks.resize(blocks);
+  for (size_t b = before; b < blocks; ++b) store.classBlocks[b].assign(kBlockWords, 0);
+}
+
 size_t Compact_loci(const CompactStore& store) {
   return store.locusCount > 0 ? static_cast<size_t>(store.locusCount) : 0;
 }
@@ -808,9 +826,29 @@ uint64_t Add_locus_compact(CompactStore& store, LocusKind kind) {
   store.origin = std::move(origin);
   store.weight = std::move(weight);
 
+  // Old classes without an instance left (culled) give up their numbers
+  // and their rows, so that every new class can take its row from a row at
+  // or before its own place.
+  const size_t oldWords = store.classWords;
+  size_t denseCount = 0;
+  {
+    std::vector<uint32_t> dense(store.classFrequency.size(), kReleasedPosition);
+    for (uint32_t c : cls) dense[c] = 0;
+    for (size_t c = 0; c < dense.size(); ++c) {
+      if (dense[c] == kReleasedPosition) continue;
+      dense[c] = static_cast<uint32_t>(denseCount);
+      if (denseCount != c) {
+        for (size_t w = 0; w < oldWords; ++w) {
+          Class_word(store, denseCount * oldWords + w) = Class_word(store, c * oldWords + w);
+        }
+      }
+      ++denseCount;
+    }
+    for (uint32_t& c : cls) c = dense[c];
+  }
+
   // The refined order: by old class, then by the new allele (codes 0..3, so
   // unsigned order is signed order), equal keys in subject order.
-  const size_t oldClassCount = store.classFrequency.size();
   std::vector<uint32_t> order(total);
   {
     std::vector<uint32_t> byAllele(total);
@@ -818,46 +856,47 @@ uint64_t Add_locus_compact(CompactStore& store, LocusKind kind) {
     for (uint8_t a : allele) ++next[static_cast<size_t>(a) + 1];
     for (size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
     for (size_t i = 0; i < total; ++i) byAllele[next[allele[i]]++] = static_cast<uint32_t>(i);
-    next.assign(oldClassCount + 1, 0);
+    next.assign(denseCount + 1, 0);
     for (uint32_t c : cls) ++next[static_cast<size_t>(c) + 1];
     for (size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
     for (uint32_t i : byAllele) order[next[cls[i]]++] = i;
   }
 
-  // New classes in that order, each with its old class's prefix and the new
-  // allele.
-  size_t classCount = 0;
-  for (size_t s = 0; s < total; ++s) {
-    if (s == 0 || cls[order[s]] != cls[order[s - 1]] || allele[order[s]] != allele[order[s - 1]]) {
-      ++classCount;
-    }
-  }
-  const size_t oldWords = store.classWords;
-  const size_t words = (2 * (locus + 1) + 63) / 64;
-  std::vector<uint64_t> table(classCount * words, 0);
+  // New classes in that order: each is an old class and the new allele.
+  std::vector<uint32_t> sourceOf;
+  std::vector<uint8_t> alleleOf;
   store.runStart.clear();
-  uint32_t rank = 0;
   for (size_t s = 0; s < total; ++s) {
     const uint32_t slot = order[s];
-    const bool fresh = s == 0 || cls[slot] != cls[order[s - 1]] || allele[slot] != allele[order[s - 1]];
-    if (fresh) {
-      if (s > 0) ++rank;
+    if (s == 0 || cls[slot] != cls[order[s - 1]] || allele[slot] != allele[order[s - 1]]) {
       store.runStart.push_back(static_cast<uint32_t>(s));
-      uint64_t* target = table.data() + static_cast<size_t>(rank) * words;
-      const uint64_t* source = store.classAlleles.data() + static_cast<size_t>(cls[slot]) * oldWords;
-      for (size_t w = 0; w < oldWords; ++w) target[w] = source[w];
-      target[locus / 32] |= static_cast<uint64_t>(allele[slot]) << (2 * (locus % 32));
+      sourceOf.push_back(cls[slot]);
+      alleleOf.push_back(allele[slot]);
     }
   }
   store.runStart.push_back(static_cast<uint32_t>(total));
-  // Classes are written after the walk: it reads each slot's old class and
-  // the old class of the slot before it.
+  const size_t classCount = sourceOf.size();
   for (size_t run = 0; run + 1 < store.runStart.size(); ++run) {
     for (size_t s = store.runStart[run]; s < store.runStart[run + 1]; ++s) {
       cls[order[s]] = static_cast<uint32_t>(run);
     }
   }
-  store.classAlleles = std::move(table);
+
+  // The new rows, written from the last class down in the same table: new
+  // class r comes from old class c <= r and rows never shrink, so a row is
+  // written only over rows already read (or over its own source, which no
+  // smaller class reads).
+  const size_t words = (2 * (locus + 1) + 63) / 64;
+  Resize_class_words(store, std::max(classCount * words, denseCount * oldWords));
+  for (size_t r = classCount; r-- > 0;) {
+    const size_t source = static_cast<size_t>(sourceOf[r]) * oldWords;
+    const size_t target = r * words;
+    for (size_t w = oldWords; w-- > 0;) Class_word(store, target + w) = Class_word(store, source + w);
+    for (size_t w = oldWords; w < words; ++w) Class_word(store, target + w) = 0;
+    Class_word(store, target + locus / 32) |= static_cast<uint64_t>(alleleOf[r])
+                                              << (2 * (locus % 32));
+  }
+  Resize_class_words(store, classCount * words);
   store.classWords = words;
   store.classFrequency.assign(classCount, 0.0);
   store.prefixClass = std::move(cls);
@@ -1046,7 +1085,7 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   if (store.phasedCount != 0) return false;
   const size_t count = store.prefixClass.size();
   // Before the first locus every instance has the empty prefix: one class.
-  store.classAlleles.clear();
+  store.classBlocks.clear();
   store.classWords = 0;
   store.classFrequency.assign(count > 0 ? 1 : 0, 0.0);
   store.sorted.resize(count);
@@ -1082,8 +1121,8 @@ std::vector<uint32_t> Distinct_compact(CompactStore& store) {
 
 int8_t Compact_allele(const CompactStore& store, size_t instance, size_t locus) {
   if (locus < static_cast<size_t>(std::max(store.phasedCount, 0))) {
-    const uint64_t word = store.classAlleles[static_cast<size_t>(store.prefixClass[instance]) *
-                                                 store.classWords + locus / 32];
+    const uint64_t word = Class_word(
+        store, static_cast<size_t>(store.prefixClass[instance]) * store.classWords + locus / 32);
     return static_cast<int8_t>((word >> (2 * (locus % 32))) & 3u);
   }
   const size_t row = 2 * static_cast<size_t>(store.origin[instance / 2]) + (instance & 1u);

@@ -137,8 +137,10 @@ struct CompactStore {
   std::vector<uint32_t> prefixClass;     // per instance: class of its prefix (the prefixRank)
   std::vector<double> weight;            // per instance: posterior of its assignment
   std::vector<double> classFrequency;    // per class: estimated frequency of its haplotype
-  std::vector<uint64_t> classAlleles;    // per class: alleles 0..P-1, 2 bits each
-  size_t classWords = 0;                 // words of classAlleles per class
+  std::vector<std::vector<uint64_t>> classBlocks;  // per class: alleles 0..P-1, 2 bits each,
+                                         // classWords words a class, in blocks of 2^16 words
+                                         // so that the table grows without a second copy
+  size_t classWords = 0;                 // words of the class table per class
   std::vector<uint32_t> sorted;          // instances in haplotype order (stable by class)
   std::vector<uint32_t> runStart;        // sorted position where each class begins, then the count
   std::vector<uint32_t> subjectStart;    // first instance of each subject, then the count

@@ -2,28 +2,32 @@
 
 #include <algorithm>
 
-#include "run/random.h"
+#include "base/random.h"
 
 namespace qm {
 
-std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> records,
-                                       double threshold) {
+namespace {
+
+// The choice over count records whose subject keys and weights the two
+// functions give.
+template <typename KeyOf, typename WeightOf>
+std::vector<size_t> Choose(size_t count, KeyOf key_of, WeightOf weight_of, double threshold) {
   std::vector<size_t> chosen;
   std::vector<size_t> candidates;
   size_t start = 0;
-  while (start + 1 < records.size()) {
-    const uint64_t key = records[start]->subjectKey;
-    double largest = records[start]->weight;  // an assignment's weight is its first record's
+  while (start + 1 < count) {
+    const uint64_t key = key_of(start);
+    double largest = weight_of(start);  // an assignment's weight is its first record's
     size_t end = start;
-    while (end + 1 < records.size() && records[end]->subjectKey == key) {
-      largest = std::max(largest, records[end]->weight);
+    while (end + 1 < count && key_of(end) == key) {
+      largest = std::max(largest, weight_of(end));
       end += 2;
     }
     // A threshold above 1 would leave no candidate; it means "largest only".
     const double bar = std::min(threshold, 1.0) * largest;
     candidates.clear();
     for (size_t j = start; j < end; j += 2) {
-      if (records[j]->weight >= bar) candidates.push_back(j);
+      if (weight_of(j) >= bar) candidates.push_back(j);
     }
     // Weights that compare with nothing (not a number) leave no candidate;
     // then every assignment of the subject is one.
@@ -38,6 +42,21 @@ std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> recor
     start = end;
   }
   return chosen;
+}
+
+}  // namespace
+
+std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> records,
+                                       double threshold) {
+  return Choose(
+      records.size(), [records](size_t i) { return records[i]->subjectKey; },
+      [records](size_t i) { return records[i]->weight; }, threshold);
+}
+
+std::vector<size_t> Choose_assignments(const CompactStore& store, double threshold) {
+  return Choose(
+      store.prefixClass.size(), [&store](size_t i) { return Compact_key(store, i); },
+      [&store](size_t i) { return store.weight[i]; }, threshold);
 }
 
 std::vector<size_t> Choose_assignments(const std::vector<InstancePtr>& records, double threshold) {

@@ -22,5 +22,7 @@ namespace qm {
 std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> records,
                                        double threshold);
 std::vector<size_t> Choose_assignments(const std::vector<InstancePtr>& records, double threshold);
+// The same over the instances of a compact store.
+std::vector<size_t> Choose_assignments(const CompactStore& store, double threshold);
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "infer/assignment_choice.h"
+#include "run/random.h"
 
 namespace qm {
 
@@ -18,6 +19,15 @@ constexpr uint64_t kSlotsPerRow = 100;
 // True when columns first..last exist in rows 0..m-1 of the matrix.
 bool Block_fits(uint32_t first, uint32_t last, const AlleleMatrix& working) {
   return first >= 1 && first <= last && last <= working.snpCount();
+}
+
+// True when no subject's genotype at the column is missing; the engine
+// takes a genotype as missing by its first allele.
+bool No_missing_genotype(const AlleleMatrix& working, uint32_t column) {
+  for (uint32_t r = 0; r + 1 < working.haplotypeCount(); r += 2) {
+    if (working.cell(r, column) == kMissingAllele) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -43,34 +53,45 @@ bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working,
     io.out << ": time not available. Program needs time to generate random seed." << std::endl;
   }
 
-  InstanceStore store;
-  store.locusCount = static_cast<int32_t>(width);
-  store.capacity = kSlotsPerRow * m;
-  store.subjectOrdered.reserve(m);
-  std::vector<int8_t> alleles(width);
-  for (uint32_t i = 0; i < m / 2; ++i) {
-    for (uint32_t row = 2 * i; row <= 2 * i + 1; ++row) {
-      for (uint32_t j = 0; j < width; ++j) {
-        alleles[j] = static_cast<int8_t>(working.cell(row, first + j));
-      }
-      store.subjectOrdered.push_back(New_instance(i + 1, 0.0, 1.0, alleles.data(), width));
-    }
+  const uint32_t subjectCount = m / 2;
+  if (width == 1 && subjectCount > 0 && m % 2 == 0 && No_missing_genotype(working, first)) {
+    // One SNP and every genotype typed: each subject has one assignment, its
+    // two rows as they are, of posterior exactly 1. The choice among one
+    // candidate still draws once per subject, and the rows stay as they are.
+    for (uint32_t i = 0; i < subjectCount; ++i) Uniform_choice(1);
+    return true;
   }
 
-  if (!Phase_loci(store, LocusKind::kGenotype)) {
+  CompactStore store;
+  store.locusCount = static_cast<int32_t>(width);
+  store.capacity = kSlotsPerRow * m;
+  std::vector<int8_t> rowA(width);
+  std::vector<int8_t> rowB(width);
+  for (uint32_t i = 0; i < subjectCount; ++i) {
+    for (uint32_t j = 0; j < width; ++j) {
+      rowA[j] = static_cast<int8_t>(working.cell(2 * i, first + j));
+      rowB[j] = static_cast<int8_t>(working.cell(2 * i + 1, first + j));
+    }
+    // Matrix cells are codes 0..3, which the store always holds.
+    Load_assignment(store, i + 1, rowA.data(), rowB.data());
+  }
+
+  if (!Phase_compact(store, LocusKind::kGenotype)) {
     io.err << "Insufficient memory" << std::endl;
     return false;
   }
 
-  std::vector<size_t> choice;
-  if (Pick_best(store.subjectOrdered, 1.0, choice) != m) {
+  const std::vector<size_t> chosen = Choose_assignments(store, 1.0);
+  if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
   }
-  for (uint32_t r = 0; r < m; ++r) {
-    const HaplotypeInstance& chosen = *store.subjectOrdered[choice[r]];
-    for (uint32_t j = 0; j < width; ++j) {
-      working.set(r, first + j, static_cast<uint8_t>(chosen.alleles[j]));
+  for (uint32_t i = 0; i < subjectCount; ++i) {
+    for (uint32_t h = 0; h < 2; ++h) {
+      for (uint32_t j = 0; j < width; ++j) {
+        working.set(2 * i + h, first + j,
+                    static_cast<uint8_t>(Compact_allele(store, chosen[i] + h, j)));
+      }
     }
   }
   return true;

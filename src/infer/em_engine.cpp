@@ -504,6 +504,422 @@ uint64_t Add_locus_alone(InstanceStore& store, LocusKind kind) {
   return count;
 }
 
+// Phase_loci on the instances themselves, for stores the compact form cannot
+// hold (codes outside 0..3, rows of another length, a phased prefix).
+bool Phase_instances(InstanceStore& store, LocusKind kind) {
+  Sort_by_prefix(store);
+  EmArrays arrays;
+  while (store.phasedCount < store.locusCount) {
+    if (Add_locus_any(store, kind, arrays) == 0) return false;
+    Run_EM_kernel(arrays);
+    // Culling after 4, 9, 14, ... phased loci keeps the candidates per
+    // subject bounded without cutting before EM has seen a few loci.
+    const bool cull = (store.phasedCount + 1) % kCullInterval == 0;
+    if (cull) {
+      Trim_until_settled(store, arrays, kPosteriorTrim);
+    } else {
+      Update_kernel(arrays, kPosteriorTrim, false, false);
+    }
+    Write_back(store, arrays);
+  }
+  return true;
+}
+
+
+// ---- The compact store ----------------------------------------------------
+
+constexpr uint32_t kReleasedPosition = std::numeric_limits<uint32_t>::max();
+
+// The class table in blocks: word i of the table, and its growth or
+// shrinking to a number of words (new words are 0).
+constexpr size_t kBlockShift = 16;
+constexpr size_t kBlockWords = size_t{1} << kBlockShift;
+
+uint64_t& Class_word(CompactStore& store, size_t i) {
+  return store.classBlocks[i >> kBlockShift][i & (kBlockWords - 1)];
+}
+uint64_t Class_word(const CompactStore& store, size_t i) {
+  return store.classBlocks[i >> kBlockShift][i & (kBlockWords - 1)];
+}
+void Resize_class_words(CompactStore& store, size_t words) {
+  const size_t blocks = (words + kBlockWords - 1) >> kBlockShift;
+  const size_t before = store.classBlocks.size();
+  store.classBlocks.resize(blocks);
+  for (size_t b = before; b < blocks; ++b) store.classBlocks[b].assign(kBlockWords, 0);
+}
+
+size_t Compact_loci(const CompactStore& store) {
+  return store.locusCount > 0 ? static_cast<size_t>(store.locusCount) : 0;
+}
+
+// Subject bounds: maximal runs of assignments descending from loaded
+// assignments of one subject number.
+void Derive_subjects(CompactStore& store) {
+  store.subjectStart.clear();
+  const size_t assignmentCount = store.origin.size();
+  for (size_t k = 0; k < assignmentCount; ++k) {
+    if (k == 0 ||
+        store.loadedSubject[store.origin[k]] != store.loadedSubject[store.origin[k - 1]]) {
+      store.subjectStart.push_back(static_cast<uint32_t>(2 * k));
+    }
+  }
+  store.subjectStart.push_back(static_cast<uint32_t>(2 * assignmentCount));
+}
+
+// Runs of equal classes in the haplotype order.
+void Derive_runs(CompactStore& store) {
+  store.runStart.clear();
+  const std::vector<uint32_t>& sorted = store.sorted;
+  for (size_t s = 0; s < sorted.size(); ++s) {
+    if (s == 0 || store.prefixClass[sorted[s]] != store.prefixClass[sorted[s - 1]]) {
+      store.runStart.push_back(static_cast<uint32_t>(s));
+    }
+  }
+  store.runStart.push_back(static_cast<uint32_t>(sorted.size()));
+}
+
+// Appends one loaded assignment with its keys and weights.
+bool Load_pair(CompactStore& store, uint64_t keyA, uint64_t keyB, double weightA,
+               double weightB, const int8_t* first, const int8_t* second) {
+  const size_t loci = Compact_loci(store);
+  for (size_t j = 0; j < loci; ++j) {
+    if (first[j] < 0 || first[j] > 3 || second[j] < 0 || second[j] > 3) return false;
+  }
+  const size_t loaded = store.loadedSubject.size();
+  // A new subject begins where the first key changes, as in the instance
+  // store: every assignment of a subject carries its first one's key.
+  uint32_t subject = 0;
+  if (loaded > 0) {
+    subject = store.loadedSubject.back();
+    if (store.rowKey[2 * (loaded - 1)] != keyA) ++subject;
+  }
+  store.rows.insert(store.rows.end(), first, first + loci);
+  store.rows.insert(store.rows.end(), second, second + loci);
+  store.rowKey.push_back(keyA);
+  store.rowKey.push_back(keyB);
+  store.loadedSubject.push_back(subject);
+  store.origin.push_back(static_cast<uint32_t>(loaded));
+  store.prefixClass.push_back(0);
+  store.prefixClass.push_back(0);
+  store.weight.push_back(weightA);
+  store.weight.push_back(weightB);
+  return true;
+}
+
+// M step on the compact store: Estimate_kernel with one frequency per class.
+void Estimate_compact(CompactStore& store, double priorThreshold) {
+  const std::vector<uint32_t>& sorted = store.sorted;
+  double total = 0.0;
+  for (uint32_t instance : sorted) total += store.weight[instance];
+  for (size_t run = 0; run + 1 < store.runStart.size(); ++run) {
+    const size_t begin = store.runStart[run];
+    const size_t end = store.runStart[run + 1];
+    double runWeight = 0.0;
+    for (size_t s = begin; s < end; ++s) runWeight += store.weight[sorted[s]];
+    double frequency = runWeight / total;
+    if (frequency < priorThreshold) frequency = 0.0;
+    store.classFrequency[store.prefixClass[sorted[begin]]] = frequency;
+  }
+}
+
+// E step on the compact store: Update_kernel, step for step.
+PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool repeated) {
+  PassResult result;
+  std::vector<double>& weight = store.weight;
+  const std::vector<uint32_t>& cls = store.prefixClass;
+  const std::vector<double>& frequency = store.classFrequency;
+  for (size_t j = 0; j + 1 < store.subjectStart.size(); ++j) {
+    const size_t first = store.subjectStart[j];
+    const size_t end = store.subjectStart[j + 1];
+    double total = 0.0;
+    for (size_t i = first; i < end; i += 2) {
+      double likelihood = frequency[cls[i]] * frequency[cls[i + 1]];
+      if (cls[i] != cls[i + 1]) likelihood = likelihood * 2.0;
+      weight[i] = likelihood;
+      weight[i + 1] = likelihood;
+      total += likelihood;
+    }
+    bool keeper = false;
+    if (total > 0.0) {
+      for (size_t i = first; i < end; i += 2) {
+        const double posterior = weight[i] / total;
+        weight[i] = posterior;
+        weight[i + 1] = posterior;
+        if (posterior >= threshold) {
+          keeper = true;
+        } else {
+          result.needsTrimming = true;
+        }
+      }
+      if (!trim || keeper) result.logLikelihood += std::log(total);
+    } else if (trim && repeated) {
+      weight[first] = 1.0;
+      weight[first + 1] = 1.0;
+      keeper = true;
+      if (end - first > 2) result.needsTrimming = true;
+    } else {
+      result.needsTrimming = true;
+    }
+    if (trim && !keeper) {
+      weight[first] = threshold + kSurvivalBonus;
+      weight[first + 1] = threshold + kSurvivalBonus;
+    }
+  }
+  return result;
+}
+
+EmOutcome Run_EM_compact(CompactStore& store) {
+  EmOutcome outcome;
+  double previous = 0.0;
+  for (;;) {
+    outcome.iterations += 1;
+    Estimate_compact(store, kPriorTrim);
+    const double llh = Update_compact(store, kPosteriorTrim, false, false).logLikelihood;
+    outcome.logLikelihood = llh;
+    bool goOn = outcome.iterations == 1 || llh - previous > kLlhTolerance;
+    if (goOn && outcome.iterations >= kMaxEmIterations) goOn = false;
+    previous = llh;
+    if (!goOn) return outcome;
+  }
+}
+
+// Releases the assignments whose weight is below the threshold, keeping the
+// order of the rest in both arrays. Both instances of an assignment carry
+// one weight, so the first one decides for the pair.
+void Cull_compact(CompactStore& store, double threshold) {
+  const size_t count = store.prefixClass.size();
+  std::vector<uint32_t> newPosition(count, kReleasedPosition);
+  size_t kept = 0;
+  for (size_t k = 0; 2 * k + 1 < count; ++k) {
+    if (!(store.weight[2 * k] < threshold)) {
+      newPosition[2 * k] = static_cast<uint32_t>(kept++);
+      newPosition[2 * k + 1] = static_cast<uint32_t>(kept++);
+      store.origin[kept / 2 - 1] = store.origin[k];
+    }
+  }
+  size_t sortedCount = 0;
+  for (size_t s = 0; s < store.sorted.size(); ++s) {
+    const uint32_t position = newPosition[store.sorted[s]];
+    if (position != kReleasedPosition) store.sorted[sortedCount++] = position;
+  }
+  store.sorted.resize(sortedCount);
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t j = newPosition[i];
+    if (j != kReleasedPosition && j != i) {
+      store.prefixClass[j] = store.prefixClass[i];
+      store.weight[j] = store.weight[i];
+    }
+  }
+  store.prefixClass.resize(kept);
+  store.weight.resize(kept);
+  store.origin.resize(kept / 2);
+  Derive_runs(store);
+  Derive_subjects(store);
+}
+
+PassResult Trim_compact(CompactStore& store, double threshold) {
+  for (bool repeated = false;; repeated = true) {
+    const PassResult pass = Update_compact(store, threshold, true, repeated);
+    if (!pass.needsTrimming) return pass;
+    Cull_compact(store, threshold);
+  }
+}
+
+// The locus step on the compact store: the phasings of Add_locus_any in the
+// same order with the same weights, then the refined classes and their
+// prefixes. Returns the new instance count, 0 when nothing could be added.
+uint64_t Add_locus_compact(CompactStore& store, LocusKind kind) {
+  const size_t count = store.prefixClass.size();
+  if (count == 0 || count % 2 != 0 || store.phasedCount < 0) return 0;
+  const size_t locus = static_cast<size_t>(store.phasedCount);
+  const size_t loci = Compact_loci(store);
+  if (locus >= loci) return 0;
+  const size_t assignmentCount = count / 2;
+  const int8_t* rows = store.rows.data();
+  auto alleles_of = [&](size_t k, int8_t& a1, int8_t& a2) {
+    const size_t row = 2 * static_cast<size_t>(store.origin[k]);
+    a1 = rows[row * loci + locus];
+    a2 = rows[(row + 1) * loci + locus];
+  };
+
+  uint64_t needed = 0;
+  int64_t typed = 0;
+  int64_t allele2 = 0;
+  for (size_t k = 0; k < assignmentCount; ++k) {
+    int8_t a1 = 0;
+    int8_t a2 = 0;
+    alleles_of(k, a1, a2);
+    const bool differ = store.prefixClass[2 * k] != store.prefixClass[2 * k + 1];
+    if (a1 == kMissingCode) {
+      needed += kind == LocusKind::kGenotype ? (differ ? 8 : 6) : 4;
+    } else {
+      typed += 2;
+      allele2 += a1 + a2 - 2;
+      needed += (differ && a1 != a2) ? 4 : 2;
+    }
+  }
+  // Positions are 32-bit: a store beyond that has run out of memory anyway.
+  if (needed >= kReleasedPosition) return 0;
+  const double p =
+      typed > 0 ? static_cast<double>(allele2) / static_cast<double>(typed) : kUntypedAllele2;
+  const double q = 1.0 - p;
+  const double pq = p * q;
+  const double twoPq = 2.0 * p * q;
+  const double pp = p * p;
+  const double qq = q * q;
+  if (needed > store.capacity) store.capacity = needed;
+
+  const size_t total = static_cast<size_t>(needed);
+  std::vector<uint32_t> cls(total);
+  std::vector<double> weight(total);
+  std::vector<uint32_t> origin(total / 2);
+  std::vector<uint8_t> allele(total);
+  size_t at = 0;
+  auto put = [&](uint32_t c, double w, int8_t a) {
+    cls[at] = c;
+    weight[at] = w;
+    allele[at] = static_cast<uint8_t>(a);
+    ++at;
+  };
+  for (size_t k = 0; k < assignmentCount; ++k) {
+    int8_t a1 = 0;
+    int8_t a2 = 0;
+    alleles_of(k, a1, a2);
+    const uint32_t cA = store.prefixClass[2 * k];
+    const uint32_t cB = store.prefixClass[2 * k + 1];
+    const double wA = store.weight[2 * k];
+    const double wB = store.weight[2 * k + 1];
+    const bool differ = cA != cB;
+    const size_t first = at;
+    if (a1 == kMissingCode && kind == LocusKind::kGenotype) {
+      if (differ) {
+        put(cA, wA * pq, 2);
+        put(cB, wB * pq, 1);
+        put(cA, wA * pq, 1);
+        put(cB, wB * pq, 2);
+      } else {
+        put(cA, wA * twoPq, 1);
+        put(cB, wB * twoPq, 2);
+      }
+      put(cA, wA * pp, 2);
+      put(cB, wB * pp, 2);
+      put(cA, wA * qq, 1);
+      put(cB, wB * qq, 1);
+    } else if (a1 == kMissingCode) {
+      put(cA, wA * p, 2);
+      put(cB, wB * p, 2);
+      put(cA, wA * q, 1);
+      put(cB, wB * q, 1);
+    } else if (differ && a1 != a2) {
+      // The swapped phasing is a copy of the halved one: its factor 1.0
+      // leaves the weight as it is.
+      put(cA, wA * 0.5, a1);
+      put(cB, wB * 0.5, a2);
+      put(cA, (wA * 0.5) * 1.0, a2);
+      put(cB, (wB * 0.5) * 1.0, a1);
+    } else {
+      put(cA, wA, a1);
+      put(cB, wB, a2);
+    }
+    for (size_t j = first / 2; j < at / 2; ++j) origin[j] = store.origin[k];
+  }
+  store.origin = std::move(origin);
+  store.weight = std::move(weight);
+
+  // Old classes without an instance left (culled) give up their numbers
+  // and their rows, so that every new class can take its row from a row at
+  // or before its own place.
+  const size_t oldWords = store.classWords;
+  size_t denseCount = 0;
+  {
+    std::vector<uint32_t> dense(store.classFrequency.size(), kReleasedPosition);
+    for (uint32_t c : cls) dense[c] = 0;
+    for (size_t c = 0; c < dense.size(); ++c) {
+      if (dense[c] == kReleasedPosition) continue;
+      dense[c] = static_cast<uint32_t>(denseCount);
+      if (denseCount != c) {
+        for (size_t w = 0; w < oldWords; ++w) {
+          Class_word(store, denseCount * oldWords + w) = Class_word(store, c * oldWords + w);
+        }
+      }
+      ++denseCount;
+    }
+    for (uint32_t& c : cls) c = dense[c];
+  }
+
+  // The refined order: by old class, then by the new allele (codes 0..3, so
+  // unsigned order is signed order), equal keys in subject order.
+  std::vector<uint32_t> order(total);
+  {
+    std::vector<uint32_t> byAllele(total);
+    std::vector<uint32_t> next(5, 0);
+    for (uint8_t a : allele) ++next[static_cast<size_t>(a) + 1];
+    for (size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
+    for (size_t i = 0; i < total; ++i) byAllele[next[allele[i]]++] = static_cast<uint32_t>(i);
+    next.assign(denseCount + 1, 0);
+    for (uint32_t c : cls) ++next[static_cast<size_t>(c) + 1];
+    for (size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
+    for (uint32_t i : byAllele) order[next[cls[i]]++] = i;
+  }
+
+  // New classes in that order: each is an old class and the new allele.
+  std::vector<uint32_t> sourceOf;
+  std::vector<uint8_t> alleleOf;
+  store.runStart.clear();
+  for (size_t s = 0; s < total; ++s) {
+    const uint32_t slot = order[s];
+    if (s == 0 || cls[slot] != cls[order[s - 1]] || allele[slot] != allele[order[s - 1]]) {
+      store.runStart.push_back(static_cast<uint32_t>(s));
+      sourceOf.push_back(cls[slot]);
+      alleleOf.push_back(allele[slot]);
+    }
+  }
+  store.runStart.push_back(static_cast<uint32_t>(total));
+  const size_t classCount = sourceOf.size();
+  for (size_t run = 0; run + 1 < store.runStart.size(); ++run) {
+    for (size_t s = store.runStart[run]; s < store.runStart[run + 1]; ++s) {
+      cls[order[s]] = static_cast<uint32_t>(run);
+    }
+  }
+
+  // The new rows, written from the last class down in the same table: new
+  // class r comes from old class c <= r and rows never shrink, so a row is
+  // written only over rows already read (or over its own source, which no
+  // smaller class reads).
+  const size_t words = (2 * (locus + 1) + 63) / 64;
+  Resize_class_words(store, std::max(classCount * words, denseCount * oldWords));
+  for (size_t r = classCount; r-- > 0;) {
+    const size_t source = static_cast<size_t>(sourceOf[r]) * oldWords;
+    const size_t target = r * words;
+    for (size_t w = oldWords; w-- > 0;) Class_word(store, target + w) = Class_word(store, source + w);
+    for (size_t w = oldWords; w < words; ++w) Class_word(store, target + w) = 0;
+    Class_word(store, target + locus / 32) |= static_cast<uint64_t>(alleleOf[r])
+                                              << (2 * (locus % 32));
+  }
+  Resize_class_words(store, classCount * words);
+  store.classWords = words;
+  store.classFrequency.assign(classCount, 0.0);
+  store.prefixClass = std::move(cls);
+  store.sorted = std::move(order);
+  store.phasedCount += 1;
+  Derive_subjects(store);
+  return needed;
+}
+
+// Whether the instance store can be phased in the compact form: rows of L
+// codes 0..3 and no phased prefix yet.
+bool Compactable(const InstanceStore& store) {
+  if (store.phasedCount != 0) return false;
+  const size_t loci = Locus_count(store);
+  for (const InstancePtr& instance : store.subjectOrdered) {
+    if (instance == nullptr || instance->alleles.size() != loci) return false;
+    for (int8_t code : instance->alleles) {
+      if (code < 0 || code > 3) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 uint64_t Capacity_estimate(double budgetMb, int32_t locusCount, double bytesPerLocus) {
@@ -620,23 +1036,105 @@ EmOutcome Run_EM(InstanceStore& store) {
   return outcome;
 }
 
+
 bool Phase_loci(InstanceStore& store, LocusKind kind) {
-  Sort_by_prefix(store);
-  EmArrays arrays;
+  const size_t count = store.subjectOrdered.size();
+  if (store.phasedCount >= store.locusCount || count == 0 || count % 2 != 0 ||
+      !Compactable(store)) {
+    return Phase_instances(store, kind);
+  }
+  // The compact form does the work; the instances are made again at the end.
+  CompactStore compact;
+  compact.locusCount = store.locusCount;
+  compact.capacity = store.capacity;
+  for (size_t k = 0; k < count / 2; ++k) {
+    const HaplotypeInstance& a = *store.subjectOrdered[2 * k];
+    const HaplotypeInstance& b = *store.subjectOrdered[2 * k + 1];
+    Load_pair(compact, a.subjectKey, b.subjectKey, a.weight, b.weight, a.alleles.data(),
+              b.alleles.data());
+  }
+  // A failure leaves the caller nothing to read: it reports exhausted memory.
+  if (!Phase_compact(compact, kind)) return false;
+  const size_t loci = Locus_count(store);
+  const size_t instanceCount = compact.prefixClass.size();
+  std::vector<InstancePtr> instances(instanceCount);
+  std::vector<int8_t> alleles(loci);
+  for (size_t i = 0; i < instanceCount; ++i) {
+    for (size_t j = 0; j < loci; ++j) alleles[j] = Compact_allele(compact, i, j);
+    instances[i] = New_instance(Compact_key(compact, i), Compact_frequency(compact, i),
+                                compact.weight[i], alleles.data(), loci);
+    instances[i]->prefixRank = compact.prefixClass[i];
+  }
+  store.subjectOrdered = std::move(instances);
+  store.spare.clear();
+  store.haplotypeSorted.resize(instanceCount);
+  for (size_t s = 0; s < instanceCount; ++s) {
+    store.haplotypeSorted[s] = store.subjectOrdered[compact.sorted[s]].get();
+  }
+  store.phasedCount = compact.phasedCount;
+  store.capacity = compact.capacity;
+  return true;
+}
+
+bool Load_assignment(CompactStore& store, uint64_t subjectKey, const int8_t* first,
+                     const int8_t* second) {
+  return Load_pair(store, subjectKey, subjectKey, 1.0, 1.0, first, second);
+}
+
+bool Phase_compact(CompactStore& store, LocusKind kind) {
+  if (store.phasedCount != 0) return false;
+  const size_t count = store.prefixClass.size();
+  // Before the first locus every instance has the empty prefix: one class.
+  store.classBlocks.clear();
+  store.classWords = 0;
+  store.classFrequency.assign(count > 0 ? 1 : 0, 0.0);
+  store.sorted.resize(count);
+  for (size_t i = 0; i < count; ++i) store.sorted[i] = static_cast<uint32_t>(i);
+  Derive_runs(store);
+  Derive_subjects(store);
   while (store.phasedCount < store.locusCount) {
-    if (Add_locus_any(store, kind, arrays) == 0) return false;
-    Run_EM_kernel(arrays);
-    // Culling after 4, 9, 14, ... phased loci keeps the candidates per
-    // subject bounded without cutting before EM has seen a few loci.
+    if (Add_locus_compact(store, kind) == 0) return false;
+    Run_EM_compact(store);
     const bool cull = (store.phasedCount + 1) % kCullInterval == 0;
     if (cull) {
-      Trim_until_settled(store, arrays, kPosteriorTrim);
+      Trim_compact(store, kPosteriorTrim);
     } else {
-      Update_kernel(arrays, kPosteriorTrim, false, false);
+      Update_compact(store, kPosteriorTrim, false, false);
     }
-    Write_back(store, arrays);
   }
   return true;
+}
+
+std::vector<uint32_t> Distinct_compact(CompactStore& store) {
+  std::vector<uint32_t> distinct;
+  if (store.sorted.empty()) return distinct;
+  Estimate_compact(store, kPriorTrim);
+  distinct.reserve(store.runStart.size());
+  for (size_t run = 0; run + 1 < store.runStart.size(); ++run) {
+    distinct.push_back(store.sorted[store.runStart[run]]);
+  }
+  std::stable_sort(distinct.begin(), distinct.end(), [&store](uint32_t a, uint32_t b) {
+    return Compact_frequency(store, a) > Compact_frequency(store, b);
+  });
+  return distinct;
+}
+
+int8_t Compact_allele(const CompactStore& store, size_t instance, size_t locus) {
+  if (locus < static_cast<size_t>(std::max(store.phasedCount, 0))) {
+    const uint64_t word = Class_word(
+        store, static_cast<size_t>(store.prefixClass[instance]) * store.classWords + locus / 32);
+    return static_cast<int8_t>((word >> (2 * (locus % 32))) & 3u);
+  }
+  const size_t row = 2 * static_cast<size_t>(store.origin[instance / 2]) + (instance & 1u);
+  return store.rows[row * Compact_loci(store) + locus];
+}
+
+uint64_t Compact_key(const CompactStore& store, size_t instance) {
+  return store.rowKey[2 * static_cast<size_t>(store.origin[instance / 2]) + (instance & 1u)];
+}
+
+double Compact_frequency(const CompactStore& store, size_t instance) {
+  return store.classFrequency[store.prefixClass[instance]];
 }
 
 uint64_t Count_distinct(const InstanceStore& store) {

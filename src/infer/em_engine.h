@@ -120,6 +120,56 @@ struct EmOutcome {
 // kLlhTolerance, or for kMaxEmIterations iterations at most.
 EmOutcome Run_EM(InstanceStore& store);
 
+// The engine's state without an object per instance. Every instance of the
+// store descends from a loaded assignment: its alleles from the phased count
+// on are still those of the loaded row it came from, and its phased prefix is
+// shared with every instance of its prefix class. So the store holds the
+// loaded rows once, a table of class prefixes (two bits an allele) and, per
+// instance, only its class and weight.
+struct CompactStore {
+  int32_t locusCount = 0;                // L: loci of the store
+  int32_t phasedCount = 0;               // P: loci 0..P-1 of every instance are phased
+  uint64_t capacity = 0;                 // slots planned; grows when a locus needs more
+  std::vector<int8_t> rows;              // allele codes of the loaded rows, L per row
+  std::vector<uint64_t> rowKey;          // subject key of each loaded row
+  std::vector<uint32_t> loadedSubject;   // subject number of each loaded assignment
+  std::vector<uint32_t> origin;          // per assignment: the loaded assignment it descends from
+  std::vector<uint32_t> prefixClass;     // per instance: class of its prefix (the prefixRank)
+  std::vector<double> weight;            // per instance: posterior of its assignment
+  std::vector<double> classFrequency;    // per class: estimated frequency of its haplotype
+  std::vector<std::vector<uint64_t>> classBlocks;  // per class: alleles 0..P-1, 2 bits each,
+                                         // classWords words a class, in blocks of 2^16 words
+                                         // so that the table grows without a second copy
+  size_t classWords = 0;                 // words of the class table per class
+  std::vector<uint32_t> sorted;          // instances in haplotype order (stable by class)
+  std::vector<uint32_t> runStart;        // sorted position where each class begins, then the count
+  std::vector<uint32_t> subjectStart;    // first instance of each subject, then the count
+};
+
+// Appends one loaded assignment: two rows of locusCount allele codes (0..3)
+// of the subject with this key, weight 1 each. Returns false, with the store
+// unchanged, for a code outside 0..3.
+bool Load_assignment(CompactStore& store, uint64_t subjectKey, const int8_t* first,
+                     const int8_t* second);
+
+// Phase_loci on the compact store, starting with P = 0: the same steps, the
+// same arithmetic in the same order, so weights, frequencies and classes are
+// those of the instance store bit for bit. Returns false when the store
+// holds no assignment, or when an instance count would not fit the store's
+// 32-bit positions (the caller reports both as exhausted memory).
+bool Phase_compact(CompactStore& store, LocusKind kind);
+
+// The closing step on the compact store: estimates the frequencies once more
+// (into classFrequency) and returns the first instance of each distinct
+// haplotype, largest frequency first (equal frequencies in haplotype order).
+std::vector<uint32_t> Distinct_compact(CompactStore& store);
+
+// Instance i's allele code at a locus (0-based), its subject key, and its
+// haplotype's frequency.
+int8_t Compact_allele(const CompactStore& store, size_t instance, size_t locus);
+uint64_t Compact_key(const CompactStore& store, size_t instance);
+double Compact_frequency(const CompactStore& store, size_t instance);
+
 // Number of runs of equal haplotypes in the haplotype-sorted array.
 uint64_t Count_distinct(const InstanceStore& store);
 // The first instance of each such run, in sorted order.

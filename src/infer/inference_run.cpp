@@ -1,17 +1,20 @@
 #include "infer/inference_run.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "infer/assignment_choice.h"
 #include "infer/em_engine.h"
 #include "infer/inference_output.h"
 #include "io/genotype_file.h"
-#include "run/format.h"
-#include "run/output_file.h"
+#include "base/format.h"
+#include "base/output_file.h"
 
 namespace qm {
 
@@ -52,10 +55,80 @@ bool Committed(OutputFile& file, Console& io) {
   return false;
 }
 
-// An engine instance of one allele row of a subject record.
-InstancePtr Instance_of(uint64_t key, const std::vector<uint8_t>& alleles) {
-  std::vector<int8_t> codes(alleles.begin(), alleles.end());
-  return New_instance(key, 0.0, 1.0, codes.data(), codes.size());
+// The writers below hold the frequency and assignment files of the
+// inference in the forms of WriteEstimates, reading the haplotypes from the
+// compact store: a list of instance objects of all haplotypes would cost
+// again the memory the store saves.
+
+// Instance i's haplotype in the characters of the input file.
+std::string Decoded_line(const CompactStore& store, size_t instance,
+                         std::span<const AlleleTable> tables) {
+  const size_t locusCount = tables.size();
+  std::string line(locusCount, ' ');
+  for (size_t j = 0; j < locusCount; ++j) {
+    line[j] = DecodeAllele(Compact_allele(store, instance, j), tables[j]);
+  }
+  return line;
+}
+
+// Instance i's haplotype in the digits 0, 1 and 2 (3 for an unphased site).
+std::string Digit_line(const CompactStore& store, size_t instance, size_t locusCount) {
+  std::string line(locusCount, '0');
+  for (size_t j = 0; j < locusCount; ++j) {
+    const int code = Compact_allele(store, instance, j);
+    if (code >= kMissingAllele && code <= kUnphasedAllele) line[j] = static_cast<char>('0' + code);
+  }
+  return line;
+}
+
+// The frequency body: an empty line, the locus names vertically (one line per
+// character of the longest name, "\tProbability\tCumulative" after the last),
+// an empty line, one line per distinct haplotype with its frequency and the
+// running sum, then "//". Returns the number of haplotype lines.
+size_t Write_frequencies(std::ostream& file, std::span<const std::string> names,
+                         std::span<const AlleleTable> tables, const CompactStore& store,
+                         std::span<const uint32_t> distinct) {
+  const size_t locusCount = tables.size();
+  file << "\n";
+  size_t height = 0;
+  for (size_t i = 0; i < locusCount && i < names.size(); ++i) {
+    height = std::max(height, names[i].size());
+  }
+  for (size_t r = 0; r < height; ++r) {
+    std::string line(locusCount, ' ');
+    for (size_t i = 0; i < locusCount && i < names.size(); ++i) {
+      if (r < names[i].size()) line[i] = names[i][r];
+    }
+    file << line;
+    if (r + 1 < height) file << "\n";
+  }
+  file << "\tProbability\tCumulative\n\n";
+  double cumulative = 0.0;
+  char numbers[96];
+  for (const uint32_t instance : distinct) {
+    const double frequency = Compact_frequency(store, instance);
+    cumulative += frequency;
+    std::snprintf(numbers, sizeof numbers, "\t%11.6f\t%10.6f\n", frequency, cumulative);
+    file << Decoded_line(store, instance, tables) << numbers;
+  }
+  file << "//";
+  return distinct.size();
+}
+
+// The assignment body: one assignment chosen per subject among those of
+// largest weight, its two haplotypes as digit lines, then "//". Returns the
+// number of haplotype lines, two per subject.
+size_t Write_assignments(std::ostream& file, size_t locusCount, const CompactStore& store,
+                         std::vector<size_t>& choices) {
+  choices = Choose_assignments(store, 1.0);
+  size_t lines = 0;
+  for (const size_t chosen : choices) {
+    file << Digit_line(store, chosen, locusCount) << "\n"
+         << Digit_line(store, chosen + 1, locusCount) << "\n";
+    lines += 2;
+  }
+  file << "//";
+  return lines;
 }
 
 }  // namespace
@@ -85,7 +158,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
   if (!Open_genotype_file(inputName, input, names, io)) return 1;
   const uint32_t locusCount = static_cast<uint32_t>(names.size());
 
-  InstanceStore store;
+  CompactStore store;
   store.locusCount = static_cast<int32_t>(locusCount);
   const uint64_t capacity = Capacity_estimate(kInferenceBudgetMb, store.locusCount,
                                               kInferenceBytesPerLocus);
@@ -99,12 +172,20 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
   // Subjects are keyed by their number among the accepted subjects, so two
   // subjects with the same identifier text stay two subjects.
   uint32_t subjects = 0;
+  bool loaded = true;  // every code was one the engine holds (the reader gives 0..2)
+  std::vector<int8_t> first(locusCount);
+  std::vector<int8_t> second(locusCount);
   const bool complete = ReadSubjects(input, tables, io, [&](SubjectRecord& record) {
     const uint64_t key = subjects + 1ull;
-    store.subjectOrdered.push_back(Instance_of(key, record.first));
-    store.subjectOrdered.push_back(Instance_of(key, record.second));
+    first.assign(record.first.begin(), record.first.end());
+    second.assign(record.second.begin(), record.second.end());
+    if (!Load_assignment(store, key, first.data(), second.data())) loaded = false;
   }, subjects);
   if (!complete) return 1;
+  if (!loaded) {
+    io.err << "wrong allele code in " << inputName << "\n" << std::flush;
+    return 1;
+  }
   input.close();
   io.out << Format("Subjects read from data file    : %10u\n", subjects);
   if (subjects == 0) {
@@ -130,11 +211,11 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
   io.out << std::flush;
 
   store.phasedCount = 0;
-  if (!Phase_loci(store, LocusKind::kGenotype)) {
+  if (!Phase_compact(store, LocusKind::kGenotype)) {
     io.err << "Insufficient memory\n" << std::flush;
     return 1;
   }
-  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
+  const std::vector<uint32_t> distinct = Distinct_compact(store);
 
   io.out << "\n";
   if (!frequencyName.empty()) {
@@ -143,8 +224,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
     // Without a clock the date line says so instead of a date.
     file.stream() << "haplotype estimation result: " << (haveTime ? startTime : "time not available")
          << "\n";
-    const size_t written = WriteEstimates(file.stream(), locusCount, names, tables, distinct,
-                                          EstimateMode::kFrequency, 0.0, choices);
+    const size_t written = Write_frequencies(file.stream(), names, tables, store, distinct);
     if (!Committed(file, io)) return 1;
     io.out << written << " haplotypes written to output file " << frequencyName << "\n";
   }
@@ -152,9 +232,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
     OutputFile file(assignmentName, io);
     if (!Opened(file, io)) return 1;
     // Only the assignments of largest weight are candidates for a subject.
-    const size_t written =
-        WriteEstimates(file.stream(), locusCount, names, tables, store.subjectOrdered,
-                       EstimateMode::kAssignment, 1.0, choices);
+    const size_t written = Write_assignments(file.stream(), locusCount, store, choices);
     if (!Committed(file, io)) return 1;
     io.out << written << " possible assignments to " << subjects
            << " subjects written to output file " << assignmentName << "\n";
@@ -168,7 +246,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
     for (const size_t first : choices) {
       for (size_t k = first; k <= first + 1; ++k) {
         for (uint32_t j = 0; j < locusCount; ++j) {
-          const int8_t code = store.subjectOrdered[k]->alleles[j];
+          const int8_t code = Compact_allele(store, k, j);
           row[j] = code >= 0 && code <= 3 ? static_cast<uint8_t>(code) : kMissingAllele;
         }
         chosen.appendRow(row);

@@ -28,26 +28,26 @@ bool Columns_fit(const AlleleMatrix& working, const RowWeights& weights, uint32_
 bool Two_locus_cells(const AlleleMatrix& working, uint32_t a, uint32_t b,
                      std::array<float, 4>& cells) {
   const uint32_t m = working.haplotypeCount();
-  InstanceStore store;
+  CompactStore store;
   store.locusCount = 2;
   store.capacity = kSlotsPerRow * m;
-  store.subjectOrdered.reserve(m);
   for (uint32_t r = 0; r + 1 < m; r += 2) {
-    for (uint32_t row = r; row <= r + 1; ++row) {
-      const int8_t alleles[2] = {static_cast<int8_t>(working.cell(row, a)),
-                                 static_cast<int8_t>(working.cell(row, b))};
-      store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles, 2));
-    }
+    const int8_t first[2] = {static_cast<int8_t>(working.cell(r, a)),
+                             static_cast<int8_t>(working.cell(r, b))};
+    const int8_t second[2] = {static_cast<int8_t>(working.cell(r + 1, a)),
+                              static_cast<int8_t>(working.cell(r + 1, b))};
+    // Matrix cells are codes 0..3, which the store always holds.
+    Load_assignment(store, r + 1, first, second);
   }
-  if (!Phase_loci(store, LocusKind::kGenotype)) return false;
-  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
+  if (!Phase_compact(store, LocusKind::kGenotype)) return false;
+  const std::vector<uint32_t> distinct = Distinct_compact(store);
   // Any code other than 2 counts as allele 1. The engine's double
   // frequencies enter in single precision, added in the engine's order.
   cells = {0.0f, 0.0f, 0.0f, 0.0f};
-  for (const HaplotypeInstance* haplotype : distinct) {
-    const int x = haplotype->alleles[0] == 2 ? 1 : 0;
-    const int y = haplotype->alleles[1] == 2 ? 1 : 0;
-    cells[2 * x + y] += static_cast<float>(haplotype->frequency);
+  for (const uint32_t haplotype : distinct) {
+    const int x = Compact_allele(store, haplotype, 0) == 2 ? 1 : 0;
+    const int y = Compact_allele(store, haplotype, 1) == 2 ? 1 : 0;
+    cells[2 * x + y] += static_cast<float>(Compact_frequency(store, haplotype));
   }
   return true;
 }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "run/format.h"
+#include "base/format.h"
 
 namespace qm {
 

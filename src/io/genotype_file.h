@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/genotype_data.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

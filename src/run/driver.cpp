@@ -11,7 +11,7 @@
 #include "model/weights.h"
 #include "run/options.h"
 #include "run/prompts.h"
-#include "run/random.h"
+#include "base/random.h"
 #include "run/report.h"
 #include "run/settings.h"
 #include "run/stages.h"

@@ -4,11 +4,11 @@
 
 #include <unistd.h>
 
-#include "run/console.h"
+#include "base/console.h"
 #include "run/driver.h"
 #include "run/long_options.h"
 #include "run/long_run.h"
-#include "run/output_file.h"
+#include "base/output_file.h"
 
 int main(int argc, char** argv) {
   // Ctrl-C during a run leaves no half-written output file behind.

@@ -1,6 +1,6 @@
 #include "run/report.h"
 
-#include "run/output_file.h"
+#include "base/output_file.h"
 
 namespace qm {
 

@@ -8,7 +8,7 @@
 
 #include "model/allele_matrix.h"
 #include "model/run_result.h"
-#include "run/console.h"
+#include "base/console.h"
 #include "run/settings.h"
 
 namespace qm {

@@ -13,7 +13,7 @@
 #include "model/distinct_haplotypes.h"
 #include "model/row_cells.h"
 #include "model/weights.h"
-#include "run/console.h"
+#include "base/console.h"
 #include "tags/search_node.h"
 #include "tags/tag_params.h"
 

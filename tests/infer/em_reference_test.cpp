@@ -237,3 +237,95 @@ TEST(EngineAgainstReference, SameAssignmentsWeightsAndFrequencies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The compact store straight, on rows long enough that the class prefixes
+// cross from one 64-bit word to the next (32 loci a word): classes,
+// weights, frequencies and the closing list must match the reference.
+TEST(CompactStoreAgainstReference, SameAcrossPrefixWords) {
+  for (uint64_t seed = 101; seed <= 108; ++seed) {
+    Lcg random{seed};
+    const bool haploid = seed % 4 == 0;
+    const size_t subjects = 3 + static_cast<size_t>(random.Next(4));
+    const size_t loci = 30 + static_cast<size_t>(random.Next(25));
+    std::vector<std::vector<int8_t>> founders(3, std::vector<int8_t>(loci));
+    for (auto& founder : founders) {
+      for (auto& allele : founder) allele = static_cast<int8_t>(1 + random.Next(2));
+    }
+    Reference reference;
+    reference.loci = loci;
+    qm::CompactStore store;
+    store.locusCount = static_cast<int32_t>(loci);
+    for (size_t s = 0; s < subjects; ++s) {
+      std::vector<int8_t> first = founders[static_cast<size_t>(random.Next(3))];
+      std::vector<int8_t> second = haploid ? first : founders[static_cast<size_t>(random.Next(3))];
+      for (size_t i = 0; i < loci; ++i) {
+        if (random.Next(10) == 0) first[i] = static_cast<int8_t>(1 + random.Next(2));
+        if (!haploid && random.Next(10) == 0) second[i] = static_cast<int8_t>(1 + random.Next(2));
+        if (random.Next(12) == 0) {
+          first[i] = 0;
+          if (haploid || random.Next(2) == 0) second[i] = 0;
+        }
+        if (haploid) second[i] = first[i];
+      }
+      reference.slots.push_back({s + 1, 0.0, 1.0, first});
+      reference.slots.push_back({s + 1, 0.0, 1.0, second});
+      ASSERT_TRUE(qm::Load_assignment(store, s + 1, first.data(), second.data()));
+    }
+    reference.Phase(haploid);
+    ASSERT_TRUE(
+        qm::Phase_compact(store, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
+    ASSERT_EQ(store.prefixClass.size(), reference.slots.size()) << "seed " << seed;
+    for (size_t i = 0; i < reference.slots.size(); ++i) {
+      const Haplotype& want = reference.slots[i];
+      ASSERT_EQ(qm::Compact_key(store, i), want.key) << "seed " << seed << " slot " << i;
+      for (size_t j = 0; j < loci; ++j) {
+        ASSERT_EQ(qm::Compact_allele(store, i, j), want.alleles[j])
+            << "seed " << seed << " slot " << i << " locus " << j;
+      }
+      ASSERT_EQ(store.weight[i], want.weight) << "seed " << seed << " slot " << i;
+      ASSERT_EQ(qm::Compact_frequency(store, i), want.frequency) << "seed " << seed;
+    }
+    reference.Estimate();
+    std::vector<const Haplotype*> sorted;
+    for (const Haplotype& h : reference.slots) sorted.push_back(&h);
+    std::stable_sort(sorted.begin(), sorted.end(), [&](const Haplotype* a, const Haplotype* b) {
+      return reference.Compare(*a, *b) < 0;
+    });
+    std::vector<const Haplotype*> distinct;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      if (i == 0 || reference.Compare(*sorted[i - 1], *sorted[i]) != 0) distinct.push_back(sorted[i]);
+    }
+    std::stable_sort(distinct.begin(), distinct.end(), [](const Haplotype* a, const Haplotype* b) {
+      return a->frequency > b->frequency;
+    });
+    const std::vector<uint32_t> got = qm::Distinct_compact(store);
+    ASSERT_EQ(got.size(), distinct.size()) << "seed " << seed;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i], static_cast<uint32_t>(distinct[i] - reference.slots.data()))
+          << "seed " << seed << " rank " << i;
+      EXPECT_EQ(qm::Compact_frequency(store, got[i]), distinct[i]->frequency) << "seed " << seed;
+    }
+  }
+}
+
+// Codes the two-bit prefixes cannot hold are refused, leaving the store as
+// it was; an empty store does not phase.
+TEST(CompactStore, RefusesOtherCodesAndEmptyStores) {
+  qm::CompactStore store;
+  store.locusCount = 2;
+  const int8_t good[2] = {1, 2};
+  const int8_t bad[2] = {1, 4};
+  const int8_t negative[2] = {-1, 2};
+  EXPECT_FALSE(qm::Load_assignment(store, 1, good, bad));
+  EXPECT_FALSE(qm::Load_assignment(store, 1, negative, good));
+  EXPECT_TRUE(store.prefixClass.empty());
+  EXPECT_TRUE(store.rows.empty());
+  EXPECT_FALSE(qm::Phase_compact(store, qm::LocusKind::kGenotype));
+  EXPECT_TRUE(qm::Load_assignment(store, 1, good, good));
+  EXPECT_TRUE(qm::Phase_compact(store, qm::LocusKind::kGenotype));
+  EXPECT_EQ(store.prefixClass.size(), 2u);
+}
+
+}  // namespace

@@ -87,7 +87,7 @@ median() { tr ' ' '\n' <<<"$*" | grep -v '^$' | grep -v nan | sort -g | awk '{ v
 # tab-separated.
 ped_to_geno() {  # ped_to_geno PREFIX OUT
   { awk '{ printf "%s%s", (NR > 1 ? "\t" : ""), $2 } END { printf "\n" }' "$1.map"
-    awk '{ line = $2; for (i = 7; i < NF; i += 2) line = line "\t" $i " " $(i + 1); print line }' "$1.ped"
+    awk '{ printf "%s", $2; for (i = 7; i < NF; i += 2) printf "\t%s %s", $i, $(i + 1); printf "\n" }' "$1.ped"
   } >"$2"
 }
 

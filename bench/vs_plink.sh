@@ -105,16 +105,24 @@ for size in $SIZES; do
     log "converting $size to the genotype text format"
     "$PLINK" --bfile "$dir/sim" --recode 12 --keep-allele-order --out "$dir/sim" >/dev/null ||
       fail "PLINK could not recode $size"
-    ped_to_geno "$dir/sim" "$dir/sim.geno.txt" || fail "conversion failed for $size"
+    # Written under another name first: an interrupted conversion leaves no
+    # file that a later call would take as complete.
+    ped_to_geno "$dir/sim" "$dir/sim.geno.part" && mv "$dir/sim.geno.part" "$dir/sim.geno.txt" ||
+      fail "conversion failed for $size"
     rm -f "$dir/sim.ped" "$dir/sim.map"
   fi
   qmWall=(); plWall=(); qmMb=(); plMb=()
   for ((r = 1; r <= REPS; r++)); do
     log "$size repetition $r: quillmark"
+    rm -f "$dir/qm/out/"*
     if [ "$LONG" = 1 ]; then
       read -r w m < <(timed "$dir/qm" "$QM" --bfile ../sim --out out/sim --blocks gabriel --phase blocks-first)
     else
       read -r w m < <(timed "$dir/qm" "$QM" -I../sim.geno.txt -T1 -D3 -G1 -H1 -S1 -M0.05 -B0.8 '!out/')
+    fi
+    # A run that wrote no report failed, whatever its exit status.
+    if ! ls "$dir/qm/out/"*_result.qmk >/dev/null 2>&1; then
+      log "quillmark wrote no report for $size: see $dir/qm/stderr.txt"; w=nan; m=nan
     fi
     qmWall+=("$w"); qmMb+=("$m")
     log "$size repetition $r: quillmark $w s, $m MB; PLINK"

@@ -87,4 +87,13 @@ bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
 // ("Exiting on data input error").
 bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& io);
 
+// The same from an open stream that can be rewound to its start (plain or
+// decompressed text).
+bool ReadGenotypeStream(std::istream& in, GenotypeData& data, Console& io);
+
+// The subject records after the line of locus names, as ReadGenotypeFile
+// reads them.
+bool Read_genotype_subjects(std::istream& in, const std::vector<std::string>& names,
+                            GenotypeData& data, Console& io);
+
 }  // namespace qm

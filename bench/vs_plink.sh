@@ -121,7 +121,7 @@ for size in $SIZES; do
       read -r w m < <(timed "$dir/qm" "$QM" -I../sim.geno.txt -T1 -D3 -G1 -H1 -S1 -M0.05 -B0.8 '!out/')
     fi
     # A run that wrote no report failed, whatever its exit status.
-    if ! ls "$dir/qm/out/"*_result.qmk >/dev/null 2>&1; then
+    if ! ls "$dir/qm/out/"*.qmk >/dev/null 2>&1; then
       log "quillmark wrote no report for $size: see $dir/qm/stderr.txt"; w=nan; m=nan
     fi
     qmWall+=("$w"); qmMb+=("$m")

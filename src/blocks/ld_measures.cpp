@@ -1,6 +1,7 @@
 #include "blocks/ld_measures.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <ostream>
 #include <span>
@@ -33,6 +34,15 @@ double Clamp_probability(double p) {
   return p;
 }
 
+// exp(x) for a log-likelihood x scaled by the largest one (x <= 0). Below
+// -746 the exponential is under half the smallest subnormal double, so exp
+// answers exactly 0 there; the call is saved, and most grid points of a
+// large sample lie that far below the top.
+double Scaled_exp(double x) {
+  constexpr double kBelowSmallestDouble = -746.0;
+  return x < kBelowSmallestDouble ? 0.0 : std::exp(x);
+}
+
 // Reads the confidence limits of |D'| off its likelihood on the grid of
 // D' = 0, 0.01, ..., 1. lnL(D) is the log-likelihood of a signed D. The grid
 // point q carries the likelihood of D = +q 0.01 Dpos plus that of
@@ -56,10 +66,10 @@ LdLimits Limits_from_grid(float dPos, float dNeg, LogLikelihood lnL) {
   }
 
   std::array<double, kGridSteps + 1> mass{};
-  mass[0] = std::exp(lnZero - top);
+  mass[0] = Scaled_exp(lnZero - top);
   double total = mass[0];
   for (int q = 1; q <= kGridSteps; ++q) {
-    mass[q] = std::exp(lnPos[q] - top) + std::exp(lnNeg[q] - top);
+    mass[q] = Scaled_exp(lnPos[q] - top) + Scaled_exp(lnNeg[q] - top);
     total += mass[q];
   }
 
@@ -94,12 +104,78 @@ LdLimits Limits_from_grid(float dPos, float dNeg, LogLikelihood lnL) {
   return limits;
 }
 
+// Largest row count whose unit weights every float sum adds exactly: each
+// partial sum is an integer of at most 2^24, which a float holds.
+constexpr uint32_t kExactUnitRows = uint32_t{1} << 24;
+
+// True when rows 0..m-1 all weigh exactly 1 and there are at most 2^24 of
+// them. Then a float sum of the weights of any set of rows, in any order, is
+// exactly the number of rows in it, so the sums of the defined row order are
+// population counts of the packed words. The loop has no early exit, so that
+// it runs as vector compares.
+bool Unit_weights(const RowWeights& weights, uint32_t m) {
+  if (m > kExactUnitRows || weights.size() < m) return false;
+  bool unit = true;
+  for (uint32_t r = 0; r < m; ++r) unit &= weights[r] == 1.0f;
+  return unit;
+}
+
+// Bit masks over a packed word: bit 2k (the low bit of cell k) set in every
+// cell, and in every even cell only (the first row of an individual).
+constexpr uint64_t kCellLowBits = 0x5555555555555555ull;
+constexpr uint64_t kEvenCellLowBits = 0x1111111111111111ull;
+
+// Low bit of every cell holding allele 2 (code 2 = binary 10).
+inline uint64_t Allele2_cells(uint64_t word) { return (word >> 1) & ~word & kCellLowBits; }
+// Low bit of every typed cell (any code but 0).
+inline uint64_t Typed_cells(uint64_t word) { return (word | (word >> 1)) & kCellLowBits; }
+
+// The words of a column that hold rows 0..m-1, the bits past row m-1 cleared,
+// so that nothing a writer left there is counted.
+class RowWords {
+ public:
+  RowWords(const AlleleMatrix& working, uint32_t column)
+      : words_(working.columnWords(column)),
+        count_((working.haplotypeCount() + kCellsPerWord - 1) / kCellsPerWord),
+        tail_(working.haplotypeCount() % kCellsPerWord == 0
+                  ? ~uint64_t{0}
+                  : (uint64_t{1} << (2u * (working.haplotypeCount() % kCellsPerWord))) - 1u) {}
+  uint32_t count() const { return count_; }
+  uint64_t operator[](uint32_t w) const { return w + 1 == count_ ? words_[w] & tail_ : words_[w]; }
+
+ private:
+  std::span<const uint64_t> words_;
+  uint32_t count_;
+  uint64_t tail_;
+};
+
+// The four cell weights of Haplotype_weights for unit weights: population
+// counts of allele-2 cells; rows past the last are 0 (not allele 2), so the
+// A1B1 cell is what the other three leave of the m rows.
+std::array<float, 4> Haplotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
+  const RowWords wordsA(working, a);
+  const RowWords wordsB(working, b);
+  const uint32_t words = wordsA.count();
+  uint32_t c12 = 0, c21 = 0, c22 = 0;
+  for (uint32_t w = 0; w < words; ++w) {
+    const uint64_t x = Allele2_cells(wordsA[w]);
+    const uint64_t y = Allele2_cells(wordsB[w]);
+    c22 += static_cast<uint32_t>(std::popcount(x & y));
+    c21 += static_cast<uint32_t>(std::popcount(x & ~y));
+    c12 += static_cast<uint32_t>(std::popcount(~x & y));
+  }
+  const uint32_t c11 = working.haplotypeCount() - c12 - c21 - c22;
+  return {static_cast<float>(c11), static_cast<float>(c12), static_cast<float>(c21),
+          static_cast<float>(c22)};
+}
+
 // Weights of the four two-SNP haplotypes of columns a and b, cell
 // 2 (allele at a is 2) + (allele at b is 2); any code other than 2 (1, 3 or
 // missing 0) counts as the first allele. Rows are added in order, a column's
 // packed word at a time.
 std::array<float, 4> Haplotype_weights(const AlleleMatrix& working, const RowWeights& weights,
                                        uint32_t a, uint32_t b) {
+  if (Unit_weights(weights, working.haplotypeCount())) return Haplotype_counts(working, a, b);
   std::array<float, 4> cellWeight{0.0f, 0.0f, 0.0f, 0.0f};
   const std::span<const uint64_t> wordsA = working.columnWords(a);
   const std::span<const uint64_t> wordsB = working.columnWords(b);
@@ -115,12 +191,114 @@ std::array<float, 4> Haplotype_weights(const AlleleMatrix& working, const RowWei
   return cellWeight;
 }
 
+// The float sum of the weights of rows 0..m-1 in row order (m <= weights.size()).
+float Total_weight(const RowWeights& weights, uint32_t m) {
+  if (Unit_weights(weights, m)) return static_cast<float>(m);
+  return WeightSum(std::span<const float>(weights.data(), m));
+}
+
+// The genotype-class weights and allele weights of Limits_LD_geno.
+struct GenotypeCounts {
+  std::array<float, 9> classWeight{};  // class (copies of 2 at a) + 3 (copies at b)
+  float typedA = 0.0f;                 // weight of rows typed at a
+  float firstA = 0.0f;                 // ... of those not carrying allele 2 at a
+  float typedB = 0.0f;
+  float firstB = 0.0f;
+};
+
+// Limits_LD_geno's sums for unit weights, from population counts: the first
+// row of individual i is the even cell 2i of a word, its second row the odd
+// cell beside it (0, that is not allele 2, past the last row).
+GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
+  const RowWords wordsA(working, a);
+  const RowWords wordsB(working, b);
+  const uint32_t words = wordsA.count();
+  std::array<uint32_t, 9> classCount{};
+  uint32_t typedA = 0, firstA = 0, typedB = 0, firstB = 0;
+  for (uint32_t w = 0; w < words; ++w) {
+    const uint64_t x = wordsA[w];
+    const uint64_t y = wordsB[w];
+    const uint64_t twoA = Allele2_cells(x);
+    const uint64_t twoB = Allele2_cells(y);
+    const uint64_t typA = Typed_cells(x);
+    const uint64_t typB = Typed_cells(y);
+    typedA += static_cast<uint32_t>(std::popcount(typA));
+    firstA += static_cast<uint32_t>(std::popcount(typA & ~twoA));
+    typedB += static_cast<uint32_t>(std::popcount(typB));
+    firstB += static_cast<uint32_t>(std::popcount(typB & ~twoB));
+
+    // Individuals whose first row is typed at both SNPs, and the copies of
+    // allele 2 each carries at a and at b, as one bit per individual.
+    const uint64_t used = typA & typB & kEvenCellLowBits;
+    const uint64_t firstTwoA = twoA & kEvenCellLowBits, secondTwoA = (twoA >> 2) & kEvenCellLowBits;
+    const uint64_t firstTwoB = twoB & kEvenCellLowBits, secondTwoB = (twoB >> 2) & kEvenCellLowBits;
+    const std::array<uint64_t, 3> copiesA{~(firstTwoA | secondTwoA), firstTwoA ^ secondTwoA,
+                                          firstTwoA & secondTwoA};
+    const std::array<uint64_t, 3> copiesB{~(firstTwoB | secondTwoB), firstTwoB ^ secondTwoB,
+                                          firstTwoB & secondTwoB};
+    for (uint32_t j = 0; j < 3; ++j) {
+      const uint64_t withB = used & copiesB[j];
+      for (uint32_t i = 0; i < 3; ++i) {
+        classCount[i + 3 * j] += static_cast<uint32_t>(std::popcount(withB & copiesA[i]));
+      }
+    }
+  }
+  GenotypeCounts counts;
+  for (uint32_t g = 0; g < 9; ++g) counts.classWeight[g] = static_cast<float>(classCount[g]);
+  counts.typedA = static_cast<float>(typedA);
+  counts.firstA = static_cast<float>(firstA);
+  counts.typedB = static_cast<float>(typedB);
+  counts.firstB = static_cast<float>(firstB);
+  return counts;
+}
+
+// Limits_LD_geno's sums for any weights, in the defined row order.
+GenotypeCounts Genotype_weights(const AlleleMatrix& working, const RowWeights& weights,
+                                uint32_t a, uint32_t b) {
+  const uint32_t m = working.haplotypeCount();
+  if (Unit_weights(weights, m)) return Genotype_counts(working, a, b);
+  const std::span<const uint64_t> wordsA = working.columnWords(a);
+  const std::span<const uint64_t> wordsB = working.columnWords(b);
+  GenotypeCounts counts;
+
+  // Genotype classes g = (copies of allele 2 at a) + 3 (copies at b), counted
+  // over individuals whose first row is typed at both SNPs.
+  for (uint32_t row = 0; row < m; row += 2) {
+    const uint8_t firstA = Column_cell(wordsA, row);
+    const uint8_t firstB = Column_cell(wordsB, row);
+    if (firstA == kMissingAllele || firstB == kMissingAllele) continue;
+    uint32_t atA = firstA == kAllele2 ? 1u : 0u;
+    uint32_t atB = firstB == kAllele2 ? 1u : 0u;
+    // With an odd row count the last individual has a single row.
+    if (row + 1 < m) {
+      atA += Column_cell(wordsA, row + 1) == kAllele2 ? 1u : 0u;
+      atB += Column_cell(wordsB, row + 1) == kAllele2 ? 1u : 0u;
+    }
+    counts.classWeight[atA + 3u * atB] += weights[row];
+  }
+
+  // Allele frequencies come from every typed row, not only the individuals used.
+  for (uint32_t r = 0; r < m; ++r) {
+    const uint8_t codeA = Column_cell(wordsA, r);
+    const uint8_t codeB = Column_cell(wordsB, r);
+    if (codeA != kMissingAllele) {
+      counts.typedA += weights[r];
+      if (codeA != kAllele2) counts.firstA += weights[r];
+    }
+    if (codeB != kMissingAllele) {
+      counts.typedB += weights[r];
+      if (codeB != kAllele2) counts.firstB += weights[r];
+    }
+  }
+  return counts;
+}
+
 }  // namespace
 
 float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b,
               Console& io) {
   const uint32_t m = working.haplotypeCount();
-  const float total = m <= weights.size() ? WeightSum(std::span<const float>(weights.data(), m)) : 0.0f;
+  const float total = m <= weights.size() ? Total_weight(weights, m) : 0.0f;
   if (total < 0.0001 || !Reaches(working, weights, a, b)) {
     io.out << "wrong in Count_D!" << std::endl;
     return 0.0f;
@@ -152,7 +330,7 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
   if (!Reaches(working, weights, a, b)) return LdLimits{};
   const uint32_t m = working.haplotypeCount();
   const std::array<float, 4> count = Haplotype_weights(working, weights, a, b);
-  const float total = WeightSum(std::span<const float>(weights.data(), m));
+  const float total = Total_weight(weights, m);
 
   std::array<float, 4> f{};
   for (int k = 0; k < 4; ++k) f[k] = count[k] / total;
@@ -187,44 +365,11 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
 LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                         const RowWeights& weights) {
   if (!Reaches(working, weights, a, b)) return LdLimits{};
-  const uint32_t m = working.haplotypeCount();
-  const std::span<const uint64_t> wordsA = working.columnWords(a);
-  const std::span<const uint64_t> wordsB = working.columnWords(b);
-
-  // Genotype classes g = (copies of allele 2 at a) + 3 (copies at b), counted
-  // over individuals whose first row is typed at both SNPs.
-  std::array<float, 9> count{};
-  for (uint32_t row = 0; row < m; row += 2) {
-    const uint8_t firstA = Column_cell(wordsA, row);
-    const uint8_t firstB = Column_cell(wordsB, row);
-    if (firstA == kMissingAllele || firstB == kMissingAllele) continue;
-    uint32_t atA = firstA == kAllele2 ? 1u : 0u;
-    uint32_t atB = firstB == kAllele2 ? 1u : 0u;
-    // With an odd row count the last individual has a single row.
-    if (row + 1 < m) {
-      atA += Column_cell(wordsA, row + 1) == kAllele2 ? 1u : 0u;
-      atB += Column_cell(wordsB, row + 1) == kAllele2 ? 1u : 0u;
-    }
-    count[atA + 3u * atB] += weights[row];
-  }
-
-  // Allele frequencies come from every typed row, not only the individuals used.
-  float typedA = 0.0f, firstA = 0.0f, typedB = 0.0f, firstB = 0.0f;
-  for (uint32_t r = 0; r < m; ++r) {
-    const uint8_t codeA = Column_cell(wordsA, r);
-    const uint8_t codeB = Column_cell(wordsB, r);
-    if (codeA != kMissingAllele) {
-      typedA += weights[r];
-      if (codeA != kAllele2) firstA += weights[r];
-    }
-    if (codeB != kMissingAllele) {
-      typedB += weights[r];
-      if (codeB != kAllele2) firstB += weights[r];
-    }
-  }
-  const float pA1 = firstA / typedA;
+  const GenotypeCounts counts = Genotype_weights(working, weights, a, b);
+  const std::array<float, 9>& count = counts.classWeight;
+  const float pA1 = counts.firstA / counts.typedA;
   const float pA2 = 1 - pA1;
-  const float pB1 = firstB / typedB;
+  const float pB1 = counts.firstB / counts.typedB;
   const float pB2 = 1 - pB1;
   const float posLeft = pA1 * pB2;
   const float posRight = pB1 * pA2;

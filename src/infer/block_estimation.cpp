@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "infer/assignment_choice.h"
-#include "run/random.h"
+#include "base/random.h"
 
 namespace qm {
 

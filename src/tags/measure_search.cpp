@@ -310,6 +310,12 @@ float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<cons
   std::vector<float> onesWeight;
   if (!context.unitWeights) onesWeight.resize(node.groupCount);
   float sum = 0.0f;
+  const uint32_t width = context.last - context.first + 1;
+  // With unit weights, a SNP at which no group is mixed leaves inner at
+  // exactly 0 without counting; which SNPs those are is inherited from the
+  // parent and narrowed here.
+  std::vector<uint8_t>& mixedAt = node.mixedAt;
+  if (context.unitWeights && mixedAt.size() != width) mixedAt.assign(width, 1);
   for (uint32_t s = context.first; s <= context.last && s >= context.first; ++s) {
     const float v = minorFreq[s - context.first];
     // SNPs that hardly vary add nothing; the bounds are double constants.
@@ -317,7 +323,9 @@ float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<cons
     const int32_t* column = &context.codes[static_cast<size_t>(s - context.first) * context.entryCount];
     // The variance of s left within the groups, summed in group order.
     float inner = 0.0f;
-    if (context.unitWeights) {
+    if (context.unitWeights && mixedAt[s - context.first] == 0) {
+      // No mixed group: inner stays 0.
+    } else if (context.unitWeights) {
       // Unit weights: a group's weight of code 1 is its count of code-1 rows,
       // exact in single precision. A group whose rows all carry code 1, or
       // none does, adds exactly 0 (ones and share are then the same float,
@@ -325,12 +333,15 @@ float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<cons
       Count_ones(context, node, s, onesCount);
       const uint32_t* counts = onesCount.data();
       const uint32_t* sizes = node.groupSizes.data();
+      bool mixed = false;
       for (uint32_t g = 0; g < node.groupCount; ++g) {
         if (counts[g] == 0 || counts[g] == sizes[g]) continue;
+        mixed = true;
         const float share = static_cast<float>(sizes[g]) / rowCount;
         const float ones = static_cast<float>(counts[g]) / rowCount;
         inner += ones * (share - ones) / share;
       }
+      if (!mixed) mixedAt[s - context.first] = 0;
     } else {
       // Each group's sum runs over its rows in row-list order.
       std::fill(onesWeight.begin(), onesWeight.end(), 0.0f);

@@ -125,6 +125,7 @@ std::unique_ptr<SearchNode> Make_node(SearchContext& context) {
     node->groupStarts.clear();
     node->groupSizes.clear();
     node->groupOf.clear();
+    node->mixedAt.clear();
     node->chosenCount = node->candidateCount = node->excludedCount = node->groupCount = 0;
   }
   context.nodesMade += 1;
@@ -166,6 +167,8 @@ void Find_candidates(const SearchContext& context, SearchNode& node) {
 }
 
 bool Group_rows(SearchContext& context, SearchNode& node) {
+  // Groups made anew: what was known of the old ones no longer holds.
+  node.mixedAt.clear();
   if (context.rowCount == 0) {
     context.io->out << "no item!\n";
     context.io->pause();
@@ -248,6 +251,7 @@ std::unique_ptr<SearchNode> Make_child(SearchContext& context, const SearchNode&
   child->groupOf.assign(parent.groupOf.begin(), parent.groupOf.end());
   child->groupCount = parent.groupCount;
   Refine_groups(context, *child, parent.candidates[J]);
+  child->mixedAt.assign(parent.mixedAt.begin(), parent.mixedAt.end());
   return child;
 }
 

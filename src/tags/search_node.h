@@ -35,6 +35,12 @@ struct SearchNode {
   std::vector<uint32_t> groupSizes;       // rows in each group
   uint32_t groupCount = 0;                // number of groups
   std::vector<uint32_t> groupOf;          // group of each entry
+  // Per SNP of the block (offset from first): 1 while some group holds rows
+  // of code 1 and rows of another code there, 0 once none does. Kept by the
+  // unit-weight r-square sum as a cache of the node's own groups (hence
+  // mutable); empty until known. A child starts from its parent's: splitting
+  // groups never mixes a group that was not mixed, so a SNP that is 0 stays 0.
+  mutable std::vector<uint8_t> mixedAt;
 };
 
 // What one search keeps fixed for its whole run, and its bookkeeping.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <sstream>
 
 #include "blocks/block_fixtures.h"
@@ -162,3 +164,83 @@ TEST_F(ClassifyLd, RowsShortOfTheColumnsAreNonInformative) {
 }
 
 }  // namespace
+
+namespace {
+
+// A random matrix of rows x snps whose columns have varied allele-2
+// frequencies, some missing cells and some unphased (code 3) cells, and in
+// which every column is partly copied from its left neighbour, so that pairs
+// range from no LD to complete LD.
+qm::AlleleMatrix Random_matrix(uint32_t rows, uint32_t snps, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  qm::AlleleMatrix matrix(rows, snps);
+  for (uint32_t j = 1; j <= snps; ++j) {
+    const double p = unit(random) < 0.2 ? 0.02 : unit(random);
+    const double copy = unit(random);
+    const double missing = unit(random) < 0.5 ? 0.0 : 0.05;
+    for (uint32_t r = 0; r < rows; ++r) {
+      uint8_t code = unit(random) < p ? qm::kAllele2 : qm::kAllele1;
+      if (j > 1 && unit(random) < copy) code = matrix.cell(r, j - 1);
+      if (unit(random) < missing) code = unit(random) < 0.5 ? qm::kMissingAllele : qm::kUnphasedAllele;
+      matrix.set(r, j, code);
+    }
+  }
+  return matrix;
+}
+
+// The same matrix with two more rows, missing at every SNP: one individual
+// that is never typed. Given weight 0 they change no sum, but they take the
+// measures off their unit-weight route onto the row-order sums.
+qm::AlleleMatrix With_untyped_individual(const qm::AlleleMatrix& matrix) {
+  qm::AlleleMatrix wider(matrix.haplotypeCount() + 2, matrix.snpCount());
+  for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
+    for (uint32_t r = 0; r < matrix.haplotypeCount(); ++r) wider.set(r, j, matrix.cell(r, j));
+  }
+  return wider;
+}
+
+}  // namespace
+
+// The unit-weight route counts packed words; the general route adds weights
+// row by row. Both must give the same bits for every pair, on haplotypes and
+// on genotypes, with even and odd row counts and row counts that fill whole
+// words or not.
+TEST(LdMeasureRoutes, PopulationCountsAgreeWithRowSums) {
+  for (const uint32_t rows : {7u, 64u, 95u, 180u, 1001u}) {
+    SCOPED_TRACE(rows);
+    const qm::AlleleMatrix matrix = Random_matrix(rows, 24, rows);
+    const qm::AlleleMatrix wider = With_untyped_individual(matrix);
+    const qm::RowWeights unit(rows, 1.0f);
+    qm::RowWeights zeroTail(rows + 2, 1.0f);
+    zeroTail[rows] = 0.0f;
+    zeroTail[rows + 1] = 0.0f;
+    std::ostringstream out, err;
+    std::istringstream in;
+    qm::Console io(in, out, err);
+    for (uint32_t a = 1; a <= matrix.snpCount(); ++a) {
+      for (uint32_t b = a + 1; b <= matrix.snpCount(); ++b) {
+        SCOPED_TRACE(testing::Message() << a << "," << b);
+        EXPECT_EQ(qm::Count_D(matrix, unit, a, b, io), qm::Count_D(wider, zeroTail, a, b, io));
+        const LdLimits hap = qm::Limits_LD_hap(a, b, matrix, unit);
+        const LdLimits hapRows = qm::Limits_LD_hap(a, b, wider, zeroTail);
+        EXPECT_EQ(hap.lower, hapRows.lower);
+        EXPECT_EQ(hap.upper, hapRows.upper);
+        EXPECT_EQ(hap.pairClass, hapRows.pairClass);
+        const LdLimits geno = qm::Limits_LD_geno(a, b, matrix, unit);
+        const LdLimits genoRows = qm::Limits_LD_geno(a, b, wider, zeroTail);
+        EXPECT_EQ(geno.lower, genoRows.lower);
+        EXPECT_EQ(geno.upper, genoRows.upper);
+        EXPECT_EQ(geno.pairClass, genoRows.pairClass);
+      }
+    }
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+// The grid skips the exponential of scaled log-likelihoods below -746: the
+// library's exp answers exactly 0 there, so the sums cannot change.
+TEST(LdMeasureRoutes, ExpOfTheSkippedRangeIsZero) {
+  for (const double x : {-746.0, -746.5, -800.0, -1e6}) EXPECT_EQ(std::exp(x), 0.0) << x;
+  EXPECT_GT(std::exp(-745.0), 0.0);
+}

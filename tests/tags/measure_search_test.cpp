@@ -375,5 +375,67 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
   }
 }
 
+
+namespace {
+
+// Scores every node below `parent` as the search does (the parent scored
+// before its children are made) and checks each against the definition.
+void Check_rsquare_below(SearchContext& context, const Reference& reference, const SearchNode& parent,
+                         const std::vector<float>& freq, uint32_t& checked) {
+  for (uint32_t J = parent.candidateCount; J-- > 0;) {
+    std::unique_ptr<SearchNode> child = Make_child(context, parent, J);
+    ASSERT_EQ(Rsquare_sum(context, *child, freq), reference.Rsquare_sum(child->chosen));
+    ++checked;
+    if (child->candidateCount > 0) {
+      Sort_candidates(context, *child);
+      Check_rsquare_below(context, reference, *child, freq, checked);
+    }
+    Free_node(context, std::move(child));
+  }
+}
+
+}  // namespace
+
+// A child's r-square sum starts from what its parent's groups showed (SNPs at
+// which no group mixes codes need no counting); down every path of the tree
+// it must still equal the sum of its own groups, with nodes reused from the
+// spare list.
+TEST(MeasureSearch, RsquareSumsDownTheTreeMatchTheDefinition) {
+  std::mt19937 random(7);
+  for (uint32_t trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE(trial);
+    const uint32_t width = 3 + random() % 5;
+    const uint32_t patterns = 3 + random() % 8;
+    const uint32_t rowCount = 4 + random() % 30;
+    std::vector<std::string> pool;
+    for (uint32_t p = 0; p < patterns; ++p) {
+      std::string text;
+      for (uint32_t s = 0; s < width; ++s) text += static_cast<char>('1' + random() % 2);
+      pool.push_back(text);
+    }
+    std::vector<std::string> texts;
+    for (uint32_t r = 0; r < rowCount; ++r) texts.push_back(pool[random() % patterns]);
+    const RowWeights weights(rowCount, 1.0f);
+    const AlleleMatrix matrix = Matrix_of(texts);
+    const Reference reference{matrix, weights, All_rows(rowCount), 1, width};
+    TestConsole io;
+    SearchContext context = Make_search_context(matrix, weights, 1, width, reference.rows, io.console);
+    std::unique_ptr<SearchNode> root = Make_node(context);
+    Find_candidates(context, *root);
+    if (root->candidateCount == 0) {
+      Free_node(context, std::move(root));
+      continue;
+    }
+    Group_rows(context, *root);
+    const std::vector<float> freq = Minor_frequencies(context);
+    ASSERT_EQ(Rsquare_sum(context, *root, freq), reference.Rsquare_sum({}));
+    Sort_candidates(context, *root);
+    uint32_t checked = 0;
+    Check_rsquare_below(context, reference, *root, freq, checked);
+    EXPECT_GT(checked, 0u);
+    Free_node(context, std::move(root));
+  }
+}
+
 }  // namespace
 }  // namespace qm

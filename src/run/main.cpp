@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
   if (qm::Uses_long_options(args)) {
     return qm::Run_long_options(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
   }
-  qm::Console console(std::cin, std::cout, std::cerr);
+  // The step lines of long runs go out in large writes; prompts, pauses and
+  // error messages still see every line before them.
+  qm::BufferedConsole console(std::cin, std::cout, std::cerr);
   return qm::Run_quillmark(argc, argv, console);
 }

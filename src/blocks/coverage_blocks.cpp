@@ -251,8 +251,11 @@ bool Partition_coverage(const AlleleMatrix& working, const RowWeights& weights,
     std::unique_ptr<BlockRecord> best;
     for (uint32_t j = lowest; j <= i; ++j) {
       // The line is printed for every start, also where the work behind it
-      // is skipped because its outcome is already known.
-      io.out << "step:" << i << ":" << j << std::endl;
+      // is skipped because its outcome is already known. It is not flushed
+      // on its own: there are n^2 / 2 of them, and the end SNP's line above
+      // flushes them (so does anything written to the error stream or read
+      // from the keyboard, which are tied to it).
+      io.out << "step:" << i << ":" << j << '\n';
       const PrefixSolution& before = table[j - 1];
       if (before.tagTotal == kNoPartition) continue;
       if (route == CoverageRoute::kPairs) {

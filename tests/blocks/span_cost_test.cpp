@@ -17,7 +17,7 @@
 
 namespace {
 
-// Rows copied from eight founders, a new founder drawn every 5 to 40 SNPs,
+// Rows copied from three founders, a new founder drawn every 5 to 40 SNPs,
 // with a changed cell in 20,000 (so that the greedy definitions find blocks
 // of tens of SNPs also among 1,000 rows).
 qm::AlleleMatrix Founder_mosaic(uint32_t rowCount, uint32_t snpCount, uint64_t seed) {
@@ -26,7 +26,7 @@ qm::AlleleMatrix Founder_mosaic(uint32_t rowCount, uint32_t snpCount, uint64_t s
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     return (state >> 33) % bound;
   };
-  std::vector<std::vector<uint8_t>> founders(8, std::vector<uint8_t>(snpCount));
+  std::vector<std::vector<uint8_t>> founders(3, std::vector<uint8_t>(snpCount));
   for (auto& founder : founders) {
     for (uint8_t& cell : founder) cell = static_cast<uint8_t>(1 + next(2));
   }
@@ -36,10 +36,10 @@ qm::AlleleMatrix Founder_mosaic(uint32_t rowCount, uint32_t snpCount, uint64_t s
   std::vector<uint8_t> row(snpCount);
   for (uint32_t r = 0; r < rowCount; ++r) {
     size_t b = 0;
-    uint64_t founder = next(8);
+    uint64_t founder = next(3);
     for (uint32_t s = 0; s < snpCount; ++s) {
       if (b < boundaries.size() && boundaries[b] == s) {
-        if (next(10) < 6) founder = next(8);
+        if (next(10) < 6) founder = next(3);
         b += 1;
       }
       uint8_t cell = founders[founder][s];
@@ -87,7 +87,7 @@ TEST(SpanCost, DISABLED_EveryDefinitionWithAndWithoutALimit) {
                {4, 1000, 100000}};
   for (const auto& c : cases) {
     qm::AlleleMatrix matrix = Founder_mosaic(c.rowCount, c.snpCount, 17);
-    for (uint32_t maxKb : {0u, 200u}) {
+    for (uint32_t maxKb : {0u, 200u, 10u}) {
       size_t blockCount = 0;
       const double seconds = Seconds_of(c.code, matrix, maxKb, blockCount);
       std::printf("definition %d, %u x %u, limit %u kb: %.2f s processor time, %zu blocks\n", c.code, c.rowCount,

@@ -25,14 +25,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 command -v plink1.9 > /dev/null || { echo "plink1.9 not found" >&2; exit 1; }
-cmake --build "$build" -j2 --target draw_ld > /dev/null
+cmake --build "$build" -j2 --target quillmark > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Our table of every pair (a span wider than the region).
-"$build/draw_ld" --hap "$data/ceph.hap.txt" --snps "$data/ceph.snps.tsv" --out "$work/ours" \
-  --max-kb 1000000 --table --no-blocks > /dev/null
+"$build/quillmark" --vcf "$data/ceph.phased.vcf.gz" --maf 0 --plot-max-kb 0 --ld-table \
+  --quiet --out "$work/ours" > /dev/null
 
 # PLINK's input: one haploid sample per haplotype line.
 awk -F'\t' 'NR > 1 { print 22 "\t" $2 "\t0\t" $4 }' "$data/ceph.snps.tsv" > "$work/hap.map"

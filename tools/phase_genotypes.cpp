@@ -21,7 +21,7 @@
 #include "infer/ligation_phasing.h"
 #include "io/genotype_file.h"
 #include "model/allele_matrix.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "blocks/ld_measures.h"
 #include "model/allele_matrix.h"
 #include "model/block_list.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

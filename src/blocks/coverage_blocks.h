@@ -12,7 +12,7 @@
 #include "model/allele_matrix.h"
 #include "model/block_list.h"
 #include "model/distinct_haplotypes.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

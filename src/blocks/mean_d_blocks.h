@@ -10,7 +10,7 @@
 #include "blocks/block_params.h"
 #include "model/allele_matrix.h"
 #include "model/block_list.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "run/random.h"
+#include "base/random.h"
 
 namespace qm {
 

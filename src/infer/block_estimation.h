@@ -9,7 +9,7 @@
 
 #include "infer/em_engine.h"
 #include "model/allele_matrix.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

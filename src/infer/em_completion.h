@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/allele_matrix.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

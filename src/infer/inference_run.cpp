@@ -10,8 +10,8 @@
 #include "infer/em_engine.h"
 #include "infer/inference_output.h"
 #include "io/genotype_file.h"
-#include "run/format.h"
-#include "run/output_file.h"
+#include "base/format.h"
+#include "base/output_file.h"
 
 namespace qm {
 

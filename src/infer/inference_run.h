@@ -7,7 +7,7 @@
 
 #include "model/allele_matrix.h"
 #include "model/snp_record.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

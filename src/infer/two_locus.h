@@ -7,7 +7,7 @@
 
 #include "model/allele_matrix.h"
 #include "model/weights.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

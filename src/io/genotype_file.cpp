@@ -5,7 +5,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "run/format.h"
+#include "base/format.h"
 
 namespace qm {
 
@@ -200,6 +200,21 @@ bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& 
   std::ifstream file;
   std::vector<std::string> names;
   if (!Open_genotype_file(fileName, file, names, io)) return false;
+  return Read_genotype_subjects(file, names, data, io);
+}
+
+bool ReadGenotypeStream(std::istream& file, GenotypeData& data, Console& io) {
+  const uint32_t fieldCount = CountFields(file);
+  std::vector<std::string> names;
+  if (!Read_locus_names(file, fieldCount, names, io)) {
+    io.err << "Exiting on data input error\n" << std::flush;
+    return false;
+  }
+  return Read_genotype_subjects(file, names, data, io);
+}
+
+bool Read_genotype_subjects(std::istream& file, const std::vector<std::string>& names,
+                            GenotypeData& data, Console& io) {
   const uint32_t locusCount = static_cast<uint32_t>(names.size());
 
   GenotypeData read;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/genotype_data.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 
@@ -86,5 +86,14 @@ bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
 // cannot be opened ("Couldn't open input file") or a record is cut off
 // ("Exiting on data input error").
 bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& io);
+
+// The same from an open stream that can be rewound to its start (plain or
+// decompressed text).
+bool ReadGenotypeStream(std::istream& in, GenotypeData& data, Console& io);
+
+// The subject records after the line of locus names, as ReadGenotypeFile
+// reads them.
+bool Read_genotype_subjects(std::istream& in, const std::vector<std::string>& names,
+                            GenotypeData& data, Console& io);
 
 }  // namespace qm

@@ -65,6 +65,11 @@ bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, Sn
     io.out << "can not open " << fileName << " for input!" << std::endl;
     return false;
   }
+  return ReadHaplotypeStream(file, fileName, haplotypes, snps, io);
+}
+
+bool ReadHaplotypeStream(std::istream& file, const std::string& fileName,
+                         AlleleMatrix& haplotypes, SnpRecords& snps, Console& io) {
   CharSource source(file.rdbuf());
 
   AlleleMatrix read;

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 
 #include "model/allele_matrix.h"
 #include "model/snp_record.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 
@@ -21,6 +22,11 @@ namespace qm {
 // message naming the file and line on the error stream).
 bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
                        Console& io);
+
+// The same from an open stream (plain or decompressed text); fileName names
+// the file in messages.
+bool ReadHaplotypeStream(std::istream& in, const std::string& fileName, AlleleMatrix& haplotypes,
+                         SnpRecords& snps, Console& io);
 
 // The lines the reader prints about what it read: the haplotype and SNP
 // counts and the cells coded 0 or 3 with their share of all cells.

@@ -8,7 +8,7 @@
 #include "model/kept_snps.h"
 #include "model/snp_record.h"
 #include "model/weights.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

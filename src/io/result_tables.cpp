@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "run/output_file.h"
+#include "base/output_file.h"
 
 namespace qm {
 

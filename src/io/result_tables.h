@@ -10,7 +10,7 @@
 #include "io/sample_input.h"
 #include "model/run_result.h"
 #include "model/snp_record.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
-#include "run/output_file.h"
+#include "base/console.h"
+#include "base/output_file.h"
 
 namespace qm {
 

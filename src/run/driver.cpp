@@ -11,34 +11,13 @@
 #include "model/weights.h"
 #include "run/options.h"
 #include "run/prompts.h"
-#include "run/random.h"
+#include "base/random.h"
 #include "run/report.h"
 #include "run/settings.h"
 #include "run/stages.h"
 #include "run/tag_evaluation.h"
 
 namespace qm {
-
-namespace {
-
-// The settings the report states.
-ReportFacts Facts_of(const RunSettings& s) {
-  ReportFacts facts;
-  facts.inputName = s.inputName;
-  facts.dataType = s.dataType;
-  facts.minorThreshold = s.minorThreshold;
-  facts.commonThreshold = s.commonThreshold;
-  facts.blockDefinition = s.blockDefinition;
-  facts.gabrielOrder = s.gabrielOrder;
-  facts.criterion = s.criterion;
-  facts.search = s.search;
-  facts.windowWidth = s.windowWidth;
-  facts.alpha = s.alpha;
-  facts.tagThreshold = s.tagThreshold;
-  return facts;
-}
-
-}  // namespace
 
 int Run_quillmark(int argc, char** argv, Console& io) {
   // A run starts from the initial state of the generators, so that runs made
@@ -115,7 +94,7 @@ int Run_quillmark(int argc, char** argv, Console& io) {
   io.out << "result=" << evaluation << std::endl;
   const std::string reportName = Output_name(s, "_result.qmk");
   io.out << "result file:" << reportName.substr(0, reportName.size() - 11) << std::endl;
-  if (!Write_report(reportName, Facts_of(s), result, io)) return 0;
+  if (!Write_report(reportName, Report_facts(s), result, io)) return 0;
   return 1;
 }
 

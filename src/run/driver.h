@@ -1,7 +1,7 @@
 // The run driver: the program's only control flow.
 #pragma once
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

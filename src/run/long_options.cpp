@@ -15,13 +15,13 @@ constexpr const char* kVersion = "quillmark 2.0.0";
 
 // A float check: the value lies between low and high, each end open or
 // closed as given; the text tells the range in the usual bracket notation.
-CLI::Validator Float_range(float low, bool lowOpen, float high, bool highOpen) {
+CLI::Validator Float_range(double low, bool lowOpen, double high, bool highOpen) {
   std::ostringstream range;
   range << (lowOpen ? "(" : "[") << low << ", " << high << (highOpen ? ")" : "]");
   const std::string text = range.str();
   return CLI::Validator(
       [=](std::string& input) -> std::string {
-        float value = 0.0f;
+        double value = 0.0;
         if (!CLI::detail::lexical_cast(input, value)) return "'" + input + "' is not a number";
         const bool aboveLow = lowOpen ? value > low : value >= low;
         const bool belowHigh = highOpen ? value < high : value <= high;
@@ -130,18 +130,18 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
       ->type_name("CHR:FROM-TO");
   app.add_option("--samples", parsed.samplesFile, "keep the samples listed, one a line")
       ->type_name("FILE");
-  app.add_option("--max-block-kb", parsed.maxBlockKb, "longest block in kb (0: no limit)");
+  app.add_option("--max-block-kb", parsed.maxBlockKb, "longest block in kb, last position minus first (0: no limit)");
   app.add_option("--max-block-snps", parsed.maxBlockSnps, "most SNPs in a block (0: no limit)");
-  ChoiceOption<PhaseMethod> phaseMethod{"whole", {{"ligate", PhaseMethod::kLigate},
+  ChoiceOption<PhaseMethod> phaseMethod{"ligate", {{"ligate", PhaseMethod::kLigate},
                                                   {"whole", PhaseMethod::kWhole}}};
   phaseMethod.add(app, "--phase-method",
-                  "phase the whole sample at once, or windows joined together");
+                  "whole-sample phasing of genotypes: short segments joined level by level, or one pass over all SNPs");
   app.add_flag("--plot", parsed.plot, "write the LD picture PREFIX.ld.svg");
   ChoiceOption<PlotMeasure> plotMeasure{"dprime", {{"dprime", PlotMeasure::kDprime},
-                                                   {"r2", PlotMeasure::kRSquare}}};
+                                                   {"r2", PlotMeasure::kR2}}};
   plotMeasure.add(app, "--plot-measure", "measure drawn in the LD picture");
   app.add_option("--plot-max-kb", parsed.plotMaxKb,
-                 "widest SNP pair drawn in kb (0: no limit)");
+                 "widest SNP pair drawn in the picture and the LD table, in kb (0: no limit)");
   app.add_flag("--ld-table", parsed.ldTable, "write the pairwise LD table PREFIX.ld.tsv.gz");
   app.add_flag("--write-phased", parsed.writePhased, "write the haplotypes PREFIX.phased.vcf.gz");
   app.add_flag("--quiet", parsed.quiet, "no progress on standard error");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/ld_plot.h"
+
 namespace qm {
 
 enum class InputFormat : uint8_t {
@@ -26,7 +28,6 @@ enum class TagSearch : uint8_t { kExact, kGreedy };
 enum class PhaseOrder : uint8_t { kBlocksFirst, kWholeFirst };
 enum class MissingMethod : uint8_t { kWindow, kEm };
 enum class PhaseMethod : uint8_t { kLigate, kWhole };
-enum class PlotMeasure : uint8_t { kDprime, kRSquare };
 
 struct LongOptions {
   InputFormat format = InputFormat::kNone;              // which input option was given
@@ -35,23 +36,23 @@ struct LongOptions {
   BlockDefinition blocks = BlockDefinition::kGabriel;   // --blocks
   TagCriterion tags = TagCriterion::kCoverage;          // --tags
   TagSearch search = TagSearch::kExact;                 // --search
-  float tagThreshold = 0.8f;                            // --tag-threshold, in (0, 1]
-  float maf = 0.05f;                                    // --maf, in [0, 0.5]: SNPs at or below are dropped
-  float common = 0.05f;                                 // --common, in [0, 1): common-haplotype threshold
-  float alpha = 0.8f;                                   // --alpha, in (0, 1]: share of common haplotypes a coverage block needs
-  float meanDprime = 0.8f;                              // --mean-dprime, in (0, 1]: mean |D'| a mean-|D'| block needs
+  double tagThreshold = 0.8;                            // --tag-threshold, in (0, 1]
+  double maf = 0.05;                                    // --maf, in [0, 0.5]: SNPs at or below are dropped
+  double common = 0.05;                                 // --common, in [0, 1): common-haplotype threshold
+  double alpha = 0.8;                                   // --alpha, in (0, 1]: share of common haplotypes a coverage block needs
+  double meanDprime = 0.8;                              // --mean-dprime, in (0, 1]: mean |D'| a mean-|D'| block needs
   PhaseOrder phase = PhaseOrder::kBlocksFirst;          // --phase: for genotypes, blocks before or after phasing
   MissingMethod missing = MissingMethod::kWindow;       // --missing: how missing alleles of haplotypes are filled
   uint32_t window = 10;                                 // --window, at least 1: SNPs each side for the window fill-in
   std::string chromosome;                               // --chr: keep this chromosome only; empty = all
   std::string region;                                   // --region CHR[:FROM-[TO]]; empty = all
   std::string samplesFile;                              // --samples: file of the sample identifiers kept; empty = all
-  uint32_t maxBlockKb = 0;                              // --max-block-kb: longest block in kb; 0 = no limit
+  uint32_t maxBlockKb = 200;                            // --max-block-kb: longest block in kb; 0 = no limit
   uint32_t maxBlockSnps = 0;                            // --max-block-snps: most SNPs in a block; 0 = no limit
-  PhaseMethod phaseMethod = PhaseMethod::kWhole;        // --phase-method: phase the whole sample at once or ligate windows
+  PhaseMethod phaseMethod = PhaseMethod::kLigate;       // --phase-method: ligate short segments or one pass over all SNPs
   bool plot = false;                                    // --plot: write PREFIX.ld.svg
   PlotMeasure plotMeasure = PlotMeasure::kDprime;       // --plot-measure
-  uint32_t plotMaxKb = 0;                               // --plot-max-kb: widest pair drawn in kb; 0 = no limit
+  uint32_t plotMaxKb = 500;                             // --plot-max-kb: widest pair drawn in kb; 0 = no limit
   bool ldTable = false;                                 // --ld-table: write PREFIX.ld.tsv.gz
   bool writePhased = false;                             // --write-phased: write PREFIX.phased.vcf.gz
   bool quiet = false;                                   // --quiet: no progress on standard error

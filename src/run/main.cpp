@@ -1,12 +1,23 @@
 #include <iostream>
+#include <string>
+#include <vector>
 
-#include "run/console.h"
+#include <unistd.h>
+
+#include "base/console.h"
 #include "run/driver.h"
-#include "run/output_file.h"
+#include "run/long_options.h"
+#include "run/long_run.h"
+#include "base/output_file.h"
 
 int main(int argc, char** argv) {
   // Ctrl-C during a run leaves no half-written output file behind.
   qm::Remove_temporaries_on_interrupt();
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Any argument that begins with "--" chooses the face for pipelines.
+  if (qm::Uses_long_options(args)) {
+    return qm::Run_long_options(args, std::cout, std::cerr, isatty(STDERR_FILENO) != 0);
+  }
   qm::Console console(std::cin, std::cout, std::cerr);
   return qm::Run_quillmark(argc, argv, console);
 }

@@ -1,6 +1,6 @@
 #include "run/options.h"
 
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 namespace qm {
 

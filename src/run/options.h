@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
+#include "base/console.h"
 #include "run/settings.h"
 
 namespace qm {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 // input ended before an answer came (the run then ends).
 #pragma once
 
-#include "run/console.h"
+#include "base/console.h"
 #include "run/settings.h"
 
 namespace qm {

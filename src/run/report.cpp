@@ -1,6 +1,6 @@
 #include "run/report.h"
 
-#include "run/output_file.h"
+#include "base/output_file.h"
 
 namespace qm {
 
@@ -100,6 +100,22 @@ bool Write_report(const std::string& name, const ReportFacts& facts, const RunRe
     out << '\n';
   }
   return file.commit();
+}
+
+ReportFacts Report_facts(const RunSettings& s) {
+  ReportFacts facts;
+  facts.inputName = s.inputName;
+  facts.dataType = s.dataType;
+  facts.minorThreshold = s.minorThreshold;
+  facts.commonThreshold = s.commonThreshold;
+  facts.blockDefinition = s.blockDefinition;
+  facts.gabrielOrder = s.gabrielOrder;
+  facts.criterion = s.criterion;
+  facts.search = s.search;
+  facts.windowWidth = s.windowWidth;
+  facts.alpha = s.alpha;
+  facts.tagThreshold = s.tagThreshold;
+  return facts;
 }
 
 }  // namespace qm

@@ -8,7 +8,8 @@
 
 #include "model/allele_matrix.h"
 #include "model/run_result.h"
-#include "run/console.h"
+#include "base/console.h"
+#include "run/settings.h"
 
 namespace qm {
 
@@ -40,6 +41,9 @@ struct ReportFacts {
   float alpha = 0;              // Alpha after its adjustments (the mean-|D'| threshold of definition 2)
   float tagThreshold = 0;       // tag threshold after its adjustments
 };
+
+// The settings the report states, as the run used them.
+ReportFacts Report_facts(const RunSettings& s);
 
 // The result report: settings, the counts and totals of the result and one
 // line per block, numbered from the block that starts the sequence, with

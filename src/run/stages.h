@@ -14,7 +14,7 @@
 #include "model/run_result.h"
 #include "model/snp_record.h"
 #include "model/weights.h"
-#include "run/console.h"
+#include "base/console.h"
 #include "run/settings.h"
 #include "tags/tag_params.h"
 

@@ -272,12 +272,16 @@ float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32
     }
     count = next;
   }
-  std::vector<uint32_t> sharing(distinct.count(), 0);
-  for (const uint32_t g : byTags) sharing[g] += 1;
-  float told = 0.0f;
+  // Haplotypes of different tag patterns are told apart; of those sharing a
+  // pattern, one at most can be named by it, the heaviest. The share is the
+  // largest weight of a set of haplotypes the tags tell apart from each
+  // other, which the search made reach the tag threshold.
+  std::vector<float> heaviest(count, 0.0f);
   for (uint32_t p = 0; p < distinct.count(); ++p) {
-    if (sharing[byTags[p]] == 1) told += distinct.weights[p];
+    if (distinct.weights[p] > heaviest[byTags[p]]) heaviest[byTags[p]] = distinct.weights[p];
   }
+  float told = 0.0f;
+  for (const float weight : heaviest) told += weight;
   return told / WeightSum(rowWeights);
 }
 

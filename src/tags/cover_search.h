@@ -13,7 +13,7 @@
 #include "model/distinct_haplotypes.h"
 #include "model/row_cells.h"
 #include "model/weights.h"
-#include "run/console.h"
+#include "base/console.h"
 #include "tags/search_node.h"
 #include "tags/tag_params.h"
 
@@ -66,8 +66,9 @@ bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32
 bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   Console& io);
 
-// The share of all weight carried by the haplotypes of the block first..last
-// that the tag columns tell apart from every other haplotype of the block.
+// The coverage the tag columns reach in the block first..last: the largest
+// share of all weight carried by haplotypes of the block that the tags tell
+// apart from each other (the heaviest haplotype of every tag pattern).
 float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
                   uint32_t last, std::span<const uint32_t> tags);
 

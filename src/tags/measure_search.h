@@ -11,7 +11,7 @@
 #include "model/allele_matrix.h"
 #include "model/block_list.h"
 #include "model/weights.h"
-#include "run/console.h"
+#include "base/console.h"
 #include "tags/search_node.h"
 #include "tags/tag_params.h"
 

@@ -18,7 +18,7 @@
 #include "model/allele_matrix.h"
 #include "model/block_list.h"
 #include "model/weights.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

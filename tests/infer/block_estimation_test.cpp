@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/random.h"
+#include "base/random.h"
 #include "support/matrix_fixtures.h"
 
 namespace {

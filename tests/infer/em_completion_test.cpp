@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "infer/em_engine.h"
-#include "run/random.h"
+#include "base/random.h"
 #include "support/test_support.h"
 #include "support/matrix_fixtures.h"
 

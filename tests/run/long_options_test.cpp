@@ -69,8 +69,11 @@ TEST(LongOptions, DefaultsAndEveryValueReachTheStruct) {
   EXPECT_EQ(plain.options.blocks, qm::BlockDefinition::kGabriel);
   EXPECT_EQ(plain.options.tags, qm::TagCriterion::kCoverage);
   EXPECT_EQ(plain.options.search, qm::TagSearch::kExact);
-  EXPECT_EQ(plain.options.tagThreshold, 0.8f);
-  EXPECT_EQ(plain.options.maf, 0.05f);
+  EXPECT_EQ(plain.options.tagThreshold, 0.8);
+  EXPECT_EQ(plain.options.maf, 0.05);
+  EXPECT_EQ(plain.options.maxBlockKb, 200u);
+  EXPECT_EQ(plain.options.phaseMethod, qm::PhaseMethod::kLigate);
+  EXPECT_EQ(plain.options.plotMaxKb, 500u);
 
   const Parsed full = Parse({"--bfile", "data/ceph", "--out", "o", "--blocks", "four-gamete",
                              "--tags", "r2", "--search", "greedy", "--tag-threshold", "1",
@@ -87,11 +90,11 @@ TEST(LongOptions, DefaultsAndEveryValueReachTheStruct) {
   EXPECT_EQ(o.blocks, qm::BlockDefinition::kFourGamete);
   EXPECT_EQ(o.tags, qm::TagCriterion::kRSquare);
   EXPECT_EQ(o.search, qm::TagSearch::kGreedy);
-  EXPECT_EQ(o.tagThreshold, 1.0f);
-  EXPECT_EQ(o.maf, 0.0f);
-  EXPECT_EQ(o.common, 0.1f);
-  EXPECT_EQ(o.alpha, 0.9f);
-  EXPECT_EQ(o.meanDprime, 0.7f);
+  EXPECT_EQ(o.tagThreshold, 1.0);
+  EXPECT_EQ(o.maf, 0.0);
+  EXPECT_EQ(o.common, 0.1);
+  EXPECT_EQ(o.alpha, 0.9);
+  EXPECT_EQ(o.meanDprime, 0.7);
   EXPECT_EQ(o.phase, qm::PhaseOrder::kWholeFirst);
   EXPECT_EQ(o.missing, qm::MissingMethod::kEm);
   EXPECT_EQ(o.window, 4u);
@@ -102,7 +105,7 @@ TEST(LongOptions, DefaultsAndEveryValueReachTheStruct) {
   EXPECT_EQ(o.maxBlockSnps, 40u);
   EXPECT_EQ(o.phaseMethod, qm::PhaseMethod::kLigate);
   EXPECT_TRUE(o.plot && o.ldTable && o.writePhased && o.quiet);
-  EXPECT_EQ(o.plotMeasure, qm::PlotMeasure::kRSquare);
+  EXPECT_EQ(o.plotMeasure, qm::PlotMeasure::kR2);
   EXPECT_EQ(o.plotMaxKb, 300u);
 }
 

@@ -83,9 +83,9 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   EXPECT_EQ(result.haplotypeCount, 6u);
   // Block 1-2 holds 11 and 22 (three rows each): SNP 2 tells both apart, all
   // six rows. Block 3-4 holds 11 (3 rows), 22 (2) and 21 (1): SNP 4 tells
-  // only 22 from the others, 2 of 6 rows.
+  // 11 (allele 1) from 22 (allele 2), while 21 shares 11's allele: 5 of 6 rows.
   EXPECT_FLOAT_EQ(result.blocks[0].reached, 1.0f);
-  EXPECT_FLOAT_EQ(result.blocks[1].reached, 2.0f / 6.0f);
+  EXPECT_FLOAT_EQ(result.blocks[1].reached, 5.0f / 6.0f);
 
   // A definition outside the table gives no partition.
   params.blocks.definition = 9;

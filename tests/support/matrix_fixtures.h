@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/allele_matrix.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qmtest {
 

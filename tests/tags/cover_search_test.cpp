@@ -352,3 +352,22 @@ TEST(CoverSearch, GroupsOfMoreThanThirtyOneRowsAreBoundedWithoutMessages) {
 
 }  // namespace
 }  // namespace qm
+
+namespace qm {
+namespace {
+
+// Five 11, three 12 and two 21 haplotypes. A tag set names at most one
+// haplotype of each of its allele patterns, the heaviest: no tag names the
+// 11s (0.5); SNP 2 tells 11 from 12 but not from 21 (5 + 3 of 10); both SNPs
+// tell all three apart.
+TEST(CoverShare, HeaviestHaplotypeOfEveryTagPattern) {
+  const AlleleMatrix block = Matrix_of({"11", "11", "11", "11", "11", "12", "12", "12", "21", "21"});
+  const RowWeights weights(10, 1.0f);
+  const std::vector<uint32_t> none, second{2}, both{1, 2};
+  EXPECT_FLOAT_EQ(Cover_share(block, weights, 1, 2, none), 0.5f);
+  EXPECT_FLOAT_EQ(Cover_share(block, weights, 1, 2, second), 0.8f);
+  EXPECT_FLOAT_EQ(Cover_share(block, weights, 1, 2, both), 1.0f);
+}
+
+}  // namespace
+}  // namespace qm

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/allele_matrix.h"
-#include "run/console.h"
+#include "base/console.h"
 #include "support/matrix_fixtures.h"
 #include "tags/tag_params.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "run/numbers.h"
+#include "base/numbers.h"
 
 namespace qm {
 namespace {

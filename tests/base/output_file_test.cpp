@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "run/output_file.h"
+#include "base/output_file.h"
 #include "support/test_support.h"
 
 namespace qm {

@@ -1,4 +1,4 @@
-#include "run/output_file.h"
+#include "base/output_file.h"
 
 #include <atomic>
 #include <cerrno>

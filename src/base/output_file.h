@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace qm {
 

@@ -1,0 +1,681 @@
+#include "run/long_run.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include <unistd.h>
+
+#include "blocks/ld_measures.h"
+#include "blocks/pair_ld.h"
+#include "impute/window_fill.h"
+#include "infer/ligation_phasing.h"
+#include "infer/whole_phasing.h"
+#include "io/compressed_text.h"
+#include "io/genotype_file.h"
+#include "io/haplotype_file.h"
+#include "io/minor_filter.h"
+#include "io/phased_vcf.h"
+#include "io/plink_bed_reader.h"
+#include "io/plink_ped_reader.h"
+#include "io/result_tables.h"
+#include "io/sample_input.h"
+#include "io/vcf_reader.h"
+#include "model/distinct_haplotypes.h"
+#include "model/kept_snps.h"
+#include "model/run_result.h"
+#include "model/weights.h"
+#include "picture/genotype_pairs.h"
+#include "picture/ld_plot.h"
+#include "picture/ld_table.h"
+#include "base/format.h"
+#include "run/long_options.h"
+#include "base/output_file.h"
+#include "run/prompts.h"
+#include "base/random.h"
+#include "run/report.h"
+#include "run/settings.h"
+#include "run/stages.h"
+
+namespace qm {
+
+namespace {
+
+constexpr const char* kProgramVersion = "2.0.0";
+
+// Haplotypes listed in the frequency file of a whole-sample phasing: rarer
+// ones are counted in the log, not listed (a phasing of many SNPs has almost
+// as many distinct haplotypes as chromosomes, nearly all of them singletons).
+constexpr double kFrequencyFloor = 0.001;
+
+// A stream that keeps nothing: the long-option face does not show the step
+// lines and tables that the prompting face prints while it works.
+class NullBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+};
+
+// The line on standard error that tells which step the run is at: rewritten
+// in place on a terminal, at most a few times a second; silent elsewhere and
+// under --quiet, so that logs of pipelines hold no carriage returns.
+class Progress {
+ public:
+  Progress(std::ostream& err, bool enabled) : err_(err), enabled_(enabled) {}
+  ~Progress() { clear(); }
+
+  void show(const std::string& step) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    shown_ = true;
+    err_ << "\r\033[Kquillmark: " << step << "..." << std::flush;
+  }
+  void clear() {
+    if (!shown_) return;
+    err_ << "\r\033[K" << std::flush;
+    shown_ = false;
+  }
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// What the log gathers while the run goes: settings, counts, warnings.
+class RunLog {
+ public:
+  RunLog(std::ostream& err, bool quiet) : err_(err), quiet_(quiet) {}
+  // A line of the log only.
+  void line(const std::string& text) { text_ << text << "\n"; }
+  // A warning: in the log and on standard error (also under --quiet, since
+  // it says that a result is not what the user may think).
+  void warn(const std::string& text) {
+    text_ << "warning: " << text << "\n";
+    err_ << "quillmark: warning: " << text << std::endl;
+  }
+  // A summary line: in the log and, unless quiet, on standard error.
+  void summary(const std::string& key, const std::string& value) {
+    text_ << key << ": " << value << "\n";
+    if (!quiet_) err_ << key << ": " << value << "\n";
+  }
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::ostream& err_;
+  bool quiet_;
+};
+
+const char* Definition_name(BlockDefinition definition) {
+  switch (definition) {
+    case BlockDefinition::kGabriel: return "gabriel";
+    case BlockDefinition::kFourGamete: return "four-gamete";
+    case BlockDefinition::kMeanDprime: return "mean-dprime";
+    case BlockDefinition::kCoverage: return "coverage";
+  }
+  return "?";
+}
+
+const char* Criterion_name(TagCriterion criterion) {
+  switch (criterion) {
+    case TagCriterion::kCoverage: return "coverage";
+    case TagCriterion::kDiversity: return "diversity";
+    case TagCriterion::kRSquare: return "r2";
+  }
+  return "?";
+}
+
+// The block-definition and criterion codes of the prompting face.
+int32_t Definition_code(BlockDefinition definition) {
+  switch (definition) {
+    case BlockDefinition::kCoverage: return 1;
+    case BlockDefinition::kMeanDprime: return 2;
+    case BlockDefinition::kGabriel: return 3;
+    case BlockDefinition::kFourGamete: return 4;
+  }
+  return 3;
+}
+
+int32_t Criterion_code(TagCriterion criterion) {
+  switch (criterion) {
+    case TagCriterion::kCoverage: return 1;
+    case TagCriterion::kDiversity: return 2;
+    case TagCriterion::kRSquare: return 3;
+  }
+  return 1;
+}
+
+std::string Fixed(double value, int decimals) {
+  return Format("%.*f", decimals, value);
+}
+
+// The run settings of the options, given as the prompting face gives them on
+// its command line (the same adjustments of the thresholds, made from the
+// same double values), then completed by the same steps that follow its
+// prompts. Every value is given, so nothing is asked.
+bool Settings_of(const LongOptions& o, bool genotypeInput,
+                 RunSettings& s) {
+  s.inputName = o.input;
+  s.dataType = genotypeInput ? 1 : 2;
+  s.blockDefinition = Definition_code(o.blocks);
+  s.gabrielOrder = o.phase == PhaseOrder::kBlocksFirst ? 1 : 2;
+  s.missingMethod = o.missing == MissingMethod::kWindow ? 1 : 2;
+  s.windowWidth = static_cast<int32_t>(o.window);
+  s.criterion = Criterion_code(o.tags);
+  s.search = o.search == TagSearch::kGreedy ? 2 : 1;
+  s.commonThreshold = static_cast<float>(o.common + 0.00001);
+  s.minorThreshold = static_cast<float>(o.maf + 0.00001);
+  s.meanLdThreshold = static_cast<float>(o.meanDprime - 0.00001);
+  s.meanLdAsGiven = static_cast<float>(o.meanDprime);
+  s.meanLdGiven = true;
+  s.alpha = static_cast<float>(o.alpha);
+  s.tagThreshold = static_cast<float>(o.tagThreshold);
+  std::istringstream none;
+  std::ostream discard(nullptr);
+  Console silent(none, discard, discard);
+  silent.waits = false;
+  return Ask_reading_settings(s, silent) && Ask_fill_settings(s, silent) &&
+         Ask_filter_settings(s, silent) && Ask_partition_settings(s, silent);
+}
+
+// What was read, whatever the format.
+struct LongInput {
+  std::vector<std::string> sampleIds;      // sample identifiers, in input order
+  SnpRecords snps;                         // one record per matrix column
+  std::vector<uint32_t> recordNumbers;     // record number of each column (empty: column number)
+  std::vector<SkippedRecord> skipped;      // records passed over by the reader
+  AlleleMatrix haplotypes;                 // phased input: two rows per sample
+  GenotypeData genotypes;                  // unphased input
+  bool phased = false;                     // the haplotype route
+  uint32_t recordsRead = 0;                // records read (SNPs of our text formats)
+  uint64_t haploidCalls = 0;               // haploid calls set missing
+  uint64_t halfMissingCalls = 0;           // half-missing calls set missing
+  uint64_t otherPloidyCalls = 0;           // calls of other ploidy set missing
+  std::vector<std::string> unknownSamples; // samples named by --samples but absent
+};
+
+bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
+  std::ostream& err = io.err;
+  if (o.format == InputFormat::kHaplotypeText || o.format == InputFormat::kGenotypeText) {
+    std::unique_ptr<CompressedTextStream> stream = Open_text_input(o.input, err);
+    if (!stream) return false;
+    bool read = false;
+    if (o.format == InputFormat::kHaplotypeText) {
+      input.phased = true;
+      read = ReadHaplotypeStream(*stream, o.input, input.haplotypes, input.snps, io);
+      if (input.snps.size() < input.haplotypes.snpCount()) {
+        input.snps.resize(input.haplotypes.snpCount());
+      }
+      for (uint32_t k = 0; 2 * k < input.haplotypes.haplotypeCount(); ++k) {
+        input.sampleIds.push_back("sample" + std::to_string(k + 1));
+      }
+    } else {
+      read = ReadGenotypeStream(*stream, input.genotypes, io);
+      input.snps = input.genotypes.snps;
+      input.sampleIds = input.genotypes.identifiers;
+    }
+    if (stream->readFailed()) {
+      err << "quillmark: " << o.input << ": the file is damaged or cut short" << std::endl;
+      return false;
+    }
+    if (!read) {
+      err << "quillmark: " << o.input << ": the file could not be read" << std::endl;
+      return false;
+    }
+    input.recordsRead = static_cast<uint32_t>(input.snps.size());
+    return true;
+  }
+
+  SampleInput sample;
+  const InputSelection selection{o.chromosome, o.region, o.samplesFile};
+  bool read = false;
+  if (o.format == InputFormat::kVcf) read = Read_vcf(o.input, selection, sample, err);
+  if (o.format == InputFormat::kPlinkBinary) read = Read_plink_bed(o.input, selection, sample, err);
+  if (o.format == InputFormat::kPlinkText) read = Read_plink_ped(o.input, selection, sample, err);
+  if (!read) return false;
+  input.sampleIds = sample.sampleIds;
+  input.snps = sample.snps;
+  input.recordNumbers = sample.snpRecordNumbers;
+  input.skipped = sample.skipped;
+  input.recordsRead = sample.recordsRead;
+  input.haploidCalls = sample.haploidCalls;
+  input.halfMissingCalls = sample.halfMissingCalls;
+  input.otherPloidyCalls = sample.otherPloidyCalls;
+  input.unknownSamples = sample.unknownSamples;
+  input.phased = sample.phased;
+  if (sample.phased) {
+    input.haplotypes = std::move(sample.alleles);
+  } else {
+    input.genotypes = To_genotype_data(std::move(sample));
+  }
+  return true;
+}
+
+// Minor-allele frequency of every column: the rarer of the two alleles among
+// the observed ones (codes 1 and 2), for the SNP table; -1 when none is
+// observed.
+std::vector<float> Minor_frequencies(const AlleleMatrix& matrix) {
+  std::vector<float> frequencies(matrix.snpCount(), -1.0f);
+  for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
+    uint64_t first = 0, second = 0;
+    for (uint32_t r = 0; r < matrix.haplotypeCount(); ++r) {
+      const uint8_t code = matrix.cell(r, j);
+      if (code == kAllele1) ++first;
+      if (code == kAllele2) ++second;
+    }
+    if (first + second == 0) continue;
+    const double f = static_cast<double>(first) / static_cast<double>(first + second);
+    frequencies[j - 1] = static_cast<float>(f < 0.5 ? f : 1.0 - f);
+  }
+  return frequencies;
+}
+
+// Creates the folder of the output prefix when missing and checks that files
+// can be made there. Returns false with a message naming the folder.
+bool Prepare_output_folder(const std::string& prefix, std::ostream& err) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(prefix).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    err << "quillmark: cannot create the output folder " << folder.string() << ": "
+        << ec.message() << std::endl;
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    err << "quillmark: the output folder " << folder.string() << " is not a folder" << std::endl;
+    return false;
+  }
+  const fs::path probe = folder / (".quillmark_probe_" + std::to_string(::getpid()));
+  {
+    std::ofstream file(probe, std::ios::binary);
+    if (!file.is_open()) {
+      err << "quillmark: cannot write in the output folder " << folder.string() << std::endl;
+      return false;
+    }
+  }
+  fs::remove(probe, ec);
+  return true;
+}
+
+// The frequency file of a whole-sample phasing: the listed haplotypes, one a
+// line, as allele digits over every SNP phased, with their frequency.
+bool Write_frequencies(const std::string& name, const PhasingResult& phasing,
+                       const SnpRecords& snps, Console& io) {
+  OutputFile file(name, io);
+  if (!file.is_open()) return false;
+  std::ostream& out = file.stream();
+  out << "# haplotypes of frequency at least " << kFrequencyFloor << ", largest first; "
+      << phasing.droppedCount << " rarer haplotypes not listed\n";
+  out << "# SNPs:";
+  for (size_t j = 0; j < snps.size(); ++j) out << ' ' << Record_name(snps[j].name, j + 1);
+  out << "\nhaplotype\tfrequency\n";
+  std::string text;
+  for (uint32_t h = 0; h < phasing.listedHaplotypes.haplotypeCount(); ++h) {
+    text.clear();
+    for (uint32_t j = 1; j <= phasing.listedHaplotypes.snpCount(); ++j) {
+      text += static_cast<char>('0' + phasing.listedHaplotypes.cell(h, j));
+    }
+    out << text << '\t' << Format("%.6f", phasing.frequencies[h]) << '\n';
+  }
+  return file.commit();
+}
+
+// Records of the kept SNPs with a name for every one of them.
+SnpRecords Named_kept(const KeptSnps& kept, const std::vector<uint32_t>& recordNumbers) {
+  SnpRecords named = kept.records;
+  for (size_t j = 0; j < named.size(); ++j) {
+    const uint32_t input = kept.inputNumbers[j];
+    const uint32_t record = recordNumbers.empty() ? input : recordNumbers[input - 1];
+    named[j].name = Record_name(named[j].name, record);
+  }
+  return named;
+}
+
+std::string Region_text(const SnpRecords& snps) {
+  if (snps.empty()) return "no SNP";
+  const SnpRecord& first = snps.front();
+  const SnpRecord& last = snps.back();
+  if (!first.chromosome.empty() && first.chromosome == last.chromosome && first.position > 0) {
+    return "chr" + first.chromosome + ":" + std::to_string(first.position) + "-" +
+           std::to_string(last.position);
+  }
+  return std::to_string(snps.size()) + " SNPs";
+}
+
+}  // namespace
+
+int Run_long_options(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     bool stderrIsTerminal) {
+  const auto started = std::chrono::steady_clock::now();
+  LongOptions o;
+  if (const std::optional<int> status = Parse_long_options(args, o, out, err)) return *status;
+  const std::string& prefix = o.outPrefix;
+  // Settings are checked before any input is read; so is the output folder.
+  if (!Prepare_output_folder(prefix, err)) return kLongFailure;
+
+  Reset_random();
+  Reset_next_random();
+  Progress progress(err, stderrIsTerminal && !o.quiet);
+  RunLog log(err, o.quiet);
+  std::string commandLine = "quillmark";
+  for (const std::string& arg : args) commandLine += " " + arg;
+  log.line("# quillmark " + std::string(kProgramVersion));
+  log.line("# command: " + commandLine);
+
+  // The stages print their step lines on a stream nobody reads, and their
+  // messages on standard error; they never wait for a key.
+  NullBuffer nothing;
+  std::ostream discard(&nothing);
+  std::istringstream noAnswers;
+  Console io(noAnswers, discard, err);
+  io.waits = false;
+
+  progress.show("reading " + o.input);
+  LongInput input;
+  if (!Read_long_input(o, input, io)) return kLongFailure;
+  if (input.snps.empty() && input.haplotypes.snpCount() == 0 &&
+      input.genotypes.alleles.snpCount() == 0) {
+    progress.clear();
+    err << "quillmark: " << o.input << ": no SNP to analyse" << std::endl;
+    return kLongFailure;
+  }
+  const uint32_t rowCount = input.phased ? input.haplotypes.haplotypeCount()
+                                         : input.genotypes.alleles.haplotypeCount();
+  if (rowCount == 0) {
+    progress.clear();
+    err << "quillmark: " << o.input << ": no sample to analyse" << std::endl;
+    return kLongFailure;
+  }
+
+  RunSettings s;
+  if (!Settings_of(o, !input.phased, s)) {
+    err << "quillmark: the settings could not be completed" << std::endl;
+    return kLongFailure;
+  }
+  log.line("# settings");
+  log.line("  --blocks " + std::string(Definition_name(o.blocks)));
+  log.line("  --tags " + std::string(Criterion_name(o.tags)));
+  log.line(std::string("  --search ") + (o.search == TagSearch::kExact ? "exact" : "greedy"));
+  log.line("  --tag-threshold " + Fixed(o.tagThreshold, 4));
+  log.line("  --maf " + Fixed(o.maf, 4));
+  log.line("  --common " + Fixed(o.common, 4));
+  log.line("  --alpha " + Fixed(o.alpha, 4));
+  log.line("  --mean-dprime " + Fixed(o.meanDprime, 4));
+  log.line(std::string("  --phase ") +
+           (o.phase == PhaseOrder::kBlocksFirst ? "blocks-first" : "whole-first"));
+  log.line(std::string("  --phase-method ") +
+           (o.phaseMethod == PhaseMethod::kLigate ? "ligate" : "whole"));
+  log.line(std::string("  --missing ") + (o.missing == MissingMethod::kWindow ? "window" : "em"));
+  log.line("  --window " + std::to_string(o.window));
+  log.line("  --max-block-kb " + std::to_string(o.maxBlockKb));
+  log.line("  --max-block-snps " + std::to_string(o.maxBlockSnps));
+  if (!o.chromosome.empty()) log.line("  --chr " + o.chromosome);
+  if (!o.region.empty()) log.line("  --region " + o.region);
+  if (!o.samplesFile.empty()) log.line("  --samples " + o.samplesFile);
+
+  // Input counts.
+  log.line("# input " + o.input);
+  if (!input.unknownSamples.empty()) {
+    std::string names;
+    for (const std::string& name : input.unknownSamples) names += " " + name;
+    log.warn(std::to_string(input.unknownSamples.size()) + " samples of " + o.samplesFile +
+             " are not in the input:" + names);
+  }
+  std::array<uint32_t, kSkipReasonCount> skippedByReason{};
+  for (const SkippedRecord& record : input.skipped) {
+    skippedByReason[static_cast<size_t>(record.reason)] += 1;
+  }
+  for (size_t reason = 0; reason < kSkipReasonCount; ++reason) {
+    if (skippedByReason[reason] == 0) continue;
+    log.line("  records skipped (" + std::string(Skip_reason_name(static_cast<SkipReason>(reason))) +
+             "): " + std::to_string(skippedByReason[reason]));
+  }
+  if (input.haploidCalls != 0) {
+    log.line("  haploid calls set missing: " + std::to_string(input.haploidCalls));
+  }
+  if (input.halfMissingCalls != 0) {
+    log.line("  half-missing calls set missing: " + std::to_string(input.halfMissingCalls));
+  }
+  if (input.otherPloidyCalls != 0) {
+    log.line("  calls of other ploidy set missing: " + std::to_string(input.otherPloidyCalls));
+  }
+  log.line(std::string("  data: ") +
+           (input.phased ? "phased haplotypes (the haplotype route)"
+                         : "unphased genotypes (the genotype route)"));
+
+  // The matrix the blocks are cut in: haplotypes as read, genotype pairs
+  // phased block by block, or haplotypes of a whole-sample phasing.
+  AlleleMatrix working;
+  int32_t missingCount = 0;
+  PhasingResult phasing;
+  bool wholePhased = false;
+  const bool genotypeRows = !input.phased && Read_params(s).genotypeRows;
+  if (input.phased) {
+    working = std::move(input.haplotypes);
+    missingCount = static_cast<int32_t>(Count_missing(working));
+  } else if (genotypeRows) {
+    log.line("  phasing: within each block once it is fixed (--phase blocks-first)");
+    working = input.genotypes.alleles;
+  } else {
+    progress.show("phasing " + std::to_string(rowCount / 2) + " samples");
+    const PhasingStatus status =
+        o.phaseMethod == PhaseMethod::kLigate
+            ? Phase_by_ligation(input.genotypes.alleles, LigationSettings{}, phasing)
+            : Phase_whole_sample(input.genotypes, kFrequencyFloor, phasing);
+    if (status != PhasingStatus::kPhased) {
+      progress.clear();
+      err << "quillmark: " << o.input << ": the genotypes could not be phased"
+          << (status == PhasingStatus::kEngineFailed ? " (memory ran out)" : "") << std::endl;
+      return kLongFailure;
+    }
+    wholePhased = true;
+    if (o.phaseMethod == PhaseMethod::kLigate) {
+      log.line("  phasing: partition-ligation, " + std::to_string(phasing.segmentCount) +
+               " segments of about " + std::to_string(phasing.segmentLength) + " SNPs, " +
+               std::to_string(phasing.levelCount) + " levels of joins");
+    } else {
+      log.line("  phasing: one EM pass over all " + std::to_string(phasing.segmentLength) +
+               " SNPs");
+      if (phasing.segmentLength > 40) {
+        log.warn("one EM pass over " + std::to_string(phasing.segmentLength) +
+                 " SNPs loses the phase over long ranges; --phase-method ligate holds it");
+      }
+    }
+    log.line("  haplotypes listed in " + prefix + ".hap (frequency >= " +
+             Fixed(kFrequencyFloor, 3) + "): " + std::to_string(phasing.frequencies.size()) +
+             ", rarer ones dropped: " + std::to_string(phasing.droppedCount));
+    if (!Write_frequencies(prefix + ".hap", phasing, input.snps, io)) return kLongFailure;
+    working = phasing.haplotypes;
+    missingCount = static_cast<int32_t>(Count_missing(working));
+  }
+  const uint32_t inputSnpCount = working.snpCount();
+  const RowWeights weights(working.haplotypeCount(), 1.0f);
+
+  // Missing alleles of haplotypes.
+  bool filled = false;
+  if (missingCount != 0) {
+    progress.show("filling " + std::to_string(missingCount) + " missing alleles");
+    log.line("  missing or unknown-phase alleles: " + std::to_string(missingCount));
+    AlleleMatrix read = working;
+    FillParams fill = Fill_params(s);
+    fill.completionFile = prefix + ".ind";
+    if (!Fill_missing(read, working, fill, o.input, filled, io)) return kLongFailure;
+  }
+  const bool missingLeft = missingCount != 0 && !filled;
+
+  // Filter.
+  progress.show("filtering " + std::to_string(inputSnpCount) + " SNPs");
+  const std::vector<float> minorFrequencies = Minor_frequencies(working);
+  KeptSnps kept;
+  Filter_MINOR(working, weights, s.minorThreshold, input.snps, kept, io);
+  RunResult result;
+  result.haplotypeCount = working.haplotypeCount();
+  result.inputSnpCount = inputSnpCount;
+  result.missingCount = missingCount;
+  PartitionStatus status = PartitionStatus::kDone;
+  AlleleMatrix keptMatrix;
+  if (kept.count() == 0) {
+    log.warn("no SNP has a minor-allele frequency above " + Fixed(o.maf, 4) +
+             " (--maf): the tables are empty");
+  } else {
+    keptMatrix = working.keepColumns(kept.inputNumbers);
+    working = AlleleMatrix();
+    progress.show("blocks and tags over " + std::to_string(kept.count()) + " SNPs");
+    PartitionParams params = Partition_params(s, missingLeft);
+    params.blocks.maxSpanKb = o.maxBlockKb;
+    params.blocks.maxSpanSnps = o.maxBlockSnps;
+    status = Partition_and_tag(keptMatrix, weights, params, kept, io, result);
+    result.inputSnpCount = inputSnpCount;
+    result.missingCount = missingCount;
+    if (status == PartitionStatus::kEngineFailed) {
+      progress.clear();
+      err << "quillmark: " << o.input
+          << ": the pairwise LD of the genotypes could not be estimated (memory ran out)"
+          << std::endl;
+      return kLongFailure;
+    }
+    if (status == PartitionStatus::kNoPartition) {
+      progress.clear();
+      err << "quillmark: " << o.input << ": no partition of the SNPs into blocks exists with "
+          << "these settings (every stretch fails the coverage test); try a lower --alpha"
+          << std::endl;
+      return kLongFailure;
+    }
+  }
+
+  // Tables, report and the optional files.
+  progress.show("writing " + prefix + ".*");
+  TableInput tables;
+  tables.snps = input.snps;
+  tables.recordNumbers = input.recordNumbers;
+  tables.skipped = input.skipped;
+  tables.minorFrequencies = minorFrequencies;
+  if (!Write_blocks_table(prefix, result, tables, io)) return kLongFailure;
+  if (!Write_snps_table(prefix, result, tables, io)) return kLongFailure;
+  if (kept.count() != 0 && !Write_report(prefix + ".qmk", Report_facts(s), result, io)) {
+    return kLongFailure;
+  }
+
+  const SnpRecords keptNamed = Named_kept(kept, input.recordNumbers);
+  PairMeasure measure;
+  std::shared_ptr<HaplotypePairs> pairs;
+  if (genotypeRows) {
+    measure = [&keptMatrix, &weights](uint32_t a, uint32_t b) {
+      return Genotype_pair_ld(keptMatrix, weights, a, b);
+    };
+  } else if (kept.count() != 0) {
+    pairs = std::make_shared<HaplotypePairs>(Make_haplotype_pairs(keptMatrix, weights));
+    measure = [pairs](uint32_t a, uint32_t b) { return Pair_ld(*pairs, a, b); };
+  }
+  const double plotMaxKb = o.plotMaxKb == 0 ? 1e18 : static_cast<double>(o.plotMaxKb);
+  if (o.plot) {
+    if (kept.count() == 0) {
+      log.warn("no SNP kept: no LD picture drawn");
+    } else {
+      LdPlotInput plot;
+      plot.snps = keptNamed;
+      plot.result = &result;
+      plot.region = Region_text(keptNamed);
+      plot.sampleCount = static_cast<uint32_t>(input.sampleIds.size());
+      plot.blockDefinition = Definition_name(o.blocks);
+      plot.criterion = Criterion_name(o.tags);
+      plot.measure = measure;
+      LdPlotOptions options;
+      options.measure = o.plotMeasure;
+      options.maxKb = plotMaxKb;
+      if (!Write_ld_svg(prefix + ".ld.svg", plot, options, err)) return kLongFailure;
+    }
+  }
+  if (o.ldTable && kept.count() != 0) {
+    LdTableInput table;
+    table.snps = keptNamed;
+    table.measure = measure;
+    if (o.blocks == BlockDefinition::kGabriel) {
+      if (genotypeRows) {
+        table.pairClass = [&keptMatrix, &weights](uint32_t a, uint32_t b) {
+          return Classify_LD_geno(a, b, keptMatrix, weights);
+        };
+      } else {
+        table.pairClass = [&keptMatrix, &weights](uint32_t a, uint32_t b) {
+          return Classify_LD_hap(a, b, keptMatrix, weights);
+        };
+      }
+    }
+    if (!Write_ld_table(prefix + ".ld.tsv.gz", table, plotMaxKb, err)) return kLongFailure;
+  }
+  if (o.writePhased) {
+    // The phase the run made over every SNP: the whole-sample phasing's or,
+    // when the blocks were phased one at a time, a phasing of the whole
+    // sample by --phase-method made for this file. Phased input needs none.
+    const AlleleMatrix* phased = nullptr;
+    if (wholePhased) {
+      phased = &phasing.haplotypes;
+    } else if (!input.phased) {
+      const PhasingStatus phaseStatus =
+          o.phaseMethod == PhaseMethod::kLigate
+              ? Phase_by_ligation(input.genotypes.alleles, LigationSettings{}, phasing)
+              : Phase_whole_sample(input.genotypes, kFrequencyFloor, phasing);
+      if (phaseStatus != PhasingStatus::kPhased) {
+        progress.clear();
+        err << "quillmark: " << o.input << ": the genotypes could not be phased for "
+            << prefix << ".phased.vcf.gz" << std::endl;
+        return kLongFailure;
+      }
+      log.line("  " + prefix + ".phased.vcf.gz: the blocks were phased one at a time; the file "
+               "holds a phasing of the whole sample by --phase-method " +
+               (o.phaseMethod == PhaseMethod::kLigate ? std::string("ligate")
+                                                      : std::string("whole")));
+      phased = &phasing.haplotypes;
+    }
+    if (phased == nullptr) {
+      log.warn("the input is phased already: no " + prefix + ".phased.vcf.gz written");
+    } else if (!Write_phased_vcf(prefix + ".phased.vcf.gz", *phased, input.sampleIds, input.snps,
+                                 io)) {
+      return kLongFailure;
+    }
+  }
+
+  // Summary.
+  progress.clear();
+  uint32_t multiSnpBlocks = 0;
+  for (const BlockResult& block : result.blocks) {
+    if (block.lastColumn > block.firstColumn) ++multiSnpBlocks;
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  log.line("# summary");
+  log.summary("samples", std::to_string(input.sampleIds.size()));
+  log.summary("haplotypes", std::to_string(result.haplotypeCount));
+  log.summary("records read", std::to_string(input.recordsRead));
+  log.summary("records skipped", std::to_string(input.skipped.size()));
+  log.summary("snps kept", std::to_string(kept.count()));
+  log.summary("blocks", std::to_string(result.blocks.size()));
+  log.summary("multi-snp blocks", std::to_string(multiSnpBlocks));
+  log.summary("tags", std::to_string(result.tagTotal));
+  log.summary("run time", Fixed(seconds, 3) + " s");
+  {
+    Console logIo(noAnswers, discard, err);
+    OutputFile file(prefix + ".log", logIo);
+    if (!file.is_open()) return kLongFailure;
+    file.stream() << log.text();
+    if (!file.commit()) return kLongFailure;
+  }
+  out << result.blocks.size() << " blocks (" << multiSnpBlocks << " of two or more SNPs) and "
+      << result.tagTotal << " tag SNPs over " << kept.count() << " SNPs: " << prefix
+      << ".blocks.tsv" << std::endl;
+  return kLongSuccess;
+}
+
+}  // namespace qm

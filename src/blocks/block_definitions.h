@@ -23,6 +23,7 @@ struct BlockInput {
   const StretchEvaluator& evaluate;  // the tag selection of a stretch
   const GenotypeSeam& genotype;      // the genotype-mode calls; may be empty outside genotype mode
   Console& io;                       // progress lines and pauses
+  std::span<const int64_t> positions = {};  // positions[c - 1]: base-pair position of working column c; empty when unknown
 };
 
 // Partitions the matrix into `list`; false when no partition exists.

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <utility>
 
+#include "blocks/block_params.h"
 #include "model/allele_matrix.h"
 #include "model/block_list.h"
 #include "model/weights.h"
@@ -37,6 +39,41 @@ inline void Close_block(BlockList& list, uint32_t first, uint32_t last,
   std::unique_ptr<BlockRecord> record = evaluate(first, last);
   if (!record) record = std::make_unique<BlockRecord>(first, last);
   Push_block(list, std::move(record));
+}
+
+// The longest block a run allows. Blocks never grow past it, so the cost of
+// every definition grows linearly with the SNP count at a fixed limit.
+struct SpanLimit {
+  uint32_t maxSnps = 0;                // most SNPs in a block; 0 no limit
+  int64_t maxBases = 0;                // largest last - first position, in bases; 0 no limit
+  std::span<const int64_t> positions;  // positions[c - 1]: position of working column c; empty when unknown
+};
+
+// The limit of a run's settings over the given positions. The kilobase limit
+// needs positions: without them only the SNP limit applies.
+inline SpanLimit Span_limit_of(const BlockParams& params, std::span<const int64_t> positions) {
+  SpanLimit limit;
+  limit.maxSnps = params.maxSpanSnps;
+  if (!positions.empty()) limit.maxBases = static_cast<int64_t>(params.maxSpanKb) * 1000;
+  limit.positions = positions;
+  return limit;
+}
+
+// True when the stretch first..last (first <= last) stays within the limit:
+// at most maxSnps SNPs, and its last position at most maxBases after its
+// first (a block of exactly the limit is allowed).
+inline bool Span_fits(const SpanLimit& limit, uint32_t first, uint32_t last) {
+  if (limit.maxSnps != 0 && last - first >= limit.maxSnps) return false;
+  if (limit.maxBases != 0 && limit.positions[last - 1] - limit.positions[first - 1] > limit.maxBases) {
+    return false;
+  }
+  return true;
+}
+
+// True when the positions are unknown (empty) or name every one of the
+// snpCount working columns: the shape the partitions accept.
+inline bool Positions_fit(std::span<const int64_t> positions, uint32_t snpCount) {
+  return positions.empty() || positions.size() == snpCount;
 }
 
 // True when the weights cover every row of the matrix: the shape every block

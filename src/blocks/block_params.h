@@ -14,8 +14,8 @@ struct BlockParams {
   bool evaluatorDecides = false;  // the tag selection applies the coverage rule itself (definition 1)
   bool regroupMissing = false;    // missing alleles were found and left in place: rows are regrouped (definition 1)
   bool genotypeMode = false;      // rows are unphased genotype pairs; each block is phased once fixed (definitions 2, 3)
-  uint32_t maxSpanKb = 0;         // longest block in kilobases; 0 no limit (not applied yet)
-  uint32_t maxSpanSnps = 0;       // most SNPs in a block; 0 no limit (not applied yet)
+  uint32_t maxSpanKb = 0;         // longest block in kilobases (last - first position); 0 no limit; needs positions
+  uint32_t maxSpanSnps = 0;       // most SNPs in a block; 0 no limit
 };
 
 }  // namespace qm

@@ -47,8 +47,12 @@ uint32_t Class_index(PairClass pairClass) { return static_cast<uint32_t>(pairCla
 }  // namespace
 
 BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const BlockPreparer& prepare,
-                          const StretchEvaluator& evaluate, Console& io) {
+                          const StretchEvaluator& evaluate, Console& io, const SpanLimit& limit) {
   BlockList list;
+  if (!Positions_fit(limit.positions, n)) {
+    io.err << "wrong in Partition_CL!" << std::endl;
+    return list;
+  }
   if (n == 0) return list;
   const double ratio = kBlockRatio;
   // classTable[k]: class of the pair (k, start) for the SNPs scanned since start.
@@ -56,7 +60,7 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
   std::array<uint32_t, 3> pairCount{0, 0, 0};  // pairs of the stretch per class
   uint32_t start = 1;
   uint32_t i = 1;
-  bool pending = false;  // the end of the sequence forced a cut back
+  bool pending = false;  // the end of the sequence or the span limit forced a cut back
   classTable[start] = PairClass::kStrongLd;
 
   // Ends the current block at SNP e and starts the next one right after it.
@@ -82,6 +86,21 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
         return list;
       }
       pending = true;
+      continue;
+    }
+    if (!pending && i > start && !Span_fits(limit, start, i)) {
+      // SNP i would take the block past the span limit: the block start..i-1
+      // ends as at the end of the sequence, cut back to its last SNP in
+      // strong LD with its first (every SNP of it was scanned since start,
+      // so their classes are in the table).
+      const uint32_t end = i - 1;
+      i = end;
+      while (classTable[i] != PairClass::kStrongLd) i -= 1;
+      if (i == end) {
+        close(end);
+      } else {
+        pending = true;
+      }
       continue;
     }
     if (!pending) {
@@ -111,14 +130,16 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
 
 BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
                        const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
-                       Console& io) {
+                       Console& io, std::span<const int64_t> positions) {
   const bool genotypeMode = params.genotypeMode;
   if (!Weights_cover(working, weights) || !evaluate ||
+      !Positions_fit(positions, working.snpCount()) ||
       (genotypeMode && !genotype.estimateInBlock)) {
     io.err << "wrong in Partition_CL!" << std::endl;
     return BlockList{};
   }
   const uint32_t n = working.snpCount();
+  const SpanLimit limit = Span_limit_of(params, positions);
   if (genotypeMode) {
     PairClassCache cached(n, [&](uint32_t a, uint32_t b) {
       return Classify_LD_geno(a, b, working, weights);
@@ -126,12 +147,12 @@ BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const B
     return Partition_CL_by(
         n, std::ref(cached),
         [&](uint32_t first, uint32_t last) { genotype.estimateInBlock(first, last, working); },
-        evaluate, io);
+        evaluate, io, limit);
   }
   PairClassCache cached(n, [&](uint32_t a, uint32_t b) {
     return Classify_LD_hap(a, b, working, weights);
   });
-  return Partition_CL_by(n, std::ref(cached), BlockPreparer{}, evaluate, io);
+  return Partition_CL_by(n, std::ref(cached), BlockPreparer{}, evaluate, io, limit);
 }
 
 }  // namespace qm

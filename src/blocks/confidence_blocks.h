@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "blocks/block_method.h"
 #include "blocks/block_params.h"
@@ -21,20 +22,26 @@ using PairClassifier = std::function<PairClass(uint32_t a, uint32_t b)>;
 
 // The partition of SNPs 1..n with pair classes from `classify`, the fixed
 // ratio of strong-LD to recombination pairs, `prepare` run on each block's bounds before
-// `evaluate`. Prints "step:" i for every SNP scanned (again after a cut back)
-// on io.out. Returns the blocks, head = the block ending at SNP n; an empty
-// list when n is 0.
+// `evaluate`. Where adding the next SNP would pass `limit`, the block ends as
+// at the end of the sequence: at its last SNP in strong LD with its first.
+// Prints "step:" i for every SNP scanned (again after a cut back) on io.out.
+// Returns the blocks, head = the block ending at SNP n; an empty list when n
+// is 0, or after "wrong in Partition_CL!" on io.err when the limit's
+// positions do not name the n SNPs.
 BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const BlockPreparer& prepare,
-                          const StretchEvaluator& evaluate, Console& io);
+                          const StretchEvaluator& evaluate, Console& io,
+                          const SpanLimit& limit = SpanLimit{});
 
 // The confidence-limit partition of the working matrix: pairs classed by
 // Classify_LD_hap, or in genotype mode (params.genotypeMode) by
 // Classify_LD_geno with each block phased by genotype.estimateInBlock before
-// its evaluation. Never fails on data; returns an empty list, after "wrong in
-// Partition_CL!" on io.err, when the weights do not cover the rows, there is
-// no evaluator or genotype mode lacks its seam.
+// its evaluation, and the span limit of params over `positions`
+// (positions[c - 1] of working column c; empty when unknown). Never fails on
+// data; returns an empty list, after "wrong in Partition_CL!" on io.err, when
+// the weights do not cover the rows, there is no evaluator, genotype mode
+// lacks its seam or the positions are not one per column.
 BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
                        const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
-                       Console& io);
+                       Console& io, std::span<const int64_t> positions = {});
 
 }  // namespace qm

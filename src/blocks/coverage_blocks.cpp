@@ -1,5 +1,7 @@
 #include "blocks/coverage_blocks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -39,6 +41,33 @@ bool Fits(const AlleleMatrix& working, const RowWeights& weights, uint32_t last)
   return last <= working.snpCount() && Weights_cover(working, weights);
 }
 
+// How the partition learns whether a stretch covers alpha.
+enum class CoverageRoute {
+  kScanUntilFailure,  // per end SNP, starts from the end down until the first that fails
+  kScanAll,           // per end SNP, every start the limit allows
+  kPairs,             // stretch by stretch with regrouping, in scan order (it may print)
+  kEvaluator,         // the evaluator alone decides
+};
+
+// Without regrouping a stretch's patterns merge those of any longer stretch
+// with the same end, so its common weight can only be larger: once a start
+// fails, every earlier start fails too. That holds exactly when no weight
+// sum rounds (whole weights); otherwise every start is scanned. The tag
+// selection that decides for itself applies the same rule without
+// regrouping, so the scan only spares it the stretches it would refuse; with
+// weights that are not whole, or no weight at all, it decides alone.
+CoverageRoute Coverage_route(const BlockParams& params, const AlleleMatrix& working,
+                             const RowWeights& weights) {
+  const uint32_t m = working.haplotypeCount();
+  const bool whole = Whole_weights(weights, m);
+  if (params.evaluatorDecides) {
+    const bool someWeight = m > 0 && WeightSum(std::span<const float>(weights.data(), m)) >= 0.01;
+    return whole && someWeight ? CoverageRoute::kScanUntilFailure : CoverageRoute::kEvaluator;
+  }
+  if (params.regroupMissing) return CoverageRoute::kPairs;
+  return whole ? CoverageRoute::kScanUntilFailure : CoverageRoute::kScanAll;
+}
+
 }  // namespace
 
 bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha,
@@ -57,10 +86,23 @@ bool Covers_alpha(const DistinctHaplotypes& patterns, float total, float alpha,
 std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, float commonThreshold,
                                        const AlleleMatrix& working, const RowWeights& weights) {
   std::vector<uint8_t> covered(static_cast<size_t>(last) + 1, 0);
+  if (last == 0) return covered;
+  Scan_starts(last, 1, false, alpha, commonThreshold, working, weights,
+              std::span<uint8_t>(covered).subspan(1));
+  return covered;
+}
+
+uint32_t Scan_starts(uint32_t last, uint32_t lowest, bool stopAtFailure, float alpha,
+                     float commonThreshold, const AlleleMatrix& working, const RowWeights& weights,
+                     std::span<uint8_t> covered) {
+  std::fill(covered.begin(), covered.end(), 0);
   const uint32_t m = working.haplotypeCount();
-  if (m == 0 || !Fits(working, weights, last)) return covered;
+  if (m == 0 || lowest < 1 || lowest > last || covered.size() < last - lowest + 1 ||
+      !Fits(working, weights, last)) {
+    return last + 1;
+  }
   const float total = WeightSum(std::span<const float>(weights.data(), m));
-  if (total < 0.01) return covered;
+  if (total < 0.01) return last + 1;
 
   // group[r]: pattern of row r over the current stretch j..last, numbered in
   // order of first occurrence, which is the order of DistinctHaplotypes.
@@ -69,7 +111,8 @@ std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, float commonT
   constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
   std::vector<uint32_t> split;  // (old group, code 0..3) -> new group
   DistinctHaplotypes patterns;
-  for (uint32_t j = last; j >= 1; --j) {
+  uint32_t lowestCovered = last + 1;
+  for (uint32_t j = last; j >= lowest; --j) {
     split.assign(static_cast<size_t>(groupCount) * 4, kNone);
     patterns.rows.clear();
     patterns.weights.clear();
@@ -87,9 +130,27 @@ std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, float commonT
       group[r] = *slot;
     }
     groupCount = patterns.count();
-    covered[j] = Covers_alpha(patterns, total, alpha, commonThreshold) ? 1 : 0;
+    const bool covers = Covers_alpha(patterns, total, alpha, commonThreshold);
+    covered[j - lowest] = covers ? 1 : 0;
+    if (covers) {
+      lowestCovered = j;
+    } else if (stopAtFailure) {
+      break;
+    }
   }
-  return covered;
+  return lowestCovered;
+}
+
+bool Whole_weights(const RowWeights& weights, uint32_t rowCount) {
+  if (weights.size() < rowCount) return false;
+  double total = 0.0;
+  for (uint32_t r = 0; r < rowCount; ++r) {
+    const float w = weights[r];
+    if (!(w >= 0.0f) || w != std::floor(w)) return false;
+    total += w;
+  }
+  // Every whole number up to 2^24 is a float, so no partial sum rounds.
+  return total <= 16777216.0;
 }
 
 void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& working,
@@ -157,30 +218,30 @@ bool Test_coverage(uint32_t first, uint32_t last, const BlockParams& params,
 
 bool Partition_coverage(const AlleleMatrix& working, const RowWeights& weights,
                         const BlockParams& params, const StretchEvaluator& evaluate, Console& io,
-                        BlockList& list) {
-  if (!Weights_cover(working, weights) || !evaluate) {
+                        BlockList& list, std::span<const int64_t> positions) {
+  if (!Weights_cover(working, weights) || !evaluate ||
+      !Positions_fit(positions, working.snpCount())) {
     io.err << "wrong in Partition_coverage!" << std::endl;
     return false;
   }
   const uint32_t n = working.snpCount();
-  // Criterion 1's evaluator applies the coverage rule itself; the diversity
-  // and r-square evaluators always give a record, so the rule is tested here.
-  const bool evaluatorDecides = params.evaluatorDecides;
+  const SpanLimit limit = Span_limit_of(params, positions);
+  const CoverageRoute route = Coverage_route(params, working, weights);
 
   std::vector<PrefixSolution> table(static_cast<size_t>(n) + 1);
   table[0].blockCount = 0;
   table[0].tagTotal = 0;
-
-  // Without regrouping the rule depends on the stretch alone and is found
-  // for all starts of an end SNP at once; with regrouping (which may print)
-  // it is tested pair by pair in scan order.
-  const bool tablePerEnd = !evaluatorDecides && !params.regroupMissing;
-  std::vector<uint8_t> coveredFrom;
+  std::vector<uint8_t> covered;  // covered[j - lowest]: the stretch j..i covers alpha
 
   for (uint32_t i = 1; i <= n; ++i) {
     io.out << "step:" << i << std::endl;
-    if (tablePerEnd) {
-      coveredFrom = Coverage_by_start(i, params.alpha, params.commonThreshold, working, weights);
+    // The starts the span limit allows; all of 1..i without a limit.
+    uint32_t lowest = i;
+    while (lowest > 1 && Span_fits(limit, lowest - 1, i)) lowest -= 1;
+    if (route == CoverageRoute::kScanUntilFailure || route == CoverageRoute::kScanAll) {
+      covered.resize(static_cast<size_t>(i - lowest) + 1);
+      Scan_starts(i, lowest, route == CoverageRoute::kScanUntilFailure, params.alpha,
+                  params.commonThreshold, working, weights, covered);
     }
     // No real candidate reaches i + 1 tags (a block has at most one tag per
     // SNP), so the first valid candidate is always taken.
@@ -188,15 +249,19 @@ bool Partition_coverage(const AlleleMatrix& working, const RowWeights& weights,
     uint32_t bestBlocks = i + 1;
     uint32_t bestStart = 0;
     std::unique_ptr<BlockRecord> best;
-    for (uint32_t j = 1; j <= i; ++j) {
-      io.out << "step:" << i << ":" << j << std::endl;
+    for (uint32_t j = lowest; j <= i; ++j) {
+      // The line is printed for every start, also where the work behind it
+      // is skipped because its outcome is already known. It is not flushed
+      // on its own: there are n^2 / 2 of them, and the end SNP's line above
+      // flushes them (so does anything written to the error stream or read
+      // from the keyboard, which are tied to it).
+      io.out << "step:" << i << ":" << j << '\n';
       const PrefixSolution& before = table[j - 1];
       if (before.tagTotal == kNoPartition) continue;
-      if (!evaluatorDecides) {
-        const bool covered = tablePerEnd
-                                 ? coveredFrom[j] != 0
-                                 : Test_coverage(j, i, params, working, weights, io);
-        if (!covered) continue;
+      if (route == CoverageRoute::kPairs) {
+        if (!Test_coverage(j, i, params, working, weights, io)) continue;
+      } else if (route != CoverageRoute::kEvaluator) {
+        if (covered[j - lowest] == 0) continue;
       }
       std::unique_ptr<BlockRecord> record = evaluate(j, i);
       if (!record) continue;  // not a block

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "blocks/block_method.h"
@@ -38,6 +39,21 @@ bool Test_coverage(uint32_t first, uint32_t last, const BlockParams& params,
 std::vector<uint8_t> Coverage_by_start(uint32_t last, float alpha, float commonThreshold,
                                        const AlleleMatrix& working, const RowWeights& weights);
 
+// The same rule for the starts j = last, last - 1, ..., lowest (1 <= lowest
+// <= last) only: covered[j - lowest] is 1 when SNPs j..last form a block,
+// and covered must hold last - lowest + 1 entries. With stopAtFailure the scan
+// ends at the first start that fails, the entries below it left 0. Returns
+// the lowest start found to cover, or last + 1 when none; all 0 (and last +
+// 1) when the call does not fit, as for Coverage_by_start.
+uint32_t Scan_starts(uint32_t last, uint32_t lowest, bool stopAtFailure, float alpha,
+                     float commonThreshold, const AlleleMatrix& working, const RowWeights& weights,
+                     std::span<uint8_t> covered);
+
+// True when the first rowCount weights are whole numbers, none negative,
+// adding up to at most 2^24: no float sum of them rounds, so the coverage of
+// a stretch never falls when the stretch shrinks.
+bool Whole_weights(const RowWeights& weights, uint32_t rowCount);
+
 // Regroups rows with missing alleles (code 0) onto the pattern that most
 // weight is compatible with, pass by pass, and replaces `patterns` by the
 // patterns taken, in the order taken, with their regrouped weights. Prints
@@ -47,12 +63,19 @@ void Find_dif_add(uint32_t first, uint32_t last, const AlleleMatrix& working,
                   const RowWeights& weights, DistinctHaplotypes& patterns, Console& io);
 
 // Returns false (after "totally not a block!" and the pause) when no partition exists; else fills `list`.
-// With params.evaluatorDecides `evaluate` alone decides whether a stretch is
-// a block (null = not a block); otherwise Test_coverage first, then
-// `evaluate`. Also false, with "wrong in Partition_coverage!" on io.err, when
-// the weights do not cover the rows or there is no evaluator.
+// With params.evaluatorDecides `evaluate` decides whether a stretch is a
+// block (null = not a block), applying the coverage rule of params without
+// regrouping itself: the partition asks it only for stretches that pass that
+// rule (with whole weights, where the answer is exact). Otherwise
+// Test_coverage first, then `evaluate`. Only stretches within the span limit
+// of params over `positions` (positions[c - 1] of working column c; empty
+// when unknown) are considered, so at a fixed limit the cost grows linearly
+// with the SNP count. Prints "step:" i for each end SNP i and "step:" i ":" j
+// for each start j considered, in that order, on io.out. Also false, with
+// "wrong in Partition_coverage!" on io.err, when the weights do not cover
+// the rows, there is no evaluator or the positions are not one per column.
 bool Partition_coverage(const AlleleMatrix& working, const RowWeights& weights,
                         const BlockParams& params, const StretchEvaluator& evaluate, Console& io,
-                        BlockList& list);
+                        BlockList& list, std::span<const int64_t> positions = {});
 
 }  // namespace qm

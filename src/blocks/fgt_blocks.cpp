@@ -27,9 +27,10 @@ bool Test_FGT(const AlleleMatrix& working, uint32_t a, uint32_t b) {
   return seen == 15u;
 }
 
-BlockList Partition_FGT(const AlleleMatrix& working, const StretchEvaluator& evaluate, Console& io) {
+BlockList Partition_FGT(const AlleleMatrix& working, const StretchEvaluator& evaluate, Console& io,
+                        const SpanLimit& limit) {
   const uint32_t n = working.snpCount();
-  if (!evaluate) {
+  if (!evaluate || !Positions_fit(limit.positions, n)) {
     io.err << "wrong in Partition_FGT!" << std::endl;
     return BlockList{};
   }
@@ -43,6 +44,12 @@ BlockList Partition_FGT(const AlleleMatrix& working, const StretchEvaluator& eva
       break;
     }
     if (i == start) continue;
+    if (!Span_fits(limit, start, i)) {
+      // SNP i would take the block past the span limit: it starts the next one.
+      Close_block(list, start, i - 1, BlockPreparer{}, evaluate);
+      start = i;
+      continue;
+    }
     // SNP i is tested against every SNP of the current block; the first pair
     // with four gametes closes the block just before SNP i.
     for (uint32_t k = start; k < i; ++k) {

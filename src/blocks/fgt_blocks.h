@@ -17,10 +17,12 @@ namespace qm {
 // False when a column lies outside the matrix.
 bool Test_FGT(const AlleleMatrix& working, uint32_t a, uint32_t b);
 
-// The four-gamete partition of SNPs 1..n of the matrix. Prints "step:" i for
+// The four-gamete partition of SNPs 1..n of the matrix; a block also ends
+// where adding the next SNP would pass `limit`. Prints "step:" i for
 // i = 1..n+1 on io.out. Returns the blocks, head = the block ending at SNP n;
 // an empty list when n is 0, or after "wrong in Partition_FGT!" on io.err
-// when there is no evaluator.
-BlockList Partition_FGT(const AlleleMatrix& working, const StretchEvaluator& evaluate, Console& io);
+// when there is no evaluator or the limit's positions are not one per column.
+BlockList Partition_FGT(const AlleleMatrix& working, const StretchEvaluator& evaluate, Console& io,
+                        const SpanLimit& limit = SpanLimit{});
 
 }  // namespace qm

@@ -8,8 +8,12 @@ namespace qm {
 
 BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& measure,
                              const BlockPreparer& prepare, const StretchEvaluator& evaluate,
-                             Console& io) {
+                             Console& io, const SpanLimit& limit) {
   BlockList list;
+  if (!Positions_fit(limit.positions, n)) {
+    io.err << "wrong in Partition_meanD!" << std::endl;
+    return list;
+  }
   if (n == 0) return list;
   uint32_t start = 1;
   // A block of one SNP has no pairs; it counts as in full LD.
@@ -18,6 +22,13 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
     io.out << "step:" << i << std::endl;
     if (i == n + 1) break;
     if (i == start) continue;
+    if (!Span_fits(limit, start, i)) {
+      // SNP i would take the block past the span limit: it starts the next one.
+      Close_block(list, start, i - 1, prepare, evaluate);
+      start = i;
+      mean = 1.0f;
+      continue;
+    }
     const uint32_t d = i - start;  // SNPs already in the block
     float sum = 0.0f;
     for (uint32_t k = start; k < i; ++k) sum += measure(k, i);
@@ -42,15 +53,17 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
 
 BlockList Partition_meanD(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
                           const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
-                          Console& io) {
+                          Console& io, std::span<const int64_t> positions) {
   const bool genotypeMode = params.genotypeMode;
   if (!Weights_cover(working, weights) || !evaluate ||
+      !Positions_fit(positions, working.snpCount()) ||
       (genotypeMode && (!genotype.countDGeno || !genotype.estimateInBlock))) {
     io.err << "wrong in Partition_meanD!" << std::endl;
     return BlockList{};
   }
   const uint32_t n = working.snpCount();
   const float threshold = params.meanLdThreshold;
+  const SpanLimit limit = Span_limit_of(params, positions);
   if (genotypeMode) {
     // Unphased pairs of rows: |D'| from a two-SNP EM estimate, and each block
     // phased before its tags are chosen.
@@ -58,11 +71,11 @@ BlockList Partition_meanD(AlleleMatrix& working, const RowWeights& weights, cons
         n, threshold,
         [&](uint32_t k, uint32_t i) { return genotype.countDGeno(working, weights, k, i); },
         [&](uint32_t first, uint32_t last) { genotype.estimateInBlock(first, last, working); },
-        evaluate, io);
+        evaluate, io, limit);
   }
   return Partition_meanD_by(
       n, threshold, [&](uint32_t k, uint32_t i) { return Count_D(working, weights, k, i, io); },
-      BlockPreparer{}, evaluate, io);
+      BlockPreparer{}, evaluate, io, limit);
 }
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "blocks/block_method.h"
 #include "blocks/block_params.h"
@@ -18,20 +19,25 @@ using PairMeasure = std::function<float(uint32_t k, uint32_t i)>;
 
 // The greedy partition of SNPs 1..n with |D'| from `measure`, the block
 // threshold `threshold`, `prepare` run on each block's bounds before
-// `evaluate`. Prints "step:" i for i = 1..n+1 on io.out. Returns the blocks,
-// head = the block ending at SNP n; an empty list when n is 0.
+// `evaluate`. A block also ends where adding the next SNP would pass `limit`.
+// Prints "step:" i for i = 1..n+1 on io.out. Returns the blocks, head = the
+// block ending at SNP n; an empty list when n is 0, or after "wrong in
+// Partition_meanD!" on io.err when the limit's positions do not name the n
+// SNPs.
 BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& measure,
                              const BlockPreparer& prepare, const StretchEvaluator& evaluate,
-                             Console& io);
+                             Console& io, const SpanLimit& limit = SpanLimit{});
 
 // The mean-|D'| partition of the working matrix, with the threshold
 // params.meanLdThreshold: |D'| by Count_D, or in genotype mode by
 // genotype.countDGeno with each block phased by genotype.estimateInBlock
-// before its evaluation. Never fails on data; returns an empty list, after
-// "wrong in Partition_meanD!" on io.err, when the weights do not cover the
-// rows, there is no evaluator or genotype mode lacks its seam.
+// before its evaluation, and the span limit of params over `positions`
+// (positions[c - 1] of working column c; empty when unknown). Never fails on
+// data; returns an empty list, after "wrong in Partition_meanD!" on io.err,
+// when the weights do not cover the rows, there is no evaluator, genotype
+// mode lacks its seam or the positions are not one per column.
 BlockList Partition_meanD(AlleleMatrix& working, const RowWeights& weights, const BlockParams& params,
                           const StretchEvaluator& evaluate, const GenotypeSeam& genotype,
-                          Console& io);
+                          Console& io, std::span<const int64_t> positions = {});
 
 }  // namespace qm

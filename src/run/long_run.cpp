@@ -557,6 +557,12 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     PartitionParams params = Partition_params(s, missingLeft);
     params.blocks.maxSpanKb = o.maxBlockKb;
     params.blocks.maxSpanSnps = o.maxBlockSnps;
+    bool positionsKnown = true;
+    for (const SnpRecord& record : kept.records) positionsKnown = positionsKnown && record.position > 0;
+    if (o.maxBlockKb != 0 && !positionsKnown) {
+      log.warn("the input gives no position for some SNPs: --max-block-kb is not applied "
+               "(--max-block-snps limits blocks by SNP count)");
+    }
     PanelChoice choice;
     choice.evaluate = !o.evaluatePanel.empty();
     const auto match = [&](const std::vector<std::string>& names, const std::string& option,

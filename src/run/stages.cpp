@@ -8,6 +8,7 @@
 #include <memory>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "blocks/block_definitions.h"
 #include "blocks/given_blocks.h"
@@ -235,11 +236,21 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   bool engineFailed = false;
   const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
   const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed);
+  // Positions of the working columns for the block span limit in kb; the
+  // limit is not applied in kb when any kept SNP has no position.
+  std::vector<int64_t> positions;
+  if (params.blocks.maxSpanKb != 0) {
+    bool known = !kept.records.empty();
+    for (const SnpRecord& record : kept.records) known = known && record.position > 0;
+    if (known) {
+      for (const SnpRecord& record : kept.records) positions.push_back(record.position);
+    }
+  }
   BlockList list;
   const long before = Clock_ms();
   const bool partitioned = definition != nullptr &&
                            definition->partition(
-                               BlockInput{matrix, weights, params.blocks, evaluate, genotype, io},
+                               BlockInput{matrix, weights, params.blocks, evaluate, genotype, io, positions},
                                list);
   const long after = Clock_ms();
   result = Result_of(list, kept, matrix, weights, params.tags, io);

@@ -330,3 +330,37 @@ TEST(LongRun, PictureOutlinesTheBlocksOfTheTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A span limit bounds every block of the table; a limit wider than the
+// region gives the table of no limit.
+TEST(LongRun, SpanLimitBoundsEveryBlock) {
+  if (!Have_data()) GTEST_SKIP() << "bundled CEU data not found";
+  const fs::path dir = Scratch_dir("long_span");
+  const std::string vcf = Data("ceph.phased.vcf.gz").string();
+  for (const std::string& blocks : {"gabriel", "four-gamete", "mean-dprime"}) {
+    SCOPED_TRACE(blocks);
+    const LongRun none = Run_long({"--vcf", vcf, "--blocks", blocks, "--max-block-kb", "0"}, dir,
+                                  "none");
+    const LongRun wide = Run_long({"--vcf", vcf, "--blocks", blocks, "--max-block-kb", "5000"},
+                                  dir, "wide");
+    const LongRun tight = Run_long({"--vcf", vcf, "--blocks", blocks, "--max-block-kb", "5"}, dir,
+                                   "tight");
+    ASSERT_EQ(tight.run.code, 0) << tight.run.err;
+    EXPECT_EQ(none.blocks, wide.blocks);
+    std::istringstream rows(tight.blocks);
+    std::string row;
+    std::getline(rows, row);
+    while (std::getline(rows, row)) {
+      std::istringstream fields(row);
+      std::string block, chromosome;
+      int64_t first = 0, last = 0;
+      fields >> block >> chromosome >> first >> last;
+      EXPECT_LE(last - first, 5000) << row;
+    }
+    EXPECT_NE(none.blocks, tight.blocks);
+  }
+}
+
+}  // namespace

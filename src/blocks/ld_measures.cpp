@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "blocks/pair_ld.h"
+
 namespace qm {
 
 namespace {
@@ -303,26 +305,10 @@ float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t a
     io.out << "wrong in Count_D!" << std::endl;
     return 0.0f;
   }
-  const std::array<float, 4> cellWeight = Haplotype_weights(working, weights, a, b);
-  std::array<float, 4> f{};
-  for (int k = 0; k < 4; ++k) f[k] = cellWeight[k] / total;
-
-  // Single precision throughout: D, each bound product and the ratio are floats.
-  const float d = f[0] * f[3] - f[1] * f[2];
-  float dMax;
-  if (d > 0) {
-    const float left = (f[0] + f[1]) * (f[1] + f[3]);
-    const float right = (f[0] + f[2]) * (f[2] + f[3]);
-    dMax = left < right ? left : right;
-  } else {
-    // D exactly 0 is measured against the negative bound, as any D <= 0.
-    const float left = (f[0] + f[1]) * (f[0] + f[2]);
-    const float right = (f[1] + f[3]) * (f[2] + f[3]);
-    dMax = left < right ? left : right;
-  }
-  // A bound this small means a SNP is (nearly) monomorphic: no LD to measure.
-  if (dMax < 0.0001) return 0.0f;
-  return std::fabs(d / dMax);
+  // Single precision throughout: D, each bound product and the ratio are
+  // floats; a bound below 0.0001 means a SNP is (nearly) monomorphic, and
+  // |D'| is then 0.
+  return Pair_ld_from_cells(Haplotype_weights(working, weights, a, b), total).dprime;
 }
 
 LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,

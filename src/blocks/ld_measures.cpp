@@ -177,20 +177,8 @@ std::array<float, 4> Haplotype_counts(const AlleleMatrix& working, uint32_t a, u
 // packed word at a time.
 std::array<float, 4> Haplotype_weights(const AlleleMatrix& working, const RowWeights& weights,
                                        uint32_t a, uint32_t b) {
-  if (Unit_weights(weights, working.haplotypeCount())) return Haplotype_counts(working, a, b);
-  std::array<float, 4> cellWeight{0.0f, 0.0f, 0.0f, 0.0f};
-  const std::span<const uint64_t> wordsA = working.columnWords(a);
-  const std::span<const uint64_t> wordsB = working.columnWords(b);
-  const uint32_t m = working.haplotypeCount();
-  for (uint32_t w = 0, row = 0; row < m; ++w) {
-    uint64_t x = wordsA[w];
-    uint64_t y = wordsB[w];
-    for (uint32_t k = 0; k < kCellsPerWord && row < m; ++k, ++row, x >>= 2, y >>= 2) {
-      const uint32_t cell = 2u * ((x & 3u) == kAllele2 ? 1u : 0u) + ((y & 3u) == kAllele2 ? 1u : 0u);
-      cellWeight[cell] += weights[row];
-    }
-  }
-  return cellWeight;
+  return Haplotype_cell_weights(working, weights,
+                                Unit_weights(weights, working.haplotypeCount()), a, b);
 }
 
 // The float sum of the weights of rows 0..m-1 in row order (m <= weights.size()).
@@ -296,6 +284,25 @@ GenotypeCounts Genotype_weights(const AlleleMatrix& working, const RowWeights& w
 }
 
 }  // namespace
+
+std::array<float, 4> Haplotype_cell_weights(const AlleleMatrix& working,
+                                            std::span<const float> weights, bool unitWeights,
+                                            uint32_t a, uint32_t b) {
+  if (unitWeights) return Haplotype_counts(working, a, b);
+  std::array<float, 4> cellWeight{0.0f, 0.0f, 0.0f, 0.0f};
+  const std::span<const uint64_t> wordsA = working.columnWords(a);
+  const std::span<const uint64_t> wordsB = working.columnWords(b);
+  const uint32_t m = working.haplotypeCount();
+  for (uint32_t w = 0, row = 0; row < m; ++w) {
+    uint64_t x = wordsA[w];
+    uint64_t y = wordsB[w];
+    for (uint32_t k = 0; k < kCellsPerWord && row < m; ++k, ++row, x >>= 2, y >>= 2) {
+      const uint32_t cell = 2u * ((x & 3u) == kAllele2 ? 1u : 0u) + ((y & 3u) == kAllele2 ? 1u : 0u);
+      cellWeight[cell] += weights[row];
+    }
+  }
+  return cellWeight;
+}
 
 float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b,
               Console& io) {

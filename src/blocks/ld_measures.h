@@ -4,7 +4,9 @@
 // haplotype rows or from unphased genotype pairs.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 
 #include "model/allele_matrix.h"
 #include "model/weights.h"
@@ -26,6 +28,15 @@ struct LdLimits {
   uint32_t upper = 200;                              // upper limit; 200 when never reached
   PairClass pairClass = PairClass::kNonInformative;  // class read from the two limits
 };
+
+// The summed row weights of the four two-locus haplotype cells of columns a
+// and b, in the order A1B1, A1B2, A2B1, A2B2 (a cell counts allele 2 when the
+// code is 2; any other code counts as allele 1), each added in row order.
+// unitWeights says every weight is 1 and there are at most 2^24 rows: the sums
+// are then population counts of the packed words, the same numbers exactly.
+std::array<float, 4> Haplotype_cell_weights(const AlleleMatrix& working,
+                                            std::span<const float> weights, bool unitWeights,
+                                            uint32_t a, uint32_t b);
 
 // |D'| of SNPs a and b over all rows, a float in 0..1. Prints "wrong in
 // Count_D!" on io.out and returns 0 when the total weight is below 0.0001 (or

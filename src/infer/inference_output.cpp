@@ -45,28 +45,11 @@ std::string Digit_line(const HaplotypeInstance& record, uint32_t locusCount) {
 size_t Write_frequencies(std::ostream& file, uint32_t locusCount,
                          std::span<const std::string> names, std::span<const AlleleTable> tables,
                          std::span<HaplotypeInstance* const> records) {
-  file << "\n";
-  size_t height = 0;  // length of the longest name
-  for (uint32_t i = 0; i < locusCount && i < names.size(); ++i) {
-    height = std::max(height, names[i].size());
-  }
-  // Each name stands in the column of its locus, read from top to bottom.
-  for (size_t r = 0; r < height; ++r) {
-    std::string line(locusCount, ' ');
-    for (uint32_t i = 0; i < locusCount && i < names.size(); ++i) {
-      if (r < names[i].size()) line[i] = names[i][r];
-    }
-    file << line;
-    if (r + 1 < height) file << "\n";
-  }
-  file << "\tProbability\tCumulative\n\n";
-
+  Write_frequency_header(file, locusCount, names);
   double cumulative = 0.0;
-  char numbers[96];
   for (const HaplotypeInstance* record : records) {
-    cumulative += record->frequency;
-    std::snprintf(numbers, sizeof numbers, "\t%11.6f\t%10.6f\n", record->frequency, cumulative);
-    file << Decoded_line(*record, locusCount, tables) << numbers;
+    Write_frequency_line(file, Decoded_line(*record, locusCount, tables), record->frequency,
+                         cumulative);
   }
   file << "//";
   return records.size();
@@ -126,6 +109,33 @@ size_t WriteCompletions(std::ostream& file, uint32_t locusCount,
                         std::vector<size_t>& choices) {
   const std::vector<HaplotypeInstance*> references = References(records);
   return WriteCompletions(file, locusCount, tables, references, threshold, choices);
+}
+
+void Write_frequency_header(std::ostream& file, size_t locusCount,
+                            std::span<const std::string> names) {
+  file << "\n";
+  size_t height = 0;  // length of the longest name
+  for (size_t i = 0; i < locusCount && i < names.size(); ++i) {
+    height = std::max(height, names[i].size());
+  }
+  // Each name stands in the column of its locus, read from top to bottom.
+  for (size_t r = 0; r < height; ++r) {
+    std::string line(locusCount, ' ');
+    for (size_t i = 0; i < locusCount && i < names.size(); ++i) {
+      if (r < names[i].size()) line[i] = names[i][r];
+    }
+    file << line;
+    if (r + 1 < height) file << "\n";
+  }
+  file << "\tProbability\tCumulative\n\n";
+}
+
+void Write_frequency_line(std::ostream& file, const std::string& haplotype, double frequency,
+                          double& cumulative) {
+  cumulative += frequency;
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "\t%11.6f\t%10.6f\n", frequency, cumulative);
+  file << haplotype << numbers;
 }
 
 }  // namespace qm

@@ -56,4 +56,15 @@ size_t WriteCompletions(std::ostream& file, uint32_t locusCount,
                         const std::vector<InstancePtr>& records, double threshold,
                         std::vector<size_t>& choices);
 
+// The head of the frequency file's body: an empty line, the locus names
+// vertically (one line per character of the longest name,
+// "\tProbability\tCumulative" after the last) and an empty line.
+void Write_frequency_header(std::ostream& file, size_t locusCount,
+                            std::span<const std::string> names);
+
+// One line of the frequency body: the haplotype's characters, its frequency
+// and the running sum (added here), as "\t%11.6lf\t%10.6lf".
+void Write_frequency_line(std::ostream& file, const std::string& haplotype, double frequency,
+                          double& cumulative);
+
 }  // namespace qm

@@ -81,35 +81,17 @@ std::string Digit_line(const CompactStore& store, size_t instance, size_t locusC
   return line;
 }
 
-// The frequency body: an empty line, the locus names vertically (one line per
-// character of the longest name, "\tProbability\tCumulative" after the last),
-// an empty line, one line per distinct haplotype with its frequency and the
-// running sum, then "//". Returns the number of haplotype lines.
+// The frequency body: the head of Write_frequency_header, one line per
+// distinct haplotype with its frequency and the running sum, then "//".
+// Returns the number of haplotype lines.
 size_t Write_frequencies(std::ostream& file, std::span<const std::string> names,
                          std::span<const AlleleTable> tables, const CompactStore& store,
                          std::span<const uint32_t> distinct) {
-  const size_t locusCount = tables.size();
-  file << "\n";
-  size_t height = 0;
-  for (size_t i = 0; i < locusCount && i < names.size(); ++i) {
-    height = std::max(height, names[i].size());
-  }
-  for (size_t r = 0; r < height; ++r) {
-    std::string line(locusCount, ' ');
-    for (size_t i = 0; i < locusCount && i < names.size(); ++i) {
-      if (r < names[i].size()) line[i] = names[i][r];
-    }
-    file << line;
-    if (r + 1 < height) file << "\n";
-  }
-  file << "\tProbability\tCumulative\n\n";
+  Write_frequency_header(file, tables.size(), names);
   double cumulative = 0.0;
-  char numbers[96];
   for (const uint32_t instance : distinct) {
-    const double frequency = Compact_frequency(store, instance);
-    cumulative += frequency;
-    std::snprintf(numbers, sizeof numbers, "\t%11.6f\t%10.6f\n", frequency, cumulative);
-    file << Decoded_line(store, instance, tables) << numbers;
+    Write_frequency_line(file, Decoded_line(store, instance, tables),
+                         Compact_frequency(store, instance), cumulative);
   }
   file << "//";
   return distinct.size();

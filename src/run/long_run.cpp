@@ -560,7 +560,7 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     bool positionsKnown = true;
     for (const SnpRecord& record : kept.records) positionsKnown = positionsKnown && record.position > 0;
     if (o.maxBlockKb != 0 && !positionsKnown) {
-      log.warn("the input gives no position for some SNPs: --max-block-kb is not applied "
+      log.line("  the input gives no position for some SNPs: --max-block-kb is not applied "
                "(--max-block-snps limits blocks by SNP count)");
     }
     PanelChoice choice;

@@ -553,7 +553,10 @@ size_t Compact_loci(const CompactStore& store) {
 }
 
 // Subject bounds: maximal runs of assignments descending from loaded
-// assignments of one subject number.
+// assignments of one subject number. With kinds known, also each subject's
+// representative (the first subject of its kind, which the E step works out)
+// and every instance's source: the instance of the representative whose
+// weight it shares.
 void Derive_subjects(CompactStore& store) {
   store.subjectStart.clear();
   const size_t assignmentCount = store.origin.size();
@@ -564,6 +567,44 @@ void Derive_subjects(CompactStore& store) {
     }
   }
   store.subjectStart.push_back(static_cast<uint32_t>(2 * assignmentCount));
+  store.subjectRep.clear();
+  store.instanceSource.clear();
+  store.sortedSource.clear();
+  if (store.loadedKind.empty()) return;
+  const size_t subjects = store.subjectStart.size() - 1;
+  std::vector<uint32_t> repOfKind(store.kindCount, kReleasedPosition);
+  store.subjectRep.resize(subjects);
+  store.instanceSource.resize(2 * assignmentCount);
+  for (size_t j = 0; j < subjects; ++j) {
+    const uint32_t first = store.subjectStart[j];
+    const uint32_t length = store.subjectStart[j + 1] - first;
+    const uint32_t kind = store.loadedKind[store.loadedSubject[store.origin[first / 2]]];
+    uint32_t rep = repOfKind[kind];
+    if (rep == kReleasedPosition) {
+      rep = static_cast<uint32_t>(j);
+      repOfKind[kind] = rep;
+    }
+    // Subjects of one kind always have as many assignments; one that had not
+    // would simply be worked out on its own.
+    const uint32_t repFirst = store.subjectStart[rep];
+    if (store.subjectStart[rep + 1] - repFirst != length) rep = static_cast<uint32_t>(j);
+    store.subjectRep[j] = rep;
+    const uint32_t source = store.subjectStart[rep];
+    for (uint32_t i = 0; i < length; ++i) store.instanceSource[first + i] = source + i;
+  }
+  store.sortedSource.resize(store.sorted.size());
+  for (size_t s = 0; s < store.sorted.size(); ++s) {
+    store.sortedSource[s] = store.instanceSource[store.sorted[s]];
+  }
+}
+
+// Gives every instance its source's weight (after passes that worked out the
+// representatives only).
+void Spread_weights(CompactStore& store) {
+  if (store.instanceSource.size() != store.weight.size()) return;
+  double* weight = store.weight.data();
+  const uint32_t* source = store.instanceSource.data();
+  for (size_t i = 0; i < store.weight.size(); ++i) weight[i] = weight[source[i]];
 }
 
 // Runs of equal classes in the haplotype order.
@@ -603,34 +644,134 @@ bool Load_pair(CompactStore& store, uint64_t keyA, uint64_t keyB, double weightA
   store.prefixClass.push_back(0);
   store.weight.push_back(weightA);
   store.weight.push_back(weightB);
+  store.loadedWeight.push_back(weightA);
+  store.loadedWeight.push_back(weightB);
   return true;
 }
 
 // M step on the compact store: Estimate_kernel with one frequency per class.
+// Both sums are taken in one walk: the total and each run's weight add the
+// same values in the same order as two walks would.
 void Estimate_compact(CompactStore& store, double priorThreshold) {
   const std::vector<uint32_t>& sorted = store.sorted;
+  const double* weight = store.weight.data();
+  // An instance weighs what its source weighs, so reading the sources adds
+  // the same values; they are current also before the weights are spread.
+  const std::vector<uint32_t>& from =
+      store.sortedSource.size() == sorted.size() ? store.sortedSource : sorted;
+  std::vector<double>& runWeight = store.runWeight;
+  const size_t runCount = store.runStart.empty() ? 0 : store.runStart.size() - 1;
+  runWeight.resize(runCount);
   double total = 0.0;
-  for (uint32_t instance : sorted) total += store.weight[instance];
-  for (size_t run = 0; run + 1 < store.runStart.size(); ++run) {
-    const size_t begin = store.runStart[run];
-    const size_t end = store.runStart[run + 1];
-    double runWeight = 0.0;
-    for (size_t s = begin; s < end; ++s) runWeight += store.weight[sorted[s]];
-    double frequency = runWeight / total;
+  for (size_t run = 0; run < runCount; ++run) {
+    double sum = 0.0;
+    for (size_t s = store.runStart[run]; s < store.runStart[run + 1]; ++s) {
+      const double w = weight[from[s]];
+      sum += w;
+      total += w;
+    }
+    runWeight[run] = sum;
+  }
+  for (size_t run = 0; run < runCount; ++run) {
+    double frequency = runWeight[run] / total;
     if (frequency < priorThreshold) frequency = 0.0;
-    store.classFrequency[store.prefixClass[sorted[begin]]] = frequency;
+    store.classFrequency[store.prefixClass[sorted[store.runStart[run]]]] = frequency;
   }
 }
 
-// E step on the compact store: Update_kernel, step for step.
-PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool repeated) {
+// Subjects loaded with the same rows and weights ("of one kind") follow the
+// same path through every step: their assignments have the same classes and
+// weights after each locus, each pass and each cut, whatever their keys. The
+// E step works out each kind once and copies the result to the others.
+void Derive_kinds(CompactStore& store) {
+  const size_t loaded = store.loadedSubject.size();
+  const size_t loci = Compact_loci(store);
+  store.loadedKind.clear();
+  store.kindCount = 0;
+  if (loaded == 0) return;
+  const size_t subjects = static_cast<size_t>(store.loadedSubject.back()) + 1;
+  // First loaded assignment of every subject, then the count.
+  std::vector<uint32_t> firstOf(subjects + 1, static_cast<uint32_t>(loaded));
+  for (size_t k = loaded; k-- > 0;) firstOf[store.loadedSubject[k]] = static_cast<uint32_t>(k);
+  for (size_t j = subjects; j-- > 0;) {
+    if (firstOf[j] > firstOf[j + 1]) firstOf[j] = firstOf[j + 1];
+  }
+  const auto same = [&](size_t a, size_t b) {
+    const size_t count = firstOf[a + 1] - firstOf[a];
+    if (firstOf[b + 1] - firstOf[b] != count) return false;
+    const size_t rowA = 2 * static_cast<size_t>(firstOf[a]);
+    const size_t rowB = 2 * static_cast<size_t>(firstOf[b]);
+    for (size_t r = 0; r < 2 * count; ++r) {
+      if (std::bit_cast<uint64_t>(store.loadedWeight[rowA + r]) !=
+          std::bit_cast<uint64_t>(store.loadedWeight[rowB + r])) {
+        return false;
+      }
+    }
+    return std::equal(store.rows.begin() + rowA * loci, store.rows.begin() + (rowA + 2 * count) * loci,
+                      store.rows.begin() + rowB * loci);
+  };
+  const auto hash = [&](size_t j) {
+    uint64_t h = 0x9E3779B97F4A7C15ULL * (firstOf[j + 1] - firstOf[j] + 1);
+    const size_t row = 2 * static_cast<size_t>(firstOf[j]);
+    const size_t end = 2 * static_cast<size_t>(firstOf[j + 1]);
+    for (size_t c = row * loci; c < end * loci; ++c) {
+      h = (h ^ static_cast<uint8_t>(store.rows[c])) * 0x100000001B3ULL;
+    }
+    for (size_t r = row; r < end; ++r) {
+      h = (h ^ std::bit_cast<uint64_t>(store.loadedWeight[r])) * 0x100000001B3ULL;
+    }
+    return h;
+  };
+  // Open addressing over the kinds' first subjects.
+  size_t slots = 16;
+  while (slots < 2 * subjects) slots *= 2;
+  std::vector<uint32_t> table(slots, kReleasedPosition);
+  std::vector<uint32_t> firstSubject;
+  store.loadedKind.resize(subjects);
+  for (size_t j = 0; j < subjects; ++j) {
+    size_t at = static_cast<size_t>(hash(j) >> 20) & (slots - 1);
+    for (;;) {
+      const uint32_t kind = table[at];
+      if (kind == kReleasedPosition) {
+        table[at] = static_cast<uint32_t>(firstSubject.size());
+        store.loadedKind[j] = static_cast<uint32_t>(firstSubject.size());
+        firstSubject.push_back(static_cast<uint32_t>(j));
+        break;
+      }
+      if (same(firstSubject[kind], j)) {
+        store.loadedKind[j] = kind;
+        break;
+      }
+      at = (at + 1) & (slots - 1);
+    }
+  }
+  store.kindCount = static_cast<uint32_t>(firstSubject.size());
+}
+
+// E step on the compact store: Update_kernel, step for step. A subject with a
+// representative other than itself takes its weights and its term from it;
+// with spread unset its weights are left for Spread_weights.
+PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool repeated,
+                          bool spread = true) {
   PassResult result;
+  Log_memo& logOf = store.logMemo;
   std::vector<double>& weight = store.weight;
   const std::vector<uint32_t>& cls = store.prefixClass;
   const std::vector<double>& frequency = store.classFrequency;
-  for (size_t j = 0; j + 1 < store.subjectStart.size(); ++j) {
+  const size_t subjects = store.subjectStart.empty() ? 0 : store.subjectStart.size() - 1;
+  const bool byKind = store.subjectRep.size() == subjects;
+  std::vector<double>& term = store.subjectTerm;
+  std::vector<uint8_t>& counted = store.subjectCounted;
+  term.resize(subjects);
+  counted.resize(subjects);
+  for (size_t j = 0; j < subjects; ++j) {
     const size_t first = store.subjectStart[j];
     const size_t end = store.subjectStart[j + 1];
+    if (byKind && store.subjectRep[j] != j) {
+      const size_t rep = store.subjectRep[j];
+      if (counted[rep] != 0) result.logLikelihood += term[rep];
+      continue;
+    }
     double total = 0.0;
     for (size_t i = first; i < end; i += 2) {
       double likelihood = frequency[cls[i]] * frequency[cls[i + 1]];
@@ -640,6 +781,7 @@ PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool
       total += likelihood;
     }
     bool keeper = false;
+    counted[j] = 0;
     if (total > 0.0) {
       for (size_t i = first; i < end; i += 2) {
         const double posterior = weight[i] / total;
@@ -651,7 +793,11 @@ PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool
           result.needsTrimming = true;
         }
       }
-      if (!trim || keeper) result.logLikelihood += std::log(total);
+      if (!trim || keeper) {
+        term[j] = logOf(total);
+        counted[j] = 1;
+        result.logLikelihood += term[j];
+      }
     } else if (trim && repeated) {
       weight[first] = 1.0;
       weight[first + 1] = 1.0;
@@ -665,6 +811,7 @@ PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool
       weight[first + 1] = threshold + kSurvivalBonus;
     }
   }
+  if (byKind && spread) Spread_weights(store);
   return result;
 }
 
@@ -674,12 +821,15 @@ EmOutcome Run_EM_compact(CompactStore& store) {
   for (;;) {
     outcome.iterations += 1;
     Estimate_compact(store, kPriorTrim);
-    const double llh = Update_compact(store, kPosteriorTrim, false, false).logLikelihood;
+    const double llh = Update_compact(store, kPosteriorTrim, false, false, false).logLikelihood;
     outcome.logLikelihood = llh;
     bool goOn = outcome.iterations == 1 || llh - previous > kLlhTolerance;
     if (goOn && outcome.iterations >= kMaxEmIterations) goOn = false;
     previous = llh;
-    if (!goOn) return outcome;
+    if (!goOn) {
+      Spread_weights(store);
+      return outcome;
+    }
   }
 }
 
@@ -1091,6 +1241,7 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   store.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) store.sorted[i] = static_cast<uint32_t>(i);
   Derive_runs(store);
+  Derive_kinds(store);
   Derive_subjects(store);
   while (store.phasedCount < store.locusCount) {
     if (Add_locus_compact(store, kind) == 0) return false;

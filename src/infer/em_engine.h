@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/log_memo.h"
+
 namespace qm {
 
 // One haplotype of one candidate phasing of one subject.
@@ -144,6 +146,16 @@ struct CompactStore {
   std::vector<uint32_t> sorted;          // instances in haplotype order (stable by class)
   std::vector<uint32_t> runStart;        // sorted position where each class begins, then the count
   std::vector<uint32_t> subjectStart;    // first instance of each subject, then the count
+  std::vector<double> loadedWeight;      // weight of each loaded row as loaded
+  std::vector<uint32_t> loadedKind;      // per loaded subject: its kind (equal rows and weights)
+  uint32_t kindCount = 0;                // kinds among the loaded subjects
+  std::vector<uint32_t> subjectRep;      // per subject of subjectStart: the subject worked out for it
+  std::vector<uint32_t> instanceSource;  // per instance: the instance whose weight it shares
+  std::vector<uint32_t> sortedSource;    // instanceSource of the instances in haplotype order
+  std::vector<double> subjectTerm;       // scratch of the E step: log-likelihood term per subject
+  std::vector<uint8_t> subjectCounted;   //   whether the term was counted
+  std::vector<double> runWeight;         // scratch of the M step: summed weight per run
+  Log_memo logMemo;                      // logs of the subjects' likelihoods seen so far
 };
 
 // Appends one loaded assignment: two rows of locusCount allele codes (0..3)

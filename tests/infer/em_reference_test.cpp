@@ -310,6 +310,54 @@ TEST(CompactStoreAgainstReference, SameAcrossPrefixWords) {
   }
 }
 
+// Many subjects share their genotypes (as they do in real blocks), in no
+// particular order, some with missing genotypes: the engine works such
+// subjects out once, and every weight must still be the reference's.
+TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
+  for (uint64_t seed = 201; seed <= 212; ++seed) {
+    Lcg random{seed};
+    const bool haploid = seed % 4 == 0;
+    const size_t loci = 2 + static_cast<size_t>(random.Next(12));
+    // A handful of distinct subjects, each drawn many times.
+    std::vector<std::pair<std::vector<int8_t>, std::vector<int8_t>>> kinds(
+        2 + static_cast<size_t>(random.Next(4)));
+    for (auto& kind : kinds) {
+      kind.first.resize(loci);
+      kind.second.resize(loci);
+      for (size_t i = 0; i < loci; ++i) {
+        kind.first[i] = static_cast<int8_t>(1 + random.Next(2));
+        kind.second[i] = haploid ? kind.first[i] : static_cast<int8_t>(1 + random.Next(2));
+        if (random.Next(7) == 0) kind.first[i] = kind.second[i] = 0;
+      }
+    }
+    Reference reference;
+    reference.loci = loci;
+    qm::CompactStore store;
+    store.locusCount = static_cast<int32_t>(loci);
+    const size_t subjects = 20 + static_cast<size_t>(random.Next(30));
+    for (size_t s = 0; s < subjects; ++s) {
+      const auto& kind = kinds[static_cast<size_t>(random.Next(static_cast<int>(kinds.size())))];
+      reference.slots.push_back({s + 1, 0.0, 1.0, kind.first});
+      reference.slots.push_back({s + 1, 0.0, 1.0, kind.second});
+      ASSERT_TRUE(qm::Load_assignment(store, s + 1, kind.first.data(), kind.second.data()));
+    }
+    reference.Phase(haploid);
+    ASSERT_TRUE(
+        qm::Phase_compact(store, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
+    ASSERT_EQ(store.prefixClass.size(), reference.slots.size()) << "seed " << seed;
+    for (size_t i = 0; i < reference.slots.size(); ++i) {
+      const Haplotype& want = reference.slots[i];
+      ASSERT_EQ(qm::Compact_key(store, i), want.key) << "seed " << seed << " slot " << i;
+      for (size_t j = 0; j < loci; ++j) {
+        ASSERT_EQ(qm::Compact_allele(store, i, j), want.alleles[j])
+            << "seed " << seed << " slot " << i << " locus " << j;
+      }
+      ASSERT_EQ(store.weight[i], want.weight) << "seed " << seed << " slot " << i;
+      ASSERT_EQ(qm::Compact_frequency(store, i), want.frequency) << "seed " << seed;
+    }
+  }
+}
+
 // Codes the two-bit prefixes cannot hold are refused, leaving the store as
 // it was; an empty store does not phase.
 TEST(CompactStore, RefusesOtherCodesAndEmptyStores) {

@@ -79,6 +79,10 @@ void Count_ones(const SearchContext& context, const SearchNode& node, uint32_t s
   const uint32_t* entry = context.onesEntries.data() + context.onesStart[offset];
   const uint32_t* end = context.onesEntries.data() + context.onesStart[offset + 1];
   for (; entry != end; ++entry) countOf[groupOf[*entry]] += entrySizes[*entry];
+  if (context.listsSecond[offset] != 0) {
+    const uint32_t* sizes = node.groupSizes.data();
+    for (uint32_t g = 0; g < node.groupCount; ++g) countOf[g] = sizes[g] - countOf[g];
+  }
 }
 
 // An upper bound, in double precision, on the r-square sum that the search

@@ -91,12 +91,24 @@ SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const fl
     }
   }
 
+  // Each SNP lists its entries of code 1, or, when every entry carries code 1
+  // or 2 and code 2 is the rarer, its entries of code 2: a group's code-1 rows
+  // are then its size less the listed ones. Counting walks the shorter list.
   context.onesStart.assign(static_cast<size_t>(width) + 1, 0);
+  context.listsSecond.assign(width, 0);
   for (uint32_t s = 0; s < width; ++s) {
+    const int32_t* column = &context.codes[static_cast<size_t>(s) * context.entryCount];
+    uint32_t ones = 0;
+    uint32_t twos = 0;
     for (uint32_t e = 0; e < context.entryCount; ++e) {
-      if (context.codes[static_cast<size_t>(s) * context.entryCount + e] == kAllele1) {
-        context.onesEntries.push_back(e);
-      }
+      ones += column[e] == kAllele1 ? 1 : 0;
+      twos += column[e] == kAllele2 ? 1 : 0;
+    }
+    const bool second = ones + twos == context.entryCount && twos < ones;
+    context.listsSecond[s] = second ? 1 : 0;
+    const int32_t listed = second ? kAllele2 : kAllele1;
+    for (uint32_t e = 0; e < context.entryCount; ++e) {
+      if (column[e] == listed) context.onesEntries.push_back(e);
     }
     context.onesStart[s + 1] = static_cast<uint32_t>(context.onesEntries.size());
   }
@@ -202,6 +214,8 @@ uint32_t Count_minor(SearchContext& context, const SearchNode& node, uint32_t sn
   const uint32_t offset = snp - context.first;
   const uint32_t* entry = context.onesEntries.data() + context.onesStart[offset];
   const uint32_t* end = context.onesEntries.data() + context.onesStart[offset + 1];
+  // Listed are the code-1 or the code-2 rows; the score takes the smaller
+  // side of each group either way.
   for (; entry != end; ++entry) onesOf[groupOf[*entry]] += entrySizes[*entry];
   uint32_t score = 0;
   for (uint32_t g = 0; g < node.groupCount; ++g) {

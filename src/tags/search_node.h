@@ -57,7 +57,8 @@ struct SearchContext {
   uint32_t entryCount = 0;               // number of entries
   std::vector<int32_t> codes;            // code of entry e at SNP s: codes[(s - first) * entryCount + e]
   std::vector<uint32_t> onesStart;       // start of each block SNP's list in onesEntries, plus the end
-  std::vector<uint32_t> onesEntries;     // entries carrying code 1, SNP after SNP of the block
+  std::vector<uint32_t> onesEntries;     // entries carrying code 1 (code 2 where listsSecond), SNP after SNP
+  std::vector<uint8_t> listsSecond;      // per block SNP: 1 when its list holds the code-2 entries (no other code)
   bool unitWeights = false;              // every weight of the row list is 1 and n < 2^24
   bool distancesPrepared = false;        // the diversity step has looked at the code distances
   bool exactCounts = false;              // unit weights and distances small enough to sum pair counts exactly

@@ -110,6 +110,7 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
   if (!Choose_samples(ids, selection, pedName, keep, input, err)) return false;
 
   input.alleles = AlleleMatrix(2 * static_cast<uint32_t>(keptCodes.size()), 0);
+  input.alleles.reserveColumns(static_cast<uint32_t>(selected.size()));
   input.halfMissingCalls = halfMissing;
   std::vector<uint8_t> column(2 * keptCodes.size());
   for (size_t s = 0; s < selected.size(); ++s) {

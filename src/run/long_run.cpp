@@ -485,7 +485,14 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     missingCount = static_cast<int32_t>(Count_missing(working));
   } else if (genotypeRows) {
     log.line("  phasing: within each block once it is fixed (--phase blocks-first)");
-    working = input.genotypes.alleles;
+    // The genotypes become the working matrix; only --write-phased reads them
+    // again at the end (a phasing of the whole sample), so only then are they
+    // kept beside it.
+    if (o.writePhased) {
+      working = input.genotypes.alleles;
+    } else {
+      working = std::move(input.genotypes.alleles);
+    }
   } else {
     progress.show("phasing " + std::to_string(rowCount / 2) + " samples");
     const PhasingStatus status =
@@ -515,7 +522,15 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
              Fixed(kFrequencyFloor, 3) + "): " + std::to_string(phasing.frequencies.size()) +
              ", rarer ones dropped: " + std::to_string(phasing.droppedCount));
     if (!Write_frequencies(prefix + ".hap", phasing, input.snps, io)) return kLongFailure;
-    working = phasing.haplotypes;
+    // Nothing reads the genotypes after a whole-sample phasing; its
+    // haplotypes are kept apart from the working matrix only for
+    // --write-phased, which writes them as phased.
+    input.genotypes.alleles = AlleleMatrix();
+    if (o.writePhased) {
+      working = phasing.haplotypes;
+    } else {
+      working = std::move(phasing.haplotypes);
+    }
     missingCount = static_cast<int32_t>(Count_missing(working));
   }
   const uint32_t inputSnpCount = working.snpCount();
@@ -551,7 +566,9 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     log.warn("no SNP has a minor-allele frequency above " + Fixed(o.maf, 4) +
              " (--maf): the tables are empty");
   } else {
-    keptMatrix = working.keepColumns(kept.inputNumbers);
+    // Compacted where it lies: a copy would hold two matrices at once.
+    working.keepColumnsInPlace(kept.inputNumbers);
+    keptMatrix = std::move(working);
     working = AlleleMatrix();
     progress.show("blocks and tags over " + std::to_string(kept.count()) + " SNPs");
     PartitionParams params = Partition_params(s, missingLeft);

@@ -90,6 +90,8 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     if (!filter.active() || filter.passes(variant.chromosome, variant.position)) ++selectedCount;
   }
   input.alleles.reserveColumns(selectedCount);
+  input.snps.reserve(selectedCount);
+  input.snpRecordNumbers.reserve(selectedCount);
   std::vector<unsigned char> bytes(bytesPerVariant);
   std::vector<uint8_t> codes;
   uint32_t recordNumber = 0;

@@ -224,7 +224,9 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
       }
     } else {
       read = ReadGenotypeStream(*stream, input.genotypes, io);
-      input.snps = input.genotypes.snps;
+      // One list of records for the run: the phasing stages do not read the
+      // genotypes' own.
+      input.snps = std::move(input.genotypes.snps);
       input.sampleIds = input.genotypes.identifiers;
     }
     if (stream->readFailed()) {
@@ -247,9 +249,8 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
   if (o.format == InputFormat::kPlinkText) read = Read_plink_ped(o.input, selection, sample, err);
   if (!read) return false;
   input.sampleIds = sample.sampleIds;
-  input.snps = sample.snps;
-  input.recordNumbers = sample.snpRecordNumbers;
-  input.skipped = sample.skipped;
+  input.recordNumbers = std::move(sample.snpRecordNumbers);
+  input.skipped = std::move(sample.skipped);
   input.recordsRead = sample.recordsRead;
   input.haploidCalls = sample.haploidCalls;
   input.halfMissingCalls = sample.halfMissingCalls;
@@ -258,8 +259,12 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
   input.phased = sample.phased;
   if (sample.phased) {
     input.haplotypes = std::move(sample.alleles);
+    input.snps = std::move(sample.snps);
   } else {
     input.genotypes = To_genotype_data(std::move(sample));
+    // One list of records for the run: the phasing stages do not read the
+    // genotypes' own.
+    input.snps = std::move(input.genotypes.snps);
   }
   return true;
 }

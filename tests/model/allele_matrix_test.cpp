@@ -86,7 +86,9 @@ TEST(PackedMatrix, KeepColumnsInPlaceCompactsAndStillGrows) {
     ASSERT_EQ(matrix.snpCount(), keptCount + 1);
     EXPECT_EQ(matrix.cell(0, keptCount + 1), kAllele2);
     EXPECT_EQ(matrix.cell(69, keptCount + 1), kAllele1);
-    if (keptCount != 0) EXPECT_EQ(matrix.cell(5, keptCount), code(5, keep.back()));
+    if (keptCount != 0) {
+      EXPECT_EQ(matrix.cell(5, keptCount), code(5, keep.back()));
+    }
   }
 }
 

@@ -27,10 +27,13 @@ bool Filter_MINOR(const AlleleMatrix& matrix, const RowWeights& weights, float t
     }
     if (w1 + w2 == 0.0f) continue;  // no observed allele: no frequency, not kept
     const double f = static_cast<double>(w1) / (static_cast<double>(w1) + static_cast<double>(w2));
-    if (f > threshold && f < upper) {
-      kept.inputNumbers.push_back(j);
-      kept.records.push_back(j <= snps.size() ? snps[j - 1] : SnpRecord{});
-    }
+    if (f > threshold && f < upper) kept.inputNumbers.push_back(j);
+  }
+  // The records are copied once their count is known, so that their list is
+  // not grown by doubling.
+  kept.records.reserve(kept.inputNumbers.size());
+  for (uint32_t j : kept.inputNumbers) {
+    kept.records.push_back(j <= snps.size() ? snps[j - 1] : SnpRecord{});
   }
   return true;
 }

@@ -83,6 +83,15 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   }
 
   input.alleles = AlleleMatrix(2 * static_cast<uint32_t>(input.sampleIds.size()), 0);
+  // The .bim tells how many columns may come: room for them all at once, so
+  // that the matrix never holds a grown copy beside the old one.
+  uint32_t selectedCount = 0;
+  for (const SnpRecord& variant : variants) {
+    if (!filter.active() || filter.passes(variant.chromosome, variant.position)) ++selectedCount;
+  }
+  input.alleles.reserveColumns(selectedCount);
+  input.snps.reserve(selectedCount);
+  input.snpRecordNumbers.reserve(selectedCount);
   std::vector<unsigned char> bytes(bytesPerVariant);
   std::vector<uint8_t> codes;
   uint32_t recordNumber = 0;

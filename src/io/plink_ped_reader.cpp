@@ -71,9 +71,14 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
 
   const size_t fieldCount = kLeadingFields + 2 * variants.size();
   std::vector<std::string> ids;                    // every sample of the file
-  std::vector<std::vector<uint8_t>> keptCodes;     // codes of the kept samples, 2 a selected variant
+  // Codes of the kept samples, packed as the matrix is: rows 2k and 2k+1 for
+  // kept sample k, a column per selected variant (a third allele fits in the
+  // two bits too). A byte a code would hold four times the matrix.
+  AlleleMatrix called;
   std::vector<VariantAlleles> alleles(selected.size());
   uint64_t halfMissing = 0;
+  std::vector<uint8_t> firstCodes;   // first allele's code of each selected variant, one line
+  std::vector<uint8_t> secondCodes;  // second allele's code of each selected variant, one line
   std::string line;
   uint64_t lineNumber = 0;
   while (std::getline(ped, line)) {
@@ -88,7 +93,8 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
     }
     ids.emplace_back(fields[1]);
     if (!wanted.empty() && wanted.count(ids.back()) == 0) continue;
-    std::vector<uint8_t> codes(2 * selected.size(), kMissingAllele);
+    firstCodes.assign(selected.size(), kMissingAllele);
+    secondCodes.assign(selected.size(), kMissingAllele);
     for (size_t s = 0; s < selected.size(); ++s) {
       const std::string_view a = fields[kLeadingFields + 2 * selected[s]];
       const std::string_view b = fields[kLeadingFields + 2 * selected[s] + 1];
@@ -96,10 +102,11 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
         ++halfMissing;
         continue;
       }
-      codes[2 * s] = Code_allele(a, alleles[s]);
-      codes[2 * s + 1] = Code_allele(b, alleles[s]);
+      firstCodes[s] = Code_allele(a, alleles[s]);
+      secondCodes[s] = Code_allele(b, alleles[s]);
     }
-    keptCodes.push_back(std::move(codes));
+    called.appendRow(firstCodes);
+    called.appendRow(secondCodes);
   }
   if (ped.bad()) {
     err << pedName << ": read error" << std::endl;
@@ -109,9 +116,11 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
   SampleInput input;
   if (!Choose_samples(ids, selection, pedName, keep, input, err)) return false;
 
-  input.alleles = AlleleMatrix(2 * static_cast<uint32_t>(keptCodes.size()), 0);
+  const uint32_t keptCount = called.haplotypeCount() / 2;
+  input.alleles = AlleleMatrix(2 * keptCount, 0);
+  input.alleles.reserveColumns(static_cast<uint32_t>(selected.size()));
   input.halfMissingCalls = halfMissing;
-  std::vector<uint8_t> column(2 * keptCodes.size());
+  std::vector<uint8_t> column(2 * static_cast<size_t>(keptCount));
   for (size_t s = 0; s < selected.size(); ++s) {
     const uint32_t recordNumber = static_cast<uint32_t>(s + 1);
     SnpRecord& variant = variants[selected[s]];
@@ -131,9 +140,9 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
     if (swap && met.first.empty()) met.first = "1";
     variant.allele1 = met.first;
     variant.allele2 = met.second;
-    for (size_t k = 0; k < keptCodes.size(); ++k) {
-      for (size_t c = 0; c < 2; ++c) {
-        uint8_t code = keptCodes[k][2 * s + c];
+    for (uint32_t k = 0; k < keptCount; ++k) {
+      for (uint32_t c = 0; c < 2; ++c) {
+        uint8_t code = called.cell(2 * k + c, static_cast<uint32_t>(s + 1));
         if (swap && code != kMissingAllele) code = code == kAllele1 ? kAllele2 : kAllele1;
         column[2 * k + c] = code;
       }

@@ -5,10 +5,12 @@
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string_view>
 
 namespace qm {
@@ -84,6 +86,48 @@ void Code_calls(const int32_t* calls, int ploidy, const std::vector<bool>& keep,
   }
 }
 
+// How many records the file's index counts in the stretch that is read: the
+// whole file, or the one chromosome of a selection. 0 when that is not known:
+// no index, an index without counts, or a selection narrower than one
+// chromosome (whose count would overstate it).
+uint64_t Indexed_record_count(const std::string& fileName, const htsFormat* format,
+                              const bcf_hdr_t* header, const RecordFilter& filter) {
+  if (filter.conflicting) return 0;
+  if (filter.byRegion && (filter.region.from != 1 ||
+                          filter.region.to != std::numeric_limits<int64_t>::max())) {
+    return 0;
+  }
+  hts_idx_t* bcfIndex = nullptr;
+  tbx_t* tabixIndex = nullptr;
+  const hts_idx_t* index = nullptr;
+  int tid = -1;
+  if (format->format == bcf) {
+    bcfIndex = bcf_index_load3(fileName.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
+    index = bcfIndex;
+    if (index != nullptr && filter.byChromosome) tid = bcf_hdr_name2id(header, filter.chromosome.c_str());
+  } else if (format->compression == bgzf) {
+    tabixIndex = tbx_index_load3(fileName.c_str(), nullptr, HTS_IDX_SILENT_FAIL);
+    index = tabixIndex != nullptr ? tabixIndex->idx : nullptr;
+    if (index != nullptr && filter.byChromosome) tid = tbx_name2id(tabixIndex, filter.chromosome.c_str());
+  }
+  uint64_t count = 0;
+  if (index != nullptr) {
+    const int first = filter.byChromosome ? tid : 0;
+    const int last = filter.byChromosome ? tid : hts_idx_nseq(index) - 1;
+    for (int t = std::max(first, 0); t <= last; ++t) {
+      uint64_t mapped = 0, unmapped = 0;
+      if (hts_idx_get_stat(index, t, &mapped, &unmapped) < 0) {
+        count = 0;  // some counts missing: the total would be too small
+        break;
+      }
+      count += mapped;
+    }
+  }
+  if (tabixIndex != nullptr) tbx_destroy(tabixIndex);
+  if (bcfIndex != nullptr) hts_idx_destroy(bcfIndex);
+  return count;
+}
+
 }  // namespace
 
 bool Read_vcf(const std::string& fileName, const InputSelection& selection, SampleInput& result,
@@ -157,6 +201,15 @@ bool Read_vcf(const std::string& fileName, const InputSelection& selection, Samp
         if (h.iterator == nullptr) nothingThere = true;
       }
     }
+  }
+
+  // Room for every record the index counts, so that the matrix and the
+  // record list do not grow by doubling; without a count they grow as read.
+  const uint64_t indexedCount = Indexed_record_count(fileName, format, h.header, filter);
+  if (indexedCount != 0 && indexedCount <= std::numeric_limits<uint32_t>::max()) {
+    input.alleles.reserveColumns(static_cast<uint32_t>(indexedCount));
+    input.snps.reserve(indexedCount);
+    input.snpRecordNumbers.reserve(indexedCount);
   }
 
   h.record = bcf_init();

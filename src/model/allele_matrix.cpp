@@ -60,6 +60,24 @@ AlleleMatrix AlleleMatrix::keepColumns(std::span<const uint32_t> columns) const 
   return kept;
 }
 
+void AlleleMatrix::keepColumnsInPlace(std::span<const uint32_t> columns) {
+  size_t to = 0;
+  for (uint32_t column : columns) {
+    const size_t from = static_cast<size_t>(column - 1) * stride_;
+    // from >= to, since the columns ascend: the copy never reads a word it
+    // has already overwritten.
+    if (from != to) std::copy_n(words_.begin() + static_cast<ptrdiff_t>(from), stride_,
+                                words_.begin() + static_cast<ptrdiff_t>(to));
+    to += stride_;
+  }
+  words_.resize(to);
+  snpCount_ = static_cast<uint32_t>(columns.size());
+}
+
+void AlleleMatrix::reserveColumns(uint32_t snpCount) {
+  words_.reserve(static_cast<size_t>(stride_) * snpCount);
+}
+
 bool operator==(const AlleleMatrix& a, const AlleleMatrix& b) {
   if (a.haplotypeCount_ != b.haplotypeCount_ || a.snpCount_ != b.snpCount_) return false;
   for (uint32_t j = 1; j <= a.snpCount_; ++j) {

@@ -62,6 +62,14 @@ class AlleleMatrix {
   void appendRow(std::span<const uint8_t> codes);
   // Keeps the listed columns (1-based, ascending), in that order.
   AlleleMatrix keepColumns(std::span<const uint32_t> columns) const;
+  // The same as keepColumns, made inside this matrix so that no second matrix
+  // is held: a kept column only moves towards the first, so the words are
+  // compacted front to back. Storage is not given back (a smaller copy would
+  // need both at once); columns appended later reuse it.
+  void keepColumnsInPlace(std::span<const uint32_t> columns);
+  // Makes room for columns up to snpCount in all without a new allocation
+  // (a reader that knows how many SNPs may come); rows must be fixed before.
+  void reserveColumns(uint32_t snpCount);
 
   // Bytes held by the cells.
   size_t packedBytes() const { return words_.size() * sizeof(uint64_t); }

@@ -65,7 +65,7 @@ int Run_quillmark(int argc, char** argv, Console& io) {
   const std::string indexName = Output_name(s, ".fil");
   io.out << "filtered index file:" << indexName << std::endl;
   Write_filtered_index(indexName, kept.inputNumbers, io);
-  working = working.keepColumns(kept.inputNumbers);
+  working.keepColumnsInPlace(kept.inputNumbers);  // no second matrix beside it
 
   // Partition and tag.
   if (!Ask_partition_settings(s, io)) return 0;

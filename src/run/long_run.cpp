@@ -224,7 +224,9 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
       }
     } else {
       read = ReadGenotypeStream(*stream, input.genotypes, io);
-      input.snps = input.genotypes.snps;
+      // One list of records for the run: the phasing stages do not read the
+      // genotypes' own.
+      input.snps = std::move(input.genotypes.snps);
       input.sampleIds = input.genotypes.identifiers;
     }
     if (stream->readFailed()) {
@@ -247,9 +249,8 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
   if (o.format == InputFormat::kPlinkText) read = Read_plink_ped(o.input, selection, sample, err);
   if (!read) return false;
   input.sampleIds = sample.sampleIds;
-  input.snps = sample.snps;
-  input.recordNumbers = sample.snpRecordNumbers;
-  input.skipped = sample.skipped;
+  input.recordNumbers = std::move(sample.snpRecordNumbers);
+  input.skipped = std::move(sample.skipped);
   input.recordsRead = sample.recordsRead;
   input.haploidCalls = sample.haploidCalls;
   input.halfMissingCalls = sample.halfMissingCalls;
@@ -258,8 +259,12 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
   input.phased = sample.phased;
   if (sample.phased) {
     input.haplotypes = std::move(sample.alleles);
+    input.snps = std::move(sample.snps);
   } else {
     input.genotypes = To_genotype_data(std::move(sample));
+    // One list of records for the run: the phasing stages do not read the
+    // genotypes' own.
+    input.snps = std::move(input.genotypes.snps);
   }
   return true;
 }
@@ -485,7 +490,14 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     missingCount = static_cast<int32_t>(Count_missing(working));
   } else if (genotypeRows) {
     log.line("  phasing: within each block once it is fixed (--phase blocks-first)");
-    working = input.genotypes.alleles;
+    // The genotypes become the working matrix; only --write-phased reads them
+    // again at the end (a phasing of the whole sample), so only then are they
+    // kept beside it.
+    if (o.writePhased) {
+      working = input.genotypes.alleles;
+    } else {
+      working = std::move(input.genotypes.alleles);
+    }
   } else {
     progress.show("phasing " + std::to_string(rowCount / 2) + " samples");
     const PhasingStatus status =
@@ -515,7 +527,15 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
              Fixed(kFrequencyFloor, 3) + "): " + std::to_string(phasing.frequencies.size()) +
              ", rarer ones dropped: " + std::to_string(phasing.droppedCount));
     if (!Write_frequencies(prefix + ".hap", phasing, input.snps, io)) return kLongFailure;
-    working = phasing.haplotypes;
+    // Nothing reads the genotypes after a whole-sample phasing; its
+    // haplotypes are kept apart from the working matrix only for
+    // --write-phased, which writes them as phased.
+    input.genotypes.alleles = AlleleMatrix();
+    if (o.writePhased) {
+      working = phasing.haplotypes;
+    } else {
+      working = std::move(phasing.haplotypes);
+    }
     missingCount = static_cast<int32_t>(Count_missing(working));
   }
   const uint32_t inputSnpCount = working.snpCount();
@@ -551,7 +571,9 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     log.warn("no SNP has a minor-allele frequency above " + Fixed(o.maf, 4) +
              " (--maf): the tables are empty");
   } else {
-    keptMatrix = working.keepColumns(kept.inputNumbers);
+    // Compacted where it lies: a copy would hold two matrices at once.
+    working.keepColumnsInPlace(kept.inputNumbers);
+    keptMatrix = std::move(working);
     working = AlleleMatrix();
     progress.show("blocks and tags over " + std::to_string(kept.count()) + " SNPs");
     PartitionParams params = Partition_params(s, missingLeft);

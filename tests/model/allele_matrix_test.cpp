@@ -53,6 +53,59 @@ TEST(PackedMatrix, KeepColumnsSelectsInOrder) {
   EXPECT_EQ(kept.cell(2, 2), 0);
 }
 
+// Keeping columns in place: the kept columns' cells in order over a column
+// of three words, the shape, the bytes held, and appending a column after it
+// (which must land after the kept ones, not after the old last column).
+TEST(PackedMatrix, KeepColumnsInPlaceCompactsAndStillGrows) {
+  constexpr uint32_t kRows = 70, kSnps = 6;
+  auto code = [](uint32_t r, uint32_t j) { return static_cast<uint8_t>((r * 5 + j * 3 + r / 9) % 4); };
+  const std::vector<std::vector<uint32_t>> cases{
+      {1, 2, 3, 4, 5, 6}, {2, 4, 5}, {6}, {1}, {1, 3, 6}, {}};
+  for (const std::vector<uint32_t>& keep : cases) {
+    AlleleMatrix matrix;
+    matrix.reserveColumns(kSnps);  // no rows yet: reserves nothing, harms nothing
+    for (uint32_t j = 1; j <= kSnps; ++j) {
+      std::vector<uint8_t> column;
+      for (uint32_t r = 0; r < kRows; ++r) column.push_back(code(r, j));
+      matrix.appendColumn(column);
+    }
+    const AlleleMatrix copied = matrix.keepColumns(keep);
+    matrix.keepColumnsInPlace(keep);
+    const uint32_t keptCount = static_cast<uint32_t>(keep.size());
+    ASSERT_EQ(matrix.snpCount(), keptCount);
+    EXPECT_EQ(matrix.haplotypeCount(), kRows);
+    EXPECT_EQ(matrix.packedBytes(), keptCount * 3u * 8u);
+    for (uint32_t k = 1; k <= keptCount; ++k)
+      for (uint32_t r = 0; r < kRows; ++r)
+        ASSERT_EQ(matrix.cell(r, k), code(r, keep[k - 1])) << "row " << r << " kept " << k;
+    EXPECT_TRUE(matrix == copied);
+
+    std::vector<uint8_t> added(kRows, kAllele2);
+    added[69] = kAllele1;
+    matrix.appendColumn(added);
+    ASSERT_EQ(matrix.snpCount(), keptCount + 1);
+    EXPECT_EQ(matrix.cell(0, keptCount + 1), kAllele2);
+    EXPECT_EQ(matrix.cell(69, keptCount + 1), kAllele1);
+    if (keptCount != 0) {
+      EXPECT_EQ(matrix.cell(5, keptCount), code(5, keep.back()));
+    }
+  }
+}
+
+// Reserved columns are filled by appending without moving the storage.
+TEST(PackedMatrix, ReservedColumnsAppendInPlace) {
+  AlleleMatrix matrix(40, 0);
+  matrix.reserveColumns(3);
+  const std::vector<uint8_t> column(40, kAllele1);
+  matrix.appendColumn(column);
+  const uint64_t* first = matrix.columnWords(1).data();
+  matrix.appendColumn(column);
+  matrix.appendColumn(column);
+  EXPECT_EQ(matrix.columnWords(1).data(), first);
+  EXPECT_EQ(matrix.snpCount(), 3u);
+  EXPECT_EQ(matrix.cell(39, 3), kAllele1);
+}
+
 // Ten thousand haplotypes by 500,000 SNPs take about 1.25 GB at two bits a cell.
 TEST(PackedMatrix, TwoBitsPerCell) {
   AlleleMatrix matrix(10000, 1000);

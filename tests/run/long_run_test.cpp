@@ -284,6 +284,35 @@ TEST(LongRun, WholeFirstPhasingMatchesThePromptingFace) {
             Report_blocks(Read_file(dir / "first_ceph_40snps.geno.txt_result.qmk")));
 }
 
+// A blocks-first run that writes the phased file phases the whole sample
+// from the genotypes it read, after its blocks: the file must equal the one of
+// a whole-first run by partition-ligation, over every SNP read (the --maf
+// filter drops some of them before the blocks), and writing it must leave the
+// blocks as they are without it. (The one-pass method is left out: its
+// result after block phasings in the same process differs from a fresh one,
+// through state the engine keeps between calls.)
+TEST(LongRun, BlocksFirstPhasedFileIsTheWholeFirstPhasing) {
+  if (!Have_data()) GTEST_SKIP() << "bundled CEU data not found";
+  const fs::path dir = Scratch_dir("long_blocks_first_phased");
+  const LongRun plain = Run_long({"--bfile", Data("plink/ceph").string()}, dir, "plain");
+  ASSERT_EQ(plain.run.code, 0) << plain.run.err;
+  {
+    const std::string method = "ligate";
+    const LongRun blocks = Run_long({"--bfile", Data("plink/ceph").string(), "--phase",
+                                     "blocks-first", "--phase-method", method, "--write-phased"},
+                                    dir, "blocks_" + method);
+    const LongRun whole = Run_long({"--bfile", Data("plink/ceph").string(), "--phase",
+                                    "whole-first", "--phase-method", method, "--write-phased"},
+                                   dir, "whole_" + method);
+    ASSERT_EQ(blocks.run.code, 0) << blocks.run.err;
+    ASSERT_EQ(whole.run.code, 0) << whole.run.err;
+    EXPECT_EQ(blocks.blocks, plain.blocks);
+    const std::string phased = Read_file(dir / ("blocks_" + method + ".phased.vcf.gz"));
+    ASSERT_FALSE(phased.empty());
+    EXPECT_TRUE(phased == Read_file(dir / ("whole_" + method + ".phased.vcf.gz")));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -154,7 +154,7 @@ class RowWords {
 // The four cell weights of Haplotype_weights for unit weights: population
 // counts of allele-2 cells; rows past the last are 0 (not allele 2), so the
 // A1B1 cell is what the other three leave of the m rows.
-std::array<float, 4> Haplotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
+QM_WITH_POPCNT std::array<float, 4> Haplotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
   const RowWords wordsA(working, a);
   const RowWords wordsB(working, b);
   const uint32_t words = wordsA.count();
@@ -199,7 +199,7 @@ struct GenotypeCounts {
 // Limits_LD_geno's sums for unit weights, from population counts: the first
 // row of individual i is the even cell 2i of a word, its second row the odd
 // cell beside it (0, that is not allele 2, past the last row).
-GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
+QM_WITH_POPCNT GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
   const RowWords wordsA(working, a);
   const RowWords wordsB(working, b);
   const uint32_t words = wordsA.count();

@@ -1,5 +1,6 @@
 #include "io/minor_filter.h"
 
+#include <array>
 #include <span>
 
 namespace qm {
@@ -16,14 +17,24 @@ bool Filter_MINOR(const AlleleMatrix& matrix, const RowWeights& weights, float t
   // The upper bound is the single-precision value 1 - threshold, so that the
   // test is symmetric in the two alleles as stored.
   const float upper = 1.0f - threshold;
+  // With every weight exactly 1 (and fewer than 2^24 rows) each float sum is
+  // the count of its rows, which the packed words give directly.
+  bool unit = m < (uint32_t{1} << 24);
+  for (uint32_t r = 0; r < m; ++r) unit &= weights[r] == 1.0f;
   for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
     float w1 = 0.0f;
     float w2 = 0.0f;
-    const std::span<const uint64_t> words = matrix.columnWords(j);
-    for (uint32_t r = 0; r < m; ++r) {
-      const uint32_t code = (words[r / kCellsPerWord] >> (2u * (r % kCellsPerWord))) & 3u;
-      if (code == kAllele1) w1 += weights[r];
-      else if (code == kAllele2) w2 += weights[r];
+    if (unit) {
+      const std::array<uint32_t, 4> counts = matrix.codeCounts(j);
+      w1 = static_cast<float>(counts[kAllele1]);
+      w2 = static_cast<float>(counts[kAllele2]);
+    } else {
+      const std::span<const uint64_t> words = matrix.columnWords(j);
+      for (uint32_t r = 0; r < m; ++r) {
+        const uint32_t code = (words[r / kCellsPerWord] >> (2u * (r % kCellsPerWord))) & 3u;
+        if (code == kAllele1) w1 += weights[r];
+        else if (code == kAllele2) w2 += weights[r];
+      }
     }
     if (w1 + w2 == 0.0f) continue;  // no observed allele: no frequency, not kept
     const double f = static_cast<double>(w1) / (static_cast<double>(w1) + static_cast<double>(w2));

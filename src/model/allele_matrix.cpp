@@ -1,5 +1,7 @@
 #include "model/allele_matrix.h"
 
+#include <bit>
+
 #include <algorithm>
 
 namespace qm {
@@ -86,6 +88,24 @@ bool operator==(const AlleleMatrix& a, const AlleleMatrix& b) {
     }
   }
   return true;
+}
+
+QM_WITH_POPCNT std::array<uint32_t, 4> AlleleMatrix::codeCounts(uint32_t column) const {
+  constexpr uint64_t kLow = 0x5555555555555555ull;
+  const std::span<const uint64_t> words = columnWords(column);
+  const uint32_t full = haplotypeCount_ / kCellsPerWord;
+  const uint32_t rest = haplotypeCount_ % kCellsPerWord;
+  uint32_t one = 0, two = 0, three = 0;
+  auto count = [&](uint64_t word, uint64_t rows) {
+    const uint64_t low = word & kLow & rows;
+    const uint64_t high = (word >> 1) & kLow & rows;
+    one += static_cast<uint32_t>(std::popcount(low & ~high));
+    two += static_cast<uint32_t>(std::popcount(high & ~low));
+    three += static_cast<uint32_t>(std::popcount(low & high));
+  };
+  for (uint32_t w = 0; w < full; ++w) count(words[w], kLow);
+  if (rest != 0) count(words[full], kLow & ((uint64_t{1} << (2u * rest)) - 1u));
+  return {haplotypeCount_ - one - two - three, one, two, three};
 }
 
 }  // namespace qm

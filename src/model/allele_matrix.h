@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -21,6 +22,16 @@ inline constexpr uint8_t kUnphasedAllele = 3;  // heterozygous site of unknown p
 // Bits past the last row are 0. Columns are numbered 1..snpCount, as the
 // block and tag stages number the SNPs of the working matrix.
 inline constexpr uint32_t kCellsPerWord = 32;
+
+// Put before a function that counts bits of packed words: it is built twice,
+// once with the processor's population-count instruction and once without,
+// and the loader picks the one the machine runs, so the plain build keeps
+// running on every x86-64.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define QM_WITH_POPCNT [[gnu::target_clones("popcnt", "default")]]
+#else
+#define QM_WITH_POPCNT
+#endif
 
 // Code of row `row` in the packed words of one column (columnWords).
 inline uint8_t Column_cell(std::span<const uint64_t> words, uint32_t row) {
@@ -70,6 +81,10 @@ class AlleleMatrix {
   // Makes room for columns up to snpCount in all without a new allocation
   // (a reader that knows how many SNPs may come); rows must be fixed before.
   void reserveColumns(uint32_t snpCount);
+
+  // How many rows of one column (1..snpCount) hold each code 0..3, counted
+  // a packed word at a time.
+  std::array<uint32_t, 4> codeCounts(uint32_t column) const;
 
   // Bytes held by the cells.
   size_t packedBytes() const { return words_.size() * sizeof(uint64_t); }

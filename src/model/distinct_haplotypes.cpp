@@ -83,10 +83,8 @@ DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const 
 uint64_t Count_missing(const AlleleMatrix& matrix) {
   uint64_t missing = 0;
   for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
-    for (uint32_t r = 0; r < matrix.haplotypeCount(); ++r) {
-      const uint8_t code = matrix.cell(r, j);
-      if (code == kMissingAllele || code == kUnphasedAllele) missing += 1;
-    }
+    const std::array<uint32_t, 4> counts = matrix.codeCounts(j);
+    missing += counts[kMissingAllele] + counts[kUnphasedAllele];
   }
   return missing;
 }

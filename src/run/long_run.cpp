@@ -275,12 +275,9 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
 std::vector<float> Minor_frequencies(const AlleleMatrix& matrix) {
   std::vector<float> frequencies(matrix.snpCount(), -1.0f);
   for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
-    uint64_t first = 0, second = 0;
-    for (uint32_t r = 0; r < matrix.haplotypeCount(); ++r) {
-      const uint8_t code = matrix.cell(r, j);
-      if (code == kAllele1) ++first;
-      if (code == kAllele2) ++second;
-    }
+    const std::array<uint32_t, 4> counts = matrix.codeCounts(j);
+    const uint64_t first = counts[kAllele1];
+    const uint64_t second = counts[kAllele2];
     if (first + second == 0) continue;
     const double f = static_cast<double>(first) / static_cast<double>(first + second);
     frequencies[j - 1] = static_cast<float>(f < 0.5 ? f : 1.0 - f);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace qm {
@@ -110,6 +111,22 @@ TEST(PackedMatrix, ReservedColumnsAppendInPlace) {
 TEST(PackedMatrix, TwoBitsPerCell) {
   AlleleMatrix matrix(10000, 1000);
   EXPECT_EQ(matrix.packedBytes(), 313u * 8u * 1000u);
+}
+
+// Code counts over a column whose rows end inside a word, next to a column
+// of a wider matrix whose words are full: counted by hand (code = row mod 4
+// over 70 rows: 18 of codes 0 and 1, 17 of codes 2 and 3).
+TEST(PackedMatrix, CodeCountsStopAtTheLastRow) {
+  AlleleMatrix matrix(70, 2);
+  for (uint32_t r = 0; r < 70; ++r) {
+    matrix.set(r, 1, static_cast<uint8_t>(r % 4));
+    matrix.set(r, 2, 3);
+  }
+  EXPECT_EQ(matrix.codeCounts(1), (std::array<uint32_t, 4>{18, 18, 17, 17}));
+  EXPECT_EQ(matrix.codeCounts(2), (std::array<uint32_t, 4>{0, 0, 0, 70}));
+  AlleleMatrix full(64, 1);
+  for (uint32_t r = 0; r < 64; ++r) full.set(r, 1, r < 10 ? 2 : 1);
+  EXPECT_EQ(full.codeCounts(1), (std::array<uint32_t, 4>{0, 54, 10, 0}));
 }
 
 }  // namespace

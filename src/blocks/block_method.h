@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "blocks/block_params.h"
 #include "model/allele_matrix.h"
@@ -19,15 +20,26 @@ namespace qm {
 // Tag selection of a stretch first..last: a new record, or null when the stretch is not a block.
 using StretchEvaluator = std::function<std::unique_ptr<BlockRecord>(uint32_t first, uint32_t last)>;
 
+// Work done on a block's bounds once they are fixed and before its tags are
+// chosen (the within-block phasing of genotype mode); empty when none.
+using BlockPreparer = std::function<void(uint32_t first, uint32_t last)>;
+
+// Work that may begin as soon as a block's bounds are fixed, beside the
+// partition's further scanning (the engine's part of the within-block
+// phasing), and how many fixed blocks may wait for their closing meanwhile.
+// It may read only the block's own columns, which the partition no longer
+// reads once the block is fixed.
+struct Lookahead {
+  BlockPreparer start;  // begins the work on a fixed block; empty: blocks close at once
+  uint32_t depth = 0;   // fixed blocks held before the oldest is closed
+};
+
 // The genotype-mode calls (rows that are unphased genotype pairs).
 struct GenotypeSeam {
   std::function<float(const AlleleMatrix& working, const RowWeights& weights, uint32_t a, uint32_t b)> countDGeno;  // |D'| of two SNPs
   std::function<bool(uint32_t first, uint32_t last, AlleleMatrix& working)> estimateInBlock;  // phases a block's columns
+  Lookahead ahead;  // the phasing begun ahead of estimateInBlock; empty: none
 };
-
-// Work done on a block's bounds once they are fixed and before its tags are
-// chosen (the within-block phasing of genotype mode); empty when none.
-using BlockPreparer = std::function<void(uint32_t first, uint32_t last)>;
 
 // Prepares and evaluates the stretch first..last and links its record in
 // front of the blocks closed before it. The greedy block definitions always
@@ -40,6 +52,54 @@ inline void Close_block(BlockList& list, uint32_t first, uint32_t last,
   if (!record) record = std::make_unique<BlockRecord>(first, last);
   Push_block(list, std::move(record));
 }
+
+// Closes a partition's blocks in the order they are fixed. Without a
+// lookahead each block is prepared and evaluated at once; with one, its work
+// is started when it is fixed and it is closed once `depth` later blocks are
+// fixed, or at finish(). Either way the blocks are prepared, evaluated and
+// linked in the same order, so the list is the same.
+class BlockCloser {
+ public:
+  BlockCloser(BlockList& list, const BlockPreparer& prepare, const StretchEvaluator& evaluate,
+              const Lookahead& ahead = {})
+      : list_(list), prepare_(prepare), evaluate_(evaluate), ahead_(ahead) {}
+  BlockCloser(const BlockCloser&) = delete;
+  BlockCloser& operator=(const BlockCloser&) = delete;
+  ~BlockCloser() { finish(); }
+
+  void close(uint32_t first, uint32_t last) {
+    if (!ahead_.start) {
+      Close_block(list_, first, last, prepare_, evaluate_);
+      return;
+    }
+    ahead_.start(first, last);
+    held_.emplace_back(first, last);
+    while (held_.size() - next_ > ahead_.depth) Close_next();
+  }
+  // Closes every block still held.
+  void finish() {
+    while (next_ < held_.size()) Close_next();
+    held_.clear();
+    next_ = 0;
+  }
+
+ private:
+  void Close_next() {
+    const auto [first, last] = held_[next_++];
+    Close_block(list_, first, last, prepare_, evaluate_);
+    if (next_ == held_.size()) {
+      held_.clear();
+      next_ = 0;
+    }
+  }
+
+  BlockList& list_;
+  const BlockPreparer& prepare_;
+  const StretchEvaluator& evaluate_;
+  const Lookahead& ahead_;
+  std::vector<std::pair<uint32_t, uint32_t>> held_;  // fixed blocks, the closed ones before next_
+  size_t next_ = 0;                                   // first block of held_ not closed yet
+};
 
 // The longest block a run allows. Blocks never grow past it, so the cost of
 // every definition grows linearly with the SNP count at a fixed limit.

@@ -47,7 +47,8 @@ uint32_t Class_index(PairClass pairClass) { return static_cast<uint32_t>(pairCla
 }  // namespace
 
 BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const BlockPreparer& prepare,
-                          const StretchEvaluator& evaluate, Console& io, const SpanLimit& limit) {
+                          const StretchEvaluator& evaluate, Console& io, const SpanLimit& limit,
+                          const Lookahead& ahead) {
   BlockList list;
   if (!Positions_fit(limit.positions, n)) {
     io.err << "wrong in Partition_CL!" << std::endl;
@@ -62,10 +63,11 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
   uint32_t i = 1;
   bool pending = false;  // the end of the sequence or the span limit forced a cut back
   classTable[start] = PairClass::kStrongLd;
+  BlockCloser closer(list, prepare, evaluate, ahead);
 
   // Ends the current block at SNP e and starts the next one right after it.
   auto close = [&](uint32_t e) {
-    Close_block(list, start, e, prepare, evaluate);
+    closer.close(start, e);
     start = e + 1;
     pairCount = {0, 0, 0};
     classTable[start] = PairClass::kStrongLd;
@@ -82,7 +84,8 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
       classTable[n] = start == n ? PairClass::kStrongLd : classify(n, start);
       while (classTable[i] != PairClass::kStrongLd) i -= 1;
       if (i == n) {
-        Close_block(list, start, n, prepare, evaluate);
+        closer.close(start, n);
+        closer.finish();
         return list;
       }
       pending = true;
@@ -125,6 +128,7 @@ BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const Bloc
       i += 1;
     }
   }
+  closer.finish();
   return list;
 }
 
@@ -147,7 +151,7 @@ BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const B
     return Partition_CL_by(
         n, std::ref(cached),
         [&](uint32_t first, uint32_t last) { genotype.estimateInBlock(first, last, working); },
-        evaluate, io, limit);
+        evaluate, io, limit, genotype.ahead);
   }
   PairClassCache cached(n, [&](uint32_t a, uint32_t b) {
     return Classify_LD_hap(a, b, working, weights);

@@ -30,7 +30,7 @@ using PairClassifier = std::function<PairClass(uint32_t a, uint32_t b)>;
 // positions do not name the n SNPs.
 BlockList Partition_CL_by(uint32_t n, const PairClassifier& classify, const BlockPreparer& prepare,
                           const StretchEvaluator& evaluate, Console& io,
-                          const SpanLimit& limit = SpanLimit{});
+                          const SpanLimit& limit = SpanLimit{}, const Lookahead& ahead = {});
 
 // The confidence-limit partition of the working matrix: pairs classed by
 // Classify_LD_hap, or in genotype mode (params.genotypeMode) by

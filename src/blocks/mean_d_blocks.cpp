@@ -8,7 +8,7 @@ namespace qm {
 
 BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& measure,
                              const BlockPreparer& prepare, const StretchEvaluator& evaluate,
-                             Console& io, const SpanLimit& limit) {
+                             Console& io, const SpanLimit& limit, const Lookahead& ahead) {
   BlockList list;
   if (!Positions_fit(limit.positions, n)) {
     io.err << "wrong in Partition_meanD!" << std::endl;
@@ -16,6 +16,7 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
   }
   if (n == 0) return list;
   uint32_t start = 1;
+  BlockCloser closer(list, prepare, evaluate, ahead);
   // A block of one SNP has no pairs; it counts as in full LD.
   float mean = 1.0f;
   for (uint32_t i = 1; i <= n + 1; ++i) {
@@ -24,7 +25,7 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
     if (i == start) continue;
     if (!Span_fits(limit, start, i)) {
       // SNP i would take the block past the span limit: it starts the next one.
-      Close_block(list, start, i - 1, prepare, evaluate);
+      closer.close(start, i - 1);
       start = i;
       mean = 1.0f;
       continue;
@@ -43,11 +44,12 @@ BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& mea
     // A mean exactly at the threshold keeps SNP i in the block.
     if (mean >= threshold) continue;
     // SNP i is not part of the block it breaks: it starts the next one.
-    Close_block(list, start, i - 1, prepare, evaluate);
+    closer.close(start, i - 1);
     start = i;
     mean = 1.0f;
   }
-  Close_block(list, start, n, prepare, evaluate);
+  closer.close(start, n);
+  closer.finish();
   return list;
 }
 
@@ -71,7 +73,7 @@ BlockList Partition_meanD(AlleleMatrix& working, const RowWeights& weights, cons
         n, threshold,
         [&](uint32_t k, uint32_t i) { return genotype.countDGeno(working, weights, k, i); },
         [&](uint32_t first, uint32_t last) { genotype.estimateInBlock(first, last, working); },
-        evaluate, io, limit);
+        evaluate, io, limit, genotype.ahead);
   }
   return Partition_meanD_by(
       n, threshold, [&](uint32_t k, uint32_t i) { return Count_D(working, weights, k, i, io); },

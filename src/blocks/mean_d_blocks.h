@@ -26,7 +26,8 @@ using PairMeasure = std::function<float(uint32_t k, uint32_t i)>;
 // SNPs.
 BlockList Partition_meanD_by(uint32_t n, float threshold, const PairMeasure& measure,
                              const BlockPreparer& prepare, const StretchEvaluator& evaluate,
-                             Console& io, const SpanLimit& limit = SpanLimit{});
+                             Console& io, const SpanLimit& limit = SpanLimit{},
+                             const Lookahead& ahead = {});
 
 // The mean-|D'| partition of the working matrix, with the threshold
 // params.meanLdThreshold: |D'| by Count_D, or in genotype mode by

@@ -42,27 +42,20 @@ size_t Pick_best(const std::vector<InstancePtr>& subjectOrdered, double threshol
   return choice.size();
 }
 
-bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working, Console& io) {
+BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& working) {
+  BlockPhasing phasing;
   const uint32_t m = working.haplotypeCount();
-  if (!Block_fits(first, last, working)) {
-    io.err << "wrong in hap_estimate_in_block!" << std::endl;
-    return false;
-  }
+  if (!Block_fits(first, last, working)) return phasing;
   const uint32_t width = last - first + 1;
-  if (std::time(nullptr) == static_cast<std::time_t>(-1)) {
-    io.out << ": time not available. Program needs time to generate random seed." << std::endl;
-  }
-
   const uint32_t subjectCount = m / 2;
   if (width == 1 && subjectCount > 0 && m % 2 == 0 && No_missing_genotype(working, first)) {
     // One SNP and every genotype typed: each subject has one assignment, its
-    // two rows as they are, of posterior exactly 1. The choice among one
-    // candidate still draws once per subject, and the rows stay as they are.
-    for (uint32_t i = 0; i < subjectCount; ++i) Uniform_choice(1);
-    return true;
+    // two rows as they are, of posterior exactly 1. Nothing to estimate.
+    phasing.asTheyAre = true;
+    phasing.phased = true;
+    return phasing;
   }
-
-  CompactStore store;
+  CompactStore& store = phasing.store;
   store.locusCount = static_cast<int32_t>(width);
   store.capacity = kSlotsPerRow * m;
   std::vector<int8_t> rowA(width);
@@ -75,12 +68,33 @@ bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working,
     // Matrix cells are codes 0..3, which the store always holds.
     Load_assignment(store, i + 1, rowA.data(), rowB.data());
   }
+  phasing.phased = Phase_compact(store, LocusKind::kGenotype);
+  return phasing;
+}
 
-  if (!Phase_compact(store, LocusKind::kGenotype)) {
+bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMatrix& working,
+                  Console& io) {
+  const uint32_t m = working.haplotypeCount();
+  if (!Block_fits(first, last, working)) {
+    io.err << "wrong in hap_estimate_in_block!" << std::endl;
+    return false;
+  }
+  const uint32_t width = last - first + 1;
+  if (std::time(nullptr) == static_cast<std::time_t>(-1)) {
+    io.out << ": time not available. Program needs time to generate random seed." << std::endl;
+  }
+  const uint32_t subjectCount = m / 2;
+  if (phasing.asTheyAre) {
+    // The choice among one candidate still draws once per subject, and the
+    // rows stay as they are.
+    for (uint32_t i = 0; i < subjectCount; ++i) Uniform_choice(1);
+    return true;
+  }
+  if (!phasing.phased) {
     io.err << "Insufficient memory" << std::endl;
     return false;
   }
-
+  const CompactStore& store = phasing.store;
   const std::vector<size_t> chosen = Choose_assignments(store, 1.0);
   if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
@@ -95,6 +109,11 @@ bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working,
     }
   }
   return true;
+}
+
+bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working, Console& io) {
+  BlockPhasing phasing = Phase_block(first, last, working);
+  return Finish_block(phasing, first, last, working, io);
 }
 
 }  // namespace qm

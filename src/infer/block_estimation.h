@@ -24,6 +24,20 @@ namespace qm {
 // on the output stream).
 bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working, Console& io);
 
+// hap_estimate_in_block in two steps. Phase_block runs the engine over the
+// block: it reads columns first..last only and touches no shared state (not
+// the generator), so blocks may be phased side by side. Finish_block then
+// makes the draws, writes the chosen haplotypes and reports as
+// hap_estimate_in_block does; blocks are finished in their order.
+struct BlockPhasing {
+  CompactStore store;      // the phased assignments
+  bool phased = false;     // the engine ran (or nothing was to be estimated)
+  bool asTheyAre = false;  // one SNP, every genotype typed: the rows stay, one draw per subject
+};
+BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& working);
+bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMatrix& working,
+                  Console& io);
+
 // The choice of Choose_assignments, with the position of each chosen
 // assignment's first instance and that position + 1 in choice (cleared first). Returns the
 // number of entries written, 2 per subject.

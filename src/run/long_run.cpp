@@ -10,8 +10,10 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
+#include <thread>
 #include <utility>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "blocks/ld_measures.h"
@@ -285,6 +287,17 @@ std::vector<float> Minor_frequencies(const AlleleMatrix& matrix) {
   return frequencies;
 }
 
+// The processors this process may run on (its affinity), at least 1.
+uint32_t Available_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<uint32_t>(CPU_COUNT(&set));
+  }
+  const unsigned hardware = std::thread::hardware_concurrency();
+  return hardware > 0 ? hardware : 1;
+}
+
 // Creates the folder of the output prefix when missing and checks that files
 // can be made there. Returns false with a message naming the folder.
 bool Prepare_output_folder(const std::string& prefix, std::ostream& err) {
@@ -437,6 +450,8 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
   log.line("  --window " + std::to_string(o.window));
   log.line("  --max-block-kb " + std::to_string(o.maxBlockKb));
   log.line("  --max-block-snps " + std::to_string(o.maxBlockSnps));
+  const uint32_t threadCount = o.threads != 0 ? o.threads : Available_processors();
+  log.line("  --threads " + std::to_string(threadCount));
   if (!o.chromosome.empty()) log.line("  --chr " + o.chromosome);
   if (!o.region.empty()) log.line("  --region " + o.region);
   if (!o.samplesFile.empty()) log.line("  --samples " + o.samplesFile);
@@ -576,6 +591,7 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
     PartitionParams params = Partition_params(s, missingLeft);
     params.blocks.maxSpanKb = o.maxBlockKb;
     params.blocks.maxSpanSnps = o.maxBlockSnps;
+    params.threadCount = threadCount;
     bool positionsKnown = true;
     for (const SnpRecord& record : kept.records) positionsKnown = positionsKnown && record.position > 0;
     if (o.maxBlockKb != 0 && !positionsKnown) {

@@ -14,6 +14,7 @@
 #include "blocks/given_blocks.h"
 #include "impute/window_fill.h"
 #include "infer/block_estimation.h"
+#include "infer/block_phasing_pool.h"
 #include "infer/em_completion.h"
 #include "infer/inference_run.h"
 #include "infer/two_locus.h"
@@ -62,7 +63,11 @@ StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& we
 // The genotype-mode calls. A two-locus estimate that fails (the engine ran
 // out of memory) sets engineFailed; the run then ends once the block method
 // returns, and the failed pair counts as |D'| = 0 meanwhile.
-GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed) {
+// With a pool, each block's engine work starts once the block is fixed and
+// the partition holds a few fixed blocks before finishing the oldest, so that
+// the workers have blocks to phase.
+GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPool* pool,
+                                uint32_t threadCount) {
   GenotypeSeam seam;
   seam.countDGeno = [&io, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
                                          uint32_t a, uint32_t b) {
@@ -73,9 +78,18 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed) {
     }
     return d;
   };
-  seam.estimateInBlock = [&io](uint32_t first, uint32_t last, AlleleMatrix& working) {
-    return hap_estimate_in_block(first, last, working, io);
+  if (pool == nullptr) {
+    seam.estimateInBlock = [&io](uint32_t first, uint32_t last, AlleleMatrix& working) {
+      return hap_estimate_in_block(first, last, working, io);
+    };
+    return seam;
+  }
+  seam.estimateInBlock = [&io, pool](uint32_t first, uint32_t last, AlleleMatrix& working) {
+    BlockPhasing phasing = pool->take(first, last);
+    return Finish_block(phasing, first, last, working, io);
   };
+  seam.ahead.start = [pool](uint32_t first, uint32_t last) { pool->start(first, last); };
+  seam.ahead.depth = 2 * threadCount;
   return seam;
 }
 
@@ -235,7 +249,11 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   const BlockDefinition* definition = Find_block_definition(params.blocks.definition);
   bool engineFailed = false;
   const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed);
+  std::unique_ptr<BlockPhasingPool> pool;
+  if (params.threadCount > 1 && params.blocks.genotypeMode) {
+    pool = std::make_unique<BlockPhasingPool>(matrix, params.threadCount);
+  }
+  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, pool.get(), params.threadCount);
   // Positions of the working columns for the block span limit in kb; the
   // limit is not applied in kb when any kept SNP has no position.
   std::vector<int64_t> positions;
@@ -266,7 +284,7 @@ PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights
                                  RunResult& result) {
   bool engineFailed = false;
   const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed);
+  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, nullptr, 1);
   BlockList list;
   const long before = Clock_ms();
   const bool partitioned = Partition_given(matrix, weights, params.blocks.genotypeMode, evaluate,

@@ -40,8 +40,9 @@ struct ReadParams {
 
 // Everything the partition and tag stage needs.
 struct PartitionParams {
-  BlockParams blocks;  // the block definition and its thresholds
-  TagParams tags;      // the criterion, the search and their thresholds
+  BlockParams blocks;        // the block definition and its thresholds
+  TagParams tags;            // the criterion, the search and their thresholds
+  uint32_t threadCount = 1;  // threads phasing genotype-mode blocks side by side; 1: this thread only
 };
 
 // How the partition and tag stage ended.

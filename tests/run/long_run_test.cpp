@@ -317,6 +317,50 @@ TEST(LongRun, BlocksFirstPhasedFileIsTheWholeFirstPhasing) {
 
 namespace {
 
+#ifdef QM_SIMULATOR
+// Blocks phased side by side give what one thread gives: every output byte
+// but the clock lines, for both definitions that phase blocks as they are
+// fixed, on simulated genotypes with missing calls (so that the engine runs
+// for one-SNP blocks too) and with enough blocks to keep the workers busy.
+TEST(LongRun, ThreadsLeaveEveryOutputAsOneThreadWritesIt) {
+  const fs::path dir = Scratch_dir("long_threads");
+  const std::string bed = (dir / "sim").string();
+  const std::string command = std::string("'") + QM_SIMULATOR +
+                              "' --haplotypes 400 --snps 1500 --missing 0.01 --seed 17 "
+                              "--format bed --out '" + bed + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto masked = [&](const std::string& name, const std::string& suffix) {
+    std::string text = Read_file(dir / (name + suffix));
+    // The report's time line and the log's settings and run time differ.
+    std::string kept;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find("time") != std::string::npos || line.find("--threads") != std::string::npos ||
+          line.find("--out") != std::string::npos || line.find("quillmark ") == 0) {
+        continue;
+      }
+      kept += line + "\n";
+    }
+    return kept;
+  };
+  for (const std::string blocks : {"gabriel", "mean-dprime"}) {
+    std::map<int, std::vector<std::string>> outputs;
+    for (const int threads : {1, 2, 5}) {
+      const std::string name = blocks + "_t" + std::to_string(threads);
+      const LongRun run = Run_long({"--bfile", (dir / "sim").string(), "--blocks", blocks,
+                                    "--threads", std::to_string(threads), "--quiet"},
+                                   dir, name);
+      ASSERT_EQ(run.run.code, 0) << blocks << " " << threads << run.run.err;
+      ASSERT_FALSE(run.blocks.empty());
+      outputs[threads] = {run.blocks, Read_file(dir / (name + ".snps.tsv")), masked(name, ".qmk"),
+                          masked(name, ".log")};
+    }
+    EXPECT_EQ(outputs[2], outputs[1]) << blocks;
+    EXPECT_EQ(outputs[5], outputs[1]) << blocks;
+  }
+}
+#endif
+
 // The picture of a run outlines exactly the blocks of two or more SNPs of its
 // block table, renders without error, and the LD table is bgzipped.
 TEST(LongRun, PictureOutlinesTheBlocksOfTheTable) {

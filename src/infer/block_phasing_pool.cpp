@@ -1,0 +1,103 @@
+#include "infer/block_phasing_pool.h"
+
+#include <new>
+#include <utility>
+
+namespace qm {
+
+namespace {
+
+uint64_t Key(uint32_t first, uint32_t last) { return (uint64_t{first} << 32) | last; }
+
+// The engine's part of a block; a block that exhausts memory is reported by
+// its finishing, in order, as the one-thread run reports it.
+BlockPhasing Phase_safely(uint32_t first, uint32_t last, const AlleleMatrix& working) {
+  try {
+    return Phase_block(first, last, working);
+  } catch (const std::bad_alloc&) {
+    return BlockPhasing{};
+  }
+}
+
+}  // namespace
+
+BlockPhasingPool::BlockPhasingPool(const AlleleMatrix& working, unsigned threadCount)
+    : working_(working) {
+  for (unsigned t = 1; t < threadCount; ++t) workers_.emplace_back([this] { Work(); });
+}
+
+BlockPhasingPool::~BlockPhasingPool() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void BlockPhasingPool::start(uint32_t first, uint32_t last) {
+  auto job = std::make_shared<Job>();
+  job->first = first;
+  job->last = last;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(job);
+    jobs_[Key(first, last)] = job;
+  }
+  queued_.notify_one();
+}
+
+BlockPhasingPool::JobPtr BlockPhasingPool::Claim_queued() {
+  while (!queue_.empty()) {
+    JobPtr job = std::move(queue_.front());
+    queue_.pop_front();
+    if (job->state == JobState::kQueued) {
+      job->state = JobState::kRunning;
+      return job;
+    }
+  }
+  return nullptr;
+}
+
+void BlockPhasingPool::Run(const JobPtr& job, std::unique_lock<std::mutex>& lock) {
+  lock.unlock();
+  BlockPhasing result = Phase_safely(job->first, job->last, working_);
+  lock.lock();
+  job->result = std::move(result);
+  job->state = JobState::kDone;
+  done_.notify_all();
+}
+
+void BlockPhasingPool::Work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (stopping_) return;
+    if (JobPtr job = Claim_queued()) Run(job, lock);
+  }
+}
+
+BlockPhasing BlockPhasingPool::take(uint32_t first, uint32_t last) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  const auto found = jobs_.find(Key(first, last));
+  if (found == jobs_.end()) {
+    lock.unlock();
+    return Phase_safely(first, last, working_);
+  }
+  const JobPtr job = found->second;
+  jobs_.erase(found);
+  if (job->state == JobState::kQueued) {
+    job->state = JobState::kRunning;
+    Run(job, lock);
+  }
+  while (job->state != JobState::kDone) {
+    if (JobPtr other = Claim_queued()) {
+      Run(other, lock);
+    } else {
+      done_.wait(lock, [&] { return job->state == JobState::kDone || !queue_.empty(); });
+    }
+  }
+  return std::move(job->result);
+}
+
+}  // namespace qm

@@ -27,7 +27,10 @@ inline constexpr uint32_t kCellsPerWord = 32;
 // once with the processor's population-count instruction and once without,
 // and the loader picks the one the machine runs, so the plain build keeps
 // running on every x86-64.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds keep one plain version: the loader's choice runs before
+// their runtime is ready.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && \
+    !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define QM_WITH_POPCNT [[gnu::target_clones("popcnt", "default")]]
 #else
 #define QM_WITH_POPCNT

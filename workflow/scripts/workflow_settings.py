@@ -30,6 +30,7 @@ WORKFLOW_KEYS = {
     "beagle_threads",  # threads of a phasing job
     "beagle_mem_mb",   # memory of a phasing job, in MB (in place of the estimate)
     "beagle_seed",     # Beagle's seed
+    "threads",         # threads of a chromosome's job (passed as the program's --threads)
 }
 
 # Options that the workflow sets itself for each chromosome, or that make no

@@ -26,7 +26,7 @@ class Log_memo {
   }
 
  private:
-  static constexpr unsigned kShift = 9;  // 512 slots
+  static constexpr unsigned kShift = 8;  // 256 slots: more than the kinds of subjects of most blocks
   struct Slot {
     uint64_t bits;
     double value;

@@ -541,11 +541,20 @@ uint64_t& Class_word(CompactStore& store, size_t i) {
 uint64_t Class_word(const CompactStore& store, size_t i) {
   return store.classBlocks[i >> kBlockShift][i & (kBlockWords - 1)];
 }
+// A table of one block holds only the words asked for, so that the small
+// tables of short blocks do not each clear a whole block.
 void Resize_class_words(CompactStore& store, size_t words) {
   const size_t blocks = (words + kBlockWords - 1) >> kBlockShift;
-  const size_t before = store.classBlocks.size();
-  store.classBlocks.resize(blocks);
-  for (size_t b = before; b < blocks; ++b) store.classBlocks[b].assign(kBlockWords, 0);
+  std::vector<std::vector<uint64_t>>& table = store.classBlocks;
+  if (blocks <= 1) {
+    table.resize(blocks);
+    if (blocks == 1 && table[0].size() < words) table[0].resize(words, 0);
+    return;
+  }
+  if (!table.empty() && table[0].size() < kBlockWords) table[0].resize(kBlockWords, 0);
+  const size_t before = table.size();
+  table.resize(blocks);
+  for (size_t b = before; b < blocks; ++b) table[b].assign(kBlockWords, 0);
 }
 
 size_t Compact_loci(const CompactStore& store) {
@@ -999,17 +1008,15 @@ uint64_t Add_locus_compact(CompactStore& store, LocusKind kind) {
 
   // The refined order: by old class, then by the new allele (codes 0..3, so
   // unsigned order is signed order), equal keys in subject order.
+  // One stable counting sort on the key 4 x class + allele.
   std::vector<uint32_t> order(total);
   {
-    std::vector<uint32_t> byAllele(total);
-    std::vector<uint32_t> next(5, 0);
-    for (uint8_t a : allele) ++next[static_cast<size_t>(a) + 1];
+    std::vector<uint32_t> next(4 * denseCount + 1, 0);
+    for (size_t i = 0; i < total; ++i) ++next[4 * static_cast<size_t>(cls[i]) + allele[i] + 1];
     for (size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
-    for (size_t i = 0; i < total; ++i) byAllele[next[allele[i]]++] = static_cast<uint32_t>(i);
-    next.assign(denseCount + 1, 0);
-    for (uint32_t c : cls) ++next[static_cast<size_t>(c) + 1];
-    for (size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
-    for (uint32_t i : byAllele) order[next[cls[i]]++] = i;
+    for (size_t i = 0; i < total; ++i) {
+      order[next[4 * static_cast<size_t>(cls[i]) + allele[i]]++] = static_cast<uint32_t>(i);
+    }
   }
 
   // New classes in that order: each is an old class and the new allele.

@@ -244,3 +244,138 @@ TEST(LdMeasureRoutes, ExpOfTheSkippedRangeIsZero) {
   for (const double x : {-746.0, -746.5, -800.0, -1e6}) EXPECT_EQ(std::exp(x), 0.0) << x;
   EXPECT_GT(std::exp(-745.0), 0.0);
 }
+
+namespace {
+
+// The confidence limits as the rule states them, every one of the 201 grid
+// points computed: from the cell counts of a pair of columns (haplotype cells
+// or genotype classes of individuals typed at both, allele frequencies from
+// every typed row).
+struct ReferenceLimits {
+  uint32_t lower = 200;
+  uint32_t upper = 0;
+};
+
+template <typename LnL>
+ReferenceLimits Reference_grid(float dPos, float dNeg, LnL lnL) {
+  std::vector<double> values{lnL(0.0)};
+  for (int q = 1; q <= 100; ++q) {
+    values.push_back(lnL(q * 0.01 * dPos));
+    values.push_back(lnL(-(q * 0.01 * dNeg)));
+  }
+  double top = values[0];
+  for (const double v : values) top = v > top ? v : top;
+  std::vector<double> mass{std::exp(values[0] - top)};
+  for (int q = 1; q <= 100; ++q) {
+    mass.push_back(std::exp(values[2 * q - 1] - top) + std::exp(values[2 * q] - top));
+  }
+  double total = 0.0;
+  for (const double m : mass) total += m;
+  ReferenceLimits limits;
+  double cumulative = 0.0;
+  for (int q = 0; q <= 100; ++q) {
+    cumulative += mass[q] / total;
+    if (limits.lower == 200 && cumulative > 0.05) limits.lower = q == 0 ? 0 : q - 1;
+    if (cumulative > 0.95) {
+      limits.upper = q;
+      break;
+    }
+  }
+  return limits;
+}
+
+double Clamped(double p) { return p < 1e-15 ? 5e-16 : p > 1.0 ? 1.0 : p; }
+
+ReferenceLimits Reference_geno(const qm::AlleleMatrix& matrix, uint32_t a, uint32_t b) {
+  std::array<float, 9> count{};
+  float typedA = 0, firstA = 0, typedB = 0, firstB = 0;
+  const uint32_t m = matrix.haplotypeCount();
+  for (uint32_t r = 0; r < m; r += 2) {
+    if (matrix.cell(r, a) == qm::kMissingAllele || matrix.cell(r, b) == qm::kMissingAllele) continue;
+    uint32_t atA = matrix.cell(r, a) == qm::kAllele2, atB = matrix.cell(r, b) == qm::kAllele2;
+    if (r + 1 < m) {
+      atA += matrix.cell(r + 1, a) == qm::kAllele2;
+      atB += matrix.cell(r + 1, b) == qm::kAllele2;
+    }
+    count[atA + 3 * atB] += 1.0f;
+  }
+  for (uint32_t r = 0; r < m; ++r) {
+    if (matrix.cell(r, a) != qm::kMissingAllele) {
+      typedA += 1.0f;
+      if (matrix.cell(r, a) != qm::kAllele2) firstA += 1.0f;
+    }
+    if (matrix.cell(r, b) != qm::kMissingAllele) {
+      typedB += 1.0f;
+      if (matrix.cell(r, b) != qm::kAllele2) firstB += 1.0f;
+    }
+  }
+  const float pA1 = firstA / typedA, pA2 = 1 - pA1, pB1 = firstB / typedB, pB2 = 1 - pB1;
+  const float dPos = std::min(pA1 * pB2, pB1 * pA2);
+  const float dNeg = std::min(pA1 * pB1, pA2 * pB2);
+  const double a1 = pA1, b1 = pB1;
+  return Reference_grid(dPos, dNeg, [&](double d) {
+    const double r11 = a1 * b1 + d, r21 = b1 - r11, r12 = a1 - r11, r22 = 1.0 - r11 - r21 - r12;
+    const double p11 = Clamped(r11), p21 = Clamped(r21), p12 = Clamped(r12), p22 = Clamped(r22);
+    const double classP[9] = {p11 * p11,     2 * p11 * p21, p21 * p21,
+                              2 * p11 * p12, 2 * p11 * p22 + 2 * p12 * p21,
+                              2 * p21 * p22, p12 * p12,     2 * p12 * p22, p22 * p22};
+    double lnL = 0.0;
+    for (int g = 0; g < 9; ++g) {
+      if (count[g] > 0) lnL += static_cast<double>(count[g]) * std::log(classP[g]);
+    }
+    return lnL;
+  });
+}
+
+ReferenceLimits Reference_hap(const qm::AlleleMatrix& matrix, uint32_t a, uint32_t b) {
+  std::array<float, 4> count{};
+  const uint32_t m = matrix.haplotypeCount();
+  for (uint32_t r = 0; r < m; ++r) {
+    count[2 * (matrix.cell(r, a) == qm::kAllele2) + (matrix.cell(r, b) == qm::kAllele2)] += 1.0f;
+  }
+  std::array<float, 4> f{};
+  for (int k = 0; k < 4; ++k) f[k] = count[k] / static_cast<float>(m);
+  const float dPos = std::min((f[0] + f[1]) * (f[1] + f[3]), (f[0] + f[2]) * (f[2] + f[3]));
+  const float dNeg = std::min((f[0] + f[1]) * (f[0] + f[2]), (f[1] + f[3]) * (f[2] + f[3]));
+  const double a1 = f[0] + f[1], b1 = f[0] + f[2];
+  return Reference_grid(dPos, dNeg, [&](double d) {
+    double p[4];
+    p[0] = a1 * b1 + d;
+    p[1] = a1 - p[0];
+    p[2] = b1 - p[0];
+    p[3] = 1.0 - p[0] - p[1] - p[2];
+    double lnL = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      p[k] = Clamped(p[k]);
+      if (p[k] < 1e-15 && count[k] < 1e-15) continue;
+      lnL += static_cast<double>(count[k]) * std::log(p[k]);
+    }
+    return lnL;
+  });
+}
+
+}  // namespace
+
+// Large samples put most grid points far below the top, where the program
+// leaves out their computation: the limits must be those of computing every
+// point, for small and large samples and every kind of pair.
+TEST(LdMeasureRoutes, LimitsAreThoseOfTheWholeGrid) {
+  for (const uint32_t rows : {40u, 181u, 2000u, 6001u}) {
+    SCOPED_TRACE(rows);
+    const qm::AlleleMatrix matrix = Random_matrix(rows, 16, rows + 7);
+    const qm::RowWeights unit(rows, 1.0f);
+    for (uint32_t a = 1; a <= matrix.snpCount(); ++a) {
+      for (uint32_t b = a + 1; b <= matrix.snpCount(); ++b) {
+        SCOPED_TRACE(testing::Message() << a << "," << b);
+        const ReferenceLimits geno = Reference_geno(matrix, a, b);
+        const LdLimits genoGot = qm::Limits_LD_geno(a, b, matrix, unit);
+        EXPECT_EQ(genoGot.lower, geno.lower);
+        EXPECT_EQ(genoGot.upper, geno.upper);
+        const ReferenceLimits hap = Reference_hap(matrix, a, b);
+        const LdLimits hapGot = qm::Limits_LD_hap(a, b, matrix, unit);
+        EXPECT_EQ(hapGot.lower, hap.lower);
+        EXPECT_EQ(hapGot.upper, hap.upper);
+      }
+    }
+  }
+}

@@ -28,6 +28,8 @@
 #   --reps N          repetitions per program and size (default 3)
 #   --limit SECONDS   time limit of one run (default 3600)
 #   --long            use the long interface (--bfile) instead of the text file
+#   --threads N       with --long: quillmark's --threads (default: the program's
+#                     own default, every processor the run may use)
 #   --work DIR        work folder (default build/vs_plink)
 # Result: 0 when every run finished, 1 otherwise.
 
@@ -40,6 +42,7 @@ SIZES="500x5000 2000x20000 5000x50000"
 REPS=3
 LIMIT=3600
 LONG=0
+THREADS=""
 WORK="$REPO/build/vs_plink"
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -49,6 +52,7 @@ while [ $# -gt 0 ]; do
     --reps) REPS="${2:?--reps needs a number}"; shift ;;
     --limit) LIMIT="${2:?--limit needs seconds}"; shift ;;
     --long) LONG=1 ;;
+    --threads) THREADS="${2:?--threads needs a number}"; shift ;;
     --work) WORK="${2:?--work needs a folder}"; shift ;;
     -h|--help) sed -n '2,/^$/s/^# \{0,1\}//p' "$0"; exit 0 ;;
     *) echo "vs_plink.sh: unknown option $1" >&2; exit 1 ;;
@@ -116,7 +120,7 @@ for size in $SIZES; do
     log "$size repetition $r: quillmark"
     rm -f "$dir/qm/out/"*
     if [ "$LONG" = 1 ]; then
-      read -r w m < <(timed "$dir/qm" "$QM" --bfile ../sim --out out/sim --blocks gabriel --phase blocks-first)
+      read -r w m < <(timed "$dir/qm" "$QM" --bfile ../sim --out out/sim --blocks gabriel --phase blocks-first ${THREADS:+--threads "$THREADS"})
     else
       read -r w m < <(timed "$dir/qm" "$QM" -I../sim.geno.txt -T1 -D3 -G1 -H1 -S1 -M0.05 -B0.8 '!out/')
     fi
@@ -148,7 +152,7 @@ exponent() {  # exponent WALL...
 }
 
 input="genotype text file converted from the .bed (first interface)"
-[ "$LONG" = 1 ] && input=".bed read with --bfile (long interface)"
+[ "$LONG" = 1 ] && input=".bed read with --bfile (long interface${THREADS:+, --threads $THREADS})"
 echo "quillmark: $QM, input: $input; PLINK: $("$PLINK" --version | head -1); $REPS repetitions, medians"
 echo
 echo "| subjects x SNPs | quillmark wall (s) | PLINK wall (s) | ratio | quillmark peak (MB) | PLINK peak (MB) |"

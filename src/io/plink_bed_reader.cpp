@@ -1,5 +1,8 @@
 #include "io/plink_bed_reader.h"
 
+#include <algorithm>
+#include <array>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,23 @@ constexpr uint8_t kFirstAllele[4] = {kAllele1, kMissingAllele, kAllele1, kAllele
 constexpr uint8_t kSecondAllele[4] = {kAllele1, kMissingAllele, kAllele2, kAllele2};
 
 constexpr uint64_t kHeaderBytes = 3;
+
+// The eight cells of the four calls of one .bed byte, 2 bits each: call i
+// (bits 2i of the byte) gives its first allele the bits 4i and its second
+// the bits 4i + 2.
+constexpr std::array<uint16_t, 256> kCellsOfByte = [] {
+  std::array<uint16_t, 256> table{};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    unsigned cells = 0;
+    for (unsigned i = 0; i < 4; ++i) {
+      const unsigned call = (byte >> (2 * i)) & 3u;
+      cells |= static_cast<unsigned>(kFirstAllele[call]) << (4 * i);
+      cells |= static_cast<unsigned>(kSecondAllele[call]) << (4 * i + 2);
+    }
+    table[byte] = static_cast<uint16_t>(cells);
+  }
+  return table;
+}();
 
 }  // namespace
 
@@ -94,6 +114,11 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   input.snpRecordNumbers.reserve(selectedCount);
   std::vector<unsigned char> bytes(bytesPerVariant);
   std::vector<uint8_t> codes;
+  bool keepAll = true;
+  for (const bool kept : keep) keepAll = keepAll && kept;
+  // Room for every byte's 16 bits; the matrix clears the cells of the
+  // padding calls past the last sample.
+  std::vector<uint64_t> packed(std::max<size_t>(input.alleles.wordsPerColumn(), (bytesPerVariant + 3) / 4));
   uint32_t recordNumber = 0;
   for (size_t v = 0; v < variants.size(); ++v) {
     SnpRecord& variant = variants[v];
@@ -109,6 +134,16 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     if (static_cast<uint64_t>(bed.gcount()) != bytesPerVariant) {
       err << bedName << ": read error at variant " << v + 1 << std::endl;
       return false;
+    }
+    if (keepAll) {
+      // Every sample kept: each byte of four calls becomes the 16 bits of
+      // their eight cells, and the column goes in as words.
+      std::fill(packed.begin(), packed.end(), 0);
+      for (size_t k = 0; k < bytesPerVariant; ++k) {
+        packed[k / 4] |= static_cast<uint64_t>(kCellsOfByte[bytes[k]]) << (16 * (k % 4));
+      }
+      Add_packed_record(input, recordNumber, std::move(variant), packed);
+      continue;
     }
     codes.clear();
     for (size_t sample = 0; sample < ids.size(); ++sample) {

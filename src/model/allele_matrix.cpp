@@ -28,6 +28,24 @@ void AlleleMatrix::appendColumn(std::span<const uint8_t> codes) {
   for (uint32_t r = 0; r < count; ++r) set(r, snpCount_, codes[r]);
 }
 
+void AlleleMatrix::appendColumnWords(std::span<const uint64_t> words) {
+  const size_t start = words_.size();
+  words_.resize(start + stride_, 0);
+  ++snpCount_;
+  const size_t count = std::min<size_t>(words.size(), stride_);
+  std::copy_n(words.begin(), count, words_.begin() + static_cast<ptrdiff_t>(start));
+  const uint32_t rest = haplotypeCount_ % kCellsPerWord;
+  const uint32_t full = haplotypeCount_ / kCellsPerWord;
+  if (rest != 0 && full < stride_) words_[start + full] &= (uint64_t{1} << (2u * rest)) - 1u;
+  for (size_t w = full + (rest != 0 ? 1 : 0); w < stride_; ++w) words_[start + w] = 0;
+}
+
+void AlleleMatrix::dropLastColumn() {
+  if (snpCount_ == 0) return;
+  words_.resize(words_.size() - stride_);
+  --snpCount_;
+}
+
 void AlleleMatrix::Grow_rows(uint32_t rows) {
   const uint32_t stride = std::max<uint32_t>(Words_for(rows), 2 * stride_);
   std::vector<uint64_t> words(static_cast<size_t>(stride) * snpCount_, 0);

@@ -71,6 +71,13 @@ class AlleleMatrix {
 
   // Appends a column of haplotypeCount codes (a reader that goes SNP by SNP).
   void appendColumn(std::span<const uint8_t> codes);
+  // Appends a column given as packed words (wordsPerColumn of them, cell r
+  // at bits 2(r mod 32) of word r / 32); cells past the last row are cleared.
+  // The row count must be fixed before (the constructor or a first column).
+  void appendColumnWords(std::span<const uint64_t> words);
+  // Removes the last column (a reader that finds, once it is in, that the
+  // column is not to be used).
+  void dropLastColumn();
   // Appends a row of snpCount codes (a reader that goes haplotype by
   // haplotype); the first row fixes snpCount. Storage grows by doubling.
   void appendRow(std::span<const uint8_t> codes);

@@ -129,5 +129,24 @@ TEST(PackedMatrix, CodeCountsStopAtTheLastRow) {
   EXPECT_EQ(full.codeCounts(1), (std::array<uint32_t, 4>{0, 54, 10, 0}));
 }
 
+// A column handed in as packed words keeps the cells of the matrix's rows
+// only (a reader's padding past the last row is cleared), and a column
+// dropped again leaves the matrix as it was.
+TEST(PackedMatrix, ColumnsGoInAsWordsAndComeOutAgain) {
+  AlleleMatrix matrix(34, 0);  // two words a column, two cells in the second
+  matrix.appendColumnWords(std::vector<uint64_t>{0x5555555555555555ull, ~uint64_t{0}});
+  ASSERT_EQ(matrix.snpCount(), 1u);
+  for (uint32_t r = 0; r < 32; ++r) EXPECT_EQ(matrix.cell(r, 1), 1u) << r;
+  EXPECT_EQ(matrix.cell(32, 1), 3u);
+  EXPECT_EQ(matrix.cell(33, 1), 3u);
+  EXPECT_EQ(matrix.columnWords(1)[1], 0xFull);
+  EXPECT_EQ(matrix.codeCounts(1), (std::array<uint32_t, 4>{0, 32, 0, 2}));
+  const AlleleMatrix before = matrix;
+  matrix.appendColumnWords(std::vector<uint64_t>{0, 2});
+  EXPECT_EQ(matrix.cell(32, 2), 2u);
+  matrix.dropLastColumn();
+  EXPECT_EQ(matrix, before);
+}
+
 }  // namespace
 }  // namespace qm

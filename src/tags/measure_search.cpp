@@ -120,14 +120,23 @@ double Rsquare_bound(const SearchContext& context, const SearchNode& node,
   return total + allowance + 1e-9 * (total < 0 ? -total : total);
 }
 
-// True when no node whose SNPs are drawn from the given node's chosen SNPs
-// and candidates can reach the threshold: the grouping by all of them is the
+// Whether a node whose SNPs are drawn from the given node's chosen SNPs and
+// candidates can reach the threshold: the grouping by all of them is the
 // finest such a node can have, and no coarser grouping scores more.
-// Answers false whenever that cannot be shown with certainty (uneven
-// weights), so that the search then walks the subtree as usual.
-bool Cannot_reach(SearchContext& context, const SearchNode& node, SearchNode& finest,
-                  Criterion criterion, std::span<const float> minorFreq, float norm,
-                  float tagThreshold) {
+enum class Reach {
+  kCannot,     // certainly not: the subtree can be left out
+  kMay,        // perhaps (or it cannot be shown, as with uneven weights)
+  kMayClearly, // perhaps, and so does any node whose finest grouping is finer
+};
+
+// kCannot when no node below can reach the threshold; kMay whenever that
+// cannot be shown with certainty (uneven weights), so that the search then
+// walks the subtree as usual. kMayClearly when the answer is kMay also for
+// every finer finest grouping: the bound only grows as groups split, and the
+// r-square bound passes with room for its rounding.
+Reach Reach_of(SearchContext& context, const SearchNode& node, SearchNode& finest,
+               Criterion criterion, std::span<const float> minorFreq, float norm,
+               float tagThreshold) {
   finest.groupOf = node.groupOf;
   finest.groupCount = node.groupCount;
   Refine_groups_by(context, finest, node.candidates);
@@ -135,17 +144,22 @@ bool Cannot_reach(SearchContext& context, const SearchNode& node, SearchNode& fi
     // Counted exactly, the diversity left only falls as groups split, and
     // every later step is monotone: the finest grouping's score is the most.
     if (!context.distancesPrepared) Prepare_distances(context);
-    if (!context.exactCounts) return false;
-    return !(1.0f - Diversity_left(context, finest) / norm >= tagThreshold);
+    if (!context.exactCounts) return Reach::kMayClearly;
+    return !(1.0f - Diversity_left(context, finest) / norm >= tagThreshold) ? Reach::kCannot
+                                                                             : Reach::kMayClearly;
   }
   if (!context.unitWeights || !(norm > 0.0f) || !std::isfinite(norm) || !(tagThreshold > 0.0f)) {
-    return false;
+    return Reach::kMayClearly;
   }
   // A score s / norm rounds up to the threshold only if s reaches
   // threshold x norm less a rounding unit or so.
   const double needed = static_cast<double>(tagThreshold) * static_cast<double>(norm) *
                         (1.0 - 4.0 / 16777216.0);
-  return Rsquare_bound(context, finest, minorFreq) < needed;
+  const double bound = Rsquare_bound(context, finest, minorFreq);
+  if (bound < needed) return Reach::kCannot;
+  // The exact bound of a finer grouping is no smaller; its double
+  // evaluation differs from the exact one by far less than 1e-6.
+  return bound >= needed + 1e-6 ? Reach::kMayClearly : Reach::kMay;
 }
 
 bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
@@ -211,7 +225,7 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   // A threshold that even every candidate together cannot reach fails at
   // once, instead of walking every subset.
   SearchNode finest;
-  if (Cannot_reach(context, *root, finest, criterion, minorFreq, norm, tagThreshold)) {
+  if (Reach_of(context, *root, finest, criterion, minorFreq, norm, tagThreshold) == Reach::kCannot) {
     Free_node(context, std::move(root));
     return false;
   }
@@ -234,13 +248,23 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
     // Children from the worst-ranked candidate to the best: the best-ranked
     // child is pushed last and explored first.
     const uint32_t lastRank = greedy ? 0 : parent->candidateCount - 1;
+    // Child J's finest grouping is by the parent's chosen SNPs and candidates
+    // J to the last, so each child's is finer than the one before it: once a
+    // child may clearly reach the threshold, so may every later one.
+    bool laterMay = false;
+    const auto cannot_reach = [&](const SearchNode& child) {
+      if (laterMay) return false;
+      const Reach reach = Reach_of(context, child, finest, criterion, minorFreq, norm, tagThreshold);
+      laterMay = reach == Reach::kMayClearly;
+      return reach == Reach::kCannot;
+    };
     for (uint32_t J = lastRank + 1; J-- > 0;) {
       std::unique_ptr<SearchNode> child = Make_child(context, *parent, J);
       // A score exactly at the threshold is accepted.
       if (Node_score(context, *child, criterion, minorFreq, norm) >= tagThreshold) {
         Offer_incumbent(context, std::move(child), incumbent, best);
       } else if (child->candidateCount == 0 || child->chosenCount + 1 >= best ||
-                 Cannot_reach(context, *child, finest, criterion, minorFreq, norm, tagThreshold)) {
+                 cannot_reach(*child)) {
         // No candidate left, no strictly smaller set below it, or no set
         // below it that reaches the threshold.
         Free_node(context, std::move(child));

@@ -1,6 +1,7 @@
 #include "infer/block_phasing_pool.h"
 
 #include <new>
+#include <system_error>
 #include <utility>
 
 namespace qm {
@@ -23,7 +24,15 @@ BlockPhasing Phase_safely(uint32_t first, uint32_t last, const AlleleMatrix& wor
 
 BlockPhasingPool::BlockPhasingPool(const AlleleMatrix& working, unsigned threadCount)
     : working_(working) {
-  for (unsigned t = 1; t < threadCount; ++t) workers_.emplace_back([this] { Work(); });
+  // A system that refuses a further thread leaves the work to those made
+  // (the calling thread at least): the results are the same.
+  for (unsigned t = 1; t < threadCount; ++t) {
+    try {
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
 }
 
 BlockPhasingPool::~BlockPhasingPool() {

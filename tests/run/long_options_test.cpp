@@ -44,6 +44,8 @@ TEST(LongOptions, UsageErrorsEndWithStatusTwoAndAMessage) {
       {{"--vcf", "a.vcf", "--out", "p", "--maf", "x"}, "not a number"},
       {{"--vcf", "a.vcf", "--out", "p", "--common", "1"}, "[0, 1)"},
       {{"--vcf", "a.vcf", "--out", "p", "--window", "0"}, "--window"},
+      {{"--vcf", "a.vcf", "--out", "p", "--threads", "5000"}, "--threads"},
+      {{"--vcf", "a.vcf", "--out", "p", "--threads", "-2"}, "--threads"},
       {{"--vcf", "a.vcf", "--out", "p", "--region", "22:9-1"}, "22:9-1"},
       {{"--hap", "h.txt", "--out", "p", "--chr", "22"}, "--vcf, --bfile or --ped"},
       {{"--geno", "g.txt", "--out", "p", "--samples", "s.txt"}, "--vcf, --bfile or --ped"},
@@ -82,7 +84,7 @@ TEST(LongOptions, DefaultsAndEveryValueReachTheStruct) {
                              "--chr", "22", "--region", "22:100-", "--samples", "keep.txt",
                              "--max-block-kb", "250", "--max-block-snps", "40", "--phase-method",
                              "ligate", "--plot", "--plot-measure", "r2", "--plot-max-kb", "300",
-                             "--ld-table", "--write-phased", "--quiet"});
+                             "--ld-table", "--write-phased", "--quiet", "--threads", "3"});
   ASSERT_FALSE(full.status.has_value()) << full.err;
   const qm::LongOptions& o = full.options;
   EXPECT_EQ(o.format, qm::InputFormat::kPlinkBinary);
@@ -98,6 +100,7 @@ TEST(LongOptions, DefaultsAndEveryValueReachTheStruct) {
   EXPECT_EQ(o.phase, qm::PhaseOrder::kWholeFirst);
   EXPECT_EQ(o.missing, qm::MissingMethod::kEm);
   EXPECT_EQ(o.window, 4u);
+  EXPECT_EQ(o.threads, 3u);
   EXPECT_EQ(o.chromosome, "22");
   EXPECT_EQ(o.region, "22:100-");
   EXPECT_EQ(o.samplesFile, "keep.txt");

@@ -73,8 +73,6 @@ TEST(PartitionFgt, BlocksAndProgress) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const qm::AlleleMatrix working = Matrix_of(c.rows);
-    const uint32_t m = static_cast<uint32_t>(c.rows.size());
-    const uint32_t n = static_cast<uint32_t>(c.rows[0].size());
     std::istringstream in;
     std::ostringstream out, err;
     qm::Console io(in, out, err);

@@ -412,7 +412,7 @@ TEST(LongRun, SpanLimitBoundsEveryBlock) {
   if (!Have_data()) GTEST_SKIP() << "bundled CEU data not found";
   const fs::path dir = Scratch_dir("long_span");
   const std::string vcf = Data("ceph.phased.vcf.gz").string();
-  for (const std::string& blocks : {"gabriel", "four-gamete", "mean-dprime"}) {
+  for (const std::string blocks : {"gabriel", "four-gamete", "mean-dprime"}) {
     SCOPED_TRACE(blocks);
     const LongRun none = Run_long({"--vcf", vcf, "--blocks", blocks, "--max-block-kb", "0"}, dir,
                                   "none");

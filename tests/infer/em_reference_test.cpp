@@ -240,6 +240,26 @@ TEST(EngineAgainstReference, SameAssignmentsWeightsAndFrequencies) {
 
 namespace {
 
+// Phases the loaded store and the reference alike and checks the store's
+// slots against the reference's: keys, alleles, weights and frequencies.
+void Phase_both(Reference& reference, qm::CompactStore& store, bool haploid, size_t loci,
+                uint64_t seed) {
+  reference.Phase(haploid);
+  ASSERT_TRUE(
+      qm::Phase_compact(store, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
+  ASSERT_EQ(store.prefixClass.size(), reference.slots.size()) << "seed " << seed;
+  for (size_t i = 0; i < reference.slots.size(); ++i) {
+    const Haplotype& want = reference.slots[i];
+    ASSERT_EQ(qm::Compact_key(store, i), want.key) << "seed " << seed << " slot " << i;
+    for (size_t j = 0; j < loci; ++j) {
+      ASSERT_EQ(qm::Compact_allele(store, i, j), want.alleles[j])
+          << "seed " << seed << " slot " << i << " locus " << j;
+    }
+    ASSERT_EQ(store.weight[i], want.weight) << "seed " << seed << " slot " << i;
+    ASSERT_EQ(qm::Compact_frequency(store, i), want.frequency) << "seed " << seed;
+  }
+}
+
 // The compact store straight, on rows long enough that the class prefixes
 // cross from one 64-bit word to the next (32 loci a word): classes,
 // weights, frequencies and the closing list must match the reference.
@@ -273,20 +293,8 @@ TEST(CompactStoreAgainstReference, SameAcrossPrefixWords) {
       reference.slots.push_back({s + 1, 0.0, 1.0, second});
       ASSERT_TRUE(qm::Load_assignment(store, s + 1, first.data(), second.data()));
     }
-    reference.Phase(haploid);
-    ASSERT_TRUE(
-        qm::Phase_compact(store, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
-    ASSERT_EQ(store.prefixClass.size(), reference.slots.size()) << "seed " << seed;
-    for (size_t i = 0; i < reference.slots.size(); ++i) {
-      const Haplotype& want = reference.slots[i];
-      ASSERT_EQ(qm::Compact_key(store, i), want.key) << "seed " << seed << " slot " << i;
-      for (size_t j = 0; j < loci; ++j) {
-        ASSERT_EQ(qm::Compact_allele(store, i, j), want.alleles[j])
-            << "seed " << seed << " slot " << i << " locus " << j;
-      }
-      ASSERT_EQ(store.weight[i], want.weight) << "seed " << seed << " slot " << i;
-      ASSERT_EQ(qm::Compact_frequency(store, i), want.frequency) << "seed " << seed;
-    }
+    Phase_both(reference, store, haploid, loci, seed);
+    if (HasFatalFailure()) return;
     reference.Estimate();
     std::vector<const Haplotype*> sorted;
     for (const Haplotype& h : reference.slots) sorted.push_back(&h);
@@ -341,20 +349,8 @@ TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
       reference.slots.push_back({s + 1, 0.0, 1.0, kind.second});
       ASSERT_TRUE(qm::Load_assignment(store, s + 1, kind.first.data(), kind.second.data()));
     }
-    reference.Phase(haploid);
-    ASSERT_TRUE(
-        qm::Phase_compact(store, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
-    ASSERT_EQ(store.prefixClass.size(), reference.slots.size()) << "seed " << seed;
-    for (size_t i = 0; i < reference.slots.size(); ++i) {
-      const Haplotype& want = reference.slots[i];
-      ASSERT_EQ(qm::Compact_key(store, i), want.key) << "seed " << seed << " slot " << i;
-      for (size_t j = 0; j < loci; ++j) {
-        ASSERT_EQ(qm::Compact_allele(store, i, j), want.alleles[j])
-            << "seed " << seed << " slot " << i << " locus " << j;
-      }
-      ASSERT_EQ(store.weight[i], want.weight) << "seed " << seed << " slot " << i;
-      ASSERT_EQ(qm::Compact_frequency(store, i), want.frequency) << "seed " << seed;
-    }
+    Phase_both(reference, store, haploid, loci, seed);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -97,7 +97,7 @@ SearchContext Make_search_context(const AlleleMatrix& matrix, std::span<const fl
   context.onesStart.assign(static_cast<size_t>(width) + 1, 0);
   context.listsSecond.assign(width, 0);
   for (uint32_t s = 0; s < width; ++s) {
-    const int32_t* column = &context.codes[static_cast<size_t>(s) * context.entryCount];
+    const int32_t* column = context.codes.data() + static_cast<size_t>(s) * context.entryCount;
     uint32_t ones = 0;
     uint32_t twos = 0;
     for (uint32_t e = 0; e < context.entryCount; ++e) {

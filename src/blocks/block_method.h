@@ -4,11 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "blocks/block_params.h"
 #include "model/allele_matrix.h"
@@ -63,9 +63,6 @@ class BlockCloser {
   BlockCloser(BlockList& list, const BlockPreparer& prepare, const StretchEvaluator& evaluate,
               const Lookahead& ahead = {})
       : list_(list), prepare_(prepare), evaluate_(evaluate), ahead_(ahead) {}
-  BlockCloser(const BlockCloser&) = delete;
-  BlockCloser& operator=(const BlockCloser&) = delete;
-  ~BlockCloser() { finish(); }
 
   void close(uint32_t first, uint32_t last) {
     if (!ahead_.start) {
@@ -74,31 +71,25 @@ class BlockCloser {
     }
     ahead_.start(first, last);
     held_.emplace_back(first, last);
-    while (held_.size() - next_ > ahead_.depth) Close_next();
+    while (held_.size() > ahead_.depth) Close_oldest();
   }
-  // Closes every block still held.
+  // Closes every block still held; a partition calls it before it returns.
   void finish() {
-    while (next_ < held_.size()) Close_next();
-    held_.clear();
-    next_ = 0;
+    while (!held_.empty()) Close_oldest();
   }
 
  private:
-  void Close_next() {
-    const auto [first, last] = held_[next_++];
+  void Close_oldest() {
+    const auto [first, last] = held_.front();
+    held_.pop_front();
     Close_block(list_, first, last, prepare_, evaluate_);
-    if (next_ == held_.size()) {
-      held_.clear();
-      next_ = 0;
-    }
   }
 
   BlockList& list_;
   const BlockPreparer& prepare_;
   const StretchEvaluator& evaluate_;
   const Lookahead& ahead_;
-  std::vector<std::pair<uint32_t, uint32_t>> held_;  // fixed blocks, the closed ones before next_
-  size_t next_ = 0;                                   // first block of held_ not closed yet
+  std::deque<std::pair<uint32_t, uint32_t>> held_;  // fixed blocks not closed yet, oldest first
 };
 
 // The longest block a run allows. Blocks never grow past it, so the cost of

@@ -27,6 +27,9 @@ class BlockPhasingPool {
   BlockPhasingPool(const BlockPhasingPool&) = delete;
   BlockPhasingPool& operator=(const BlockPhasingPool&) = delete;
 
+  // Threads that phase: the workers made and the calling thread.
+  unsigned threadCount() const { return static_cast<unsigned>(workers_.size()) + 1; }
+
   // Queues the block first..last, whose columns nobody writes until it is taken.
   void start(uint32_t first, uint32_t last);
   // The phasing of first..last: a worker's result, or worked out here when

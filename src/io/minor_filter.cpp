@@ -17,10 +17,9 @@ bool Filter_MINOR(const AlleleMatrix& matrix, const RowWeights& weights, float t
   // The upper bound is the single-precision value 1 - threshold, so that the
   // test is symmetric in the two alleles as stored.
   const float upper = 1.0f - threshold;
-  // With every weight exactly 1 (and fewer than 2^24 rows) each float sum is
-  // the count of its rows, which the packed words give directly.
-  bool unit = m < (uint32_t{1} << 24);
-  for (uint32_t r = 0; r < m; ++r) unit &= weights[r] == 1.0f;
+  // With unit weights each float sum is the count of its rows, which the
+  // packed words give directly.
+  const bool unit = Unit_weights(weights, m);
   for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
     float w1 = 0.0f;
     float w2 = 0.0f;

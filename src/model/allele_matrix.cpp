@@ -1,8 +1,7 @@
 #include "model/allele_matrix.h"
 
-#include <bit>
-
 #include <algorithm>
+#include <bit>
 
 namespace qm {
 

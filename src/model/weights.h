@@ -2,6 +2,7 @@
 // sum of them.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,22 @@ inline float WeightSum(std::span<const float> values) {
   float total = 0.0f;
   for (float value : values) total += value;
   return total;
+}
+
+// Largest row count whose unit weights every float sum adds exactly: each
+// partial sum is an integer of at most 2^24, which a float holds.
+inline constexpr uint32_t kExactUnitRows = uint32_t{1} << 24;
+
+// True when rows 0..m-1 all weigh exactly 1 and there are at most 2^24 of
+// them. Then a float sum of the weights of any set of rows, in any order, is
+// exactly the number of rows in it, so the sums of the defined row order are
+// population counts of the packed words. The loop has no early exit, so that
+// it runs as vector compares.
+inline bool Unit_weights(const RowWeights& weights, uint32_t m) {
+  if (m > kExactUnitRows || weights.size() < m) return false;
+  bool unit = true;
+  for (uint32_t r = 0; r < m; ++r) unit &= weights[r] == 1.0f;
+  return unit;
 }
 
 }  // namespace qm

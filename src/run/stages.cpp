@@ -66,8 +66,7 @@ StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& we
 // With a pool, each block's engine work starts once the block is fixed and
 // the partition holds a few fixed blocks before finishing the oldest, so that
 // the workers have blocks to phase.
-GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPool* pool,
-                                uint32_t threadCount) {
+GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPool* pool) {
   GenotypeSeam seam;
   seam.countDGeno = [&io, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
                                          uint32_t a, uint32_t b) {
@@ -89,7 +88,7 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
     return Finish_block(phasing, first, last, working, io);
   };
   seam.ahead.start = [pool](uint32_t first, uint32_t last) { pool->start(first, last); };
-  seam.ahead.depth = 2 * threadCount;
+  seam.ahead.depth = 2 * pool->threadCount();
   return seam;
 }
 
@@ -253,7 +252,7 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   if (params.threadCount > 1 && params.blocks.genotypeMode) {
     pool = std::make_unique<BlockPhasingPool>(matrix, params.threadCount);
   }
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, pool.get(), params.threadCount);
+  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, pool.get());
   // Positions of the working columns for the block span limit in kb; the
   // limit is not applied in kb when any kept SNP has no position.
   std::vector<int64_t> positions;
@@ -284,7 +283,7 @@ PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights
                                  RunResult& result) {
   bool engineFailed = false;
   const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, nullptr, 1);
+  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, nullptr);
   BlockList list;
   const long before = Clock_ms();
   const bool partitioned = Partition_given(matrix, weights, params.blocks.genotypeMode, evaluate,

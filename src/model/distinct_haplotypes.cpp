@@ -1,5 +1,9 @@
 #include "model/distinct_haplotypes.h"
 
+#include <bit>
+
+#include "model/weights.h"
+
 namespace qm {
 
 namespace {
@@ -43,6 +47,98 @@ DistinctHaplotypes Collect(const std::vector<uint32_t>& ids, uint32_t count,
   return patterns;
 }
 
+// Columns whose codes fit together in one 64-bit key, two bits a column.
+constexpr uint32_t kKeyColumns = 32;
+// Keys of at most this many bits index a table directly; longer ones are hashed.
+constexpr uint32_t kDirectKeyBits = 12;
+
+// True when the first m weights are all exactly 1 and a float sum of them
+// stays exact (at most 2^24 rows): then the float sum of any of them, added in
+// any order, is the number of rows added.
+bool Unit_rows(std::span<const float> weights, uint32_t m) {
+  if (m > kExactUnitRows) return false;
+  // Compared as bit patterns (1.0f has one), which runs as vector compares.
+  bool unit = true;
+  for (uint32_t r = 0; r < m; ++r) unit &= std::bit_cast<uint32_t>(weights[r]) == 0x3F800000u;
+  return unit;
+}
+
+// The patterns of all rows over the listed columns (at most kKeyColumns),
+// each row's codes packed into a 64-bit key read off the columns' packed
+// words; keys are numbered by first appearance, as Pattern_ids numbers
+// patterns, and each pattern's weight is summed in row order, as Collect sums
+// it. The cost is about rows x columns simple steps plus one table look-up a
+// row, whatever the number of patterns.
+DistinctHaplotypes Keyed_patterns(const AlleleMatrix& matrix, std::span<const float> weights,
+                                  std::span<const uint32_t> columns) {
+  const uint32_t m = matrix.haplotypeCount();
+  DistinctHaplotypes patterns;
+  std::vector<uint64_t> keys(m, 0);
+  for (const uint32_t column : columns) {
+    const std::span<const uint64_t> words = matrix.columnWords(column);
+    for (uint32_t w = 0, row = 0; row < m; ++w) {
+      uint64_t word = words[w];
+      const uint32_t end = m - row < kCellsPerWord ? m : row + kCellsPerWord;
+      for (; row < end; ++row, word >>= 2) keys[row] = (keys[row] << 2) | (word & 3u);
+    }
+  }
+  // The pattern number of each row, a new pattern numbered when its first
+  // row is met. keys is reused to hold the numbers.
+  auto number = [&](uint32_t& slot, uint32_t r) {
+    if (slot == kNone) {
+      slot = patterns.count();
+      patterns.rows.push_back(r);
+    }
+    keys[r] = slot;
+  };
+  const uint32_t keyBits = 2 * static_cast<uint32_t>(columns.size());
+  if (keyBits <= kDirectKeyBits) {
+    std::vector<uint32_t> idOfKey(size_t{1} << keyBits, kNone);
+    for (uint32_t r = 0; r < m; ++r) number(idOfKey[keys[r]], r);
+  } else {
+    // Open addressing over a power-of-two table at most half full; a slot
+    // holds a pattern number, whose key is that of its first row.
+    uint32_t tableSize = 16;
+    while (tableSize < 2 * m) tableSize *= 2;
+    std::vector<uint32_t> table(tableSize, kNone);
+    std::vector<uint64_t> patternKey;
+    for (uint32_t r = 0; r < m; ++r) {
+      const uint64_t key = keys[r];
+      uint32_t slot = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (tableSize - 1);
+      while (table[slot] != kNone && patternKey[table[slot]] != key) {
+        slot = (slot + 1) & (tableSize - 1);
+      }
+      if (table[slot] == kNone) patternKey.push_back(key);
+      number(table[slot], r);
+    }
+  }
+  const uint32_t count = patterns.count();
+  if (Unit_rows(weights, m)) {
+    // Each weight is the number of the pattern's rows. Four banks of counts
+    // taken in turn let successive rows of one pattern count independently.
+    std::vector<uint32_t> rowsOf(static_cast<size_t>(count) * 4, 0);
+    for (uint32_t r = 0; r < m; ++r) rowsOf[static_cast<size_t>(keys[r]) * 4 + (r & 3u)] += 1;
+    patterns.weights.resize(count);
+    for (uint32_t p = 0; p < count; ++p) {
+      const uint32_t* banks = &rowsOf[static_cast<size_t>(p) * 4];
+      patterns.weights[p] = static_cast<float>(banks[0] + banks[1] + banks[2] + banks[3]);
+    }
+    return patterns;
+  }
+  patterns.weights.assign(count, 0.0f);
+  std::vector<uint8_t> started(count, 0);
+  for (uint32_t r = 0; r < m; ++r) {
+    const uint64_t p = keys[r];
+    if (!started[p]) {
+      started[p] = 1;
+      patterns.weights[p] = weights[r];
+    } else {
+      patterns.weights[p] += weights[r];
+    }
+  }
+  return patterns;
+}
+
 std::vector<uint32_t> All_rows(uint32_t m) {
   std::vector<uint32_t> rows(m);
   for (uint32_t r = 0; r < m; ++r) rows[r] = r;
@@ -64,6 +160,11 @@ std::vector<uint32_t> Pattern_ids(const AlleleMatrix& matrix, std::span<const ui
 
 DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last) {
+  if (first <= last && last - first < kKeyColumns && matrix.haplotypeCount() != 0) {
+    std::vector<uint32_t> columns;
+    for (uint32_t s = first; s <= last; ++s) columns.push_back(s);
+    return Keyed_patterns(matrix, weights, columns);
+  }
   const std::vector<uint32_t> rows = All_rows(matrix.haplotypeCount());
   uint32_t count = 0;
   const std::vector<uint32_t> ids = Pattern_ids(matrix, rows, first, last, count);
@@ -72,6 +173,9 @@ DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const fl
 
 DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const float> weights,
                                     std::span<const uint32_t> columns) {
+  if (!columns.empty() && columns.size() <= kKeyColumns && matrix.haplotypeCount() != 0) {
+    return Keyed_patterns(matrix, weights, columns);
+  }
   const std::vector<uint32_t> rows = All_rows(matrix.haplotypeCount());
   std::vector<uint32_t> ids(rows.size(), 0);
   uint32_t count = rows.empty() ? 0 : 1;

@@ -20,8 +20,10 @@ struct DistinctHaplotypes {
 
 // Patterns of all rows over the SNP columns first..last inclusive. An empty
 // range (first > last) gives one pattern of all rows; no row gives none.
-// weights holds one weight per row. The rows are grouped column by column
-// over the packed words (Pattern_ids), about rows x width steps.
+// weights holds one weight per row. A range of up to 32 columns packs each
+// row's codes into one 64-bit key and numbers the keys through a table (one
+// look-up a row); a wider one groups the rows column by column over the
+// packed words (Pattern_ids). Either way about rows x width steps.
 DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last);
 

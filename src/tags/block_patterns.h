@@ -15,8 +15,8 @@ namespace qm {
 // The distinct row patterns of all rows over the columns first..last,
 // exactly as Distinct_range gives them: patterns in order of first
 // appearance, each represented by its lowest row, weights summed in row
-// order. The rows are grouped column by column (Pattern_ids), so the cost
-// grows with m x width instead of m x patterns x width. An empty range (first > last) gives one pattern.
+// order. This is Distinct_range itself, so the cost grows with m x width
+// instead of m x patterns x width. An empty range (first > last) gives one pattern.
 // The caller ensures that last <= snpCount and that every row has a weight.
 DistinctHaplotypes Distinct_block(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last);

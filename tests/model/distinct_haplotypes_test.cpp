@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "model/block_list.h"
 #include "model/distinct_haplotypes.h"
 #include "model/weights.h"
@@ -31,6 +33,68 @@ TEST(DistinctHaplotypes, EmptyRangeOrColumnListIsOnePatternOfAllRows) {
   EXPECT_EQ(range.weights, (std::vector<float>{3.0f}));
   const DistinctHaplotypes listed = Distinct_columns(matrix, weights, {});
   EXPECT_EQ(listed.weights, (std::vector<float>{3.0f}));
+}
+
+// Patterns by comparing each row with the patterns found before it, cell by
+// cell: the plain reading of "distinct patterns in order of first occurrence,
+// weights added in row order".
+DistinctHaplotypes Linear_patterns(const AlleleMatrix& matrix, const RowWeights& weights,
+                                   const std::vector<uint32_t>& columns) {
+  DistinctHaplotypes patterns;
+  for (uint32_t r = 0; r < matrix.haplotypeCount(); ++r) {
+    uint32_t p = 0;
+    while (p < patterns.count()) {
+      bool same = true;
+      for (const uint32_t c : columns) same = same && matrix.cell(r, c) == matrix.cell(patterns.rows[p], c);
+      if (same) break;
+      ++p;
+    }
+    if (p == patterns.count()) {
+      patterns.rows.push_back(r);
+      patterns.weights.push_back(weights[r]);
+    } else {
+      patterns.weights[p] += weights[r];
+    }
+  }
+  return patterns;
+}
+
+// Ranges of every width from one column to past 32 (a pattern no longer fits
+// one 64-bit key), row counts across packed-word ends, all four codes and
+// weights whose float sums depend on the order they are added in.
+TEST(DistinctHaplotypes, SameAsComparingRowsOneByOne) {
+  std::mt19937 random(2718);
+  for (uint32_t trial = 0; trial < 400; ++trial) {
+    const uint32_t snps = 1 + trial % 40;
+    const uint32_t rows = 1 + random() % 140;
+    // Few codes in most trials, so that patterns repeat over wide ranges.
+    const uint32_t codes = trial % 3 == 0 ? 4 : 2;
+    std::vector<std::string> texts(rows);
+    for (std::string& text : texts) {
+      for (uint32_t s = 0; s < snps; ++s) {
+        const uint32_t draw = random() % 16;
+        text += static_cast<char>('0' + (draw < 12 ? 1 + draw % 2 : (draw - 12) % codes));
+      }
+    }
+    RowWeights weights(rows);
+    for (float& w : weights) w = trial % 4 == 0 ? 1.0f : 0.1f * static_cast<float>(1 + random() % 30);
+    const AlleleMatrix matrix = Matrix_of(texts);
+    const uint32_t first = 1 + random() % snps;
+    const uint32_t last = trial % 5 == 0 ? snps : first + random() % (snps - first + 1);
+    std::vector<uint32_t> range;
+    for (uint32_t c = first; c <= last; ++c) range.push_back(c);
+    const DistinctHaplotypes expected = Linear_patterns(matrix, weights, range);
+    const DistinctHaplotypes found = Distinct_range(matrix, weights, first, last);
+    EXPECT_EQ(found.rows, expected.rows) << trial;
+    EXPECT_EQ(found.weights, expected.weights) << trial;
+    // A listed set of columns in any order, repeats allowed.
+    std::vector<uint32_t> listed(1 + random() % (2 * snps));
+    for (uint32_t& c : listed) c = 1 + random() % snps;
+    const DistinctHaplotypes byList = Distinct_columns(matrix, weights, listed);
+    const DistinctHaplotypes expectedList = Linear_patterns(matrix, weights, listed);
+    EXPECT_EQ(byList.rows, expectedList.rows) << trial;
+    EXPECT_EQ(byList.weights, expectedList.weights) << trial;
+  }
 }
 
 TEST(DistinctHaplotypes, MissingCountTakesZerosAndUnknownPhase) {

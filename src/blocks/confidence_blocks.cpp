@@ -144,9 +144,12 @@ BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const B
   }
   const uint32_t n = working.snpCount();
   const SpanLimit limit = Span_limit_of(params, positions);
+  // The weights stay as they are through the partition (only the matrix's
+  // block columns are phased), so whether they are all 1 is found once.
+  const bool unitWeights = Unit_weights(weights, working.haplotypeCount());
   if (genotypeMode) {
     PairClassCache cached(n, [&](uint32_t a, uint32_t b) {
-      return Classify_LD_geno(a, b, working, weights);
+      return Classify_LD_geno(a, b, working, weights, unitWeights);
     });
     return Partition_CL_by(
         n, std::ref(cached),
@@ -154,7 +157,7 @@ BlockList Partition_CL(AlleleMatrix& working, const RowWeights& weights, const B
         evaluate, io, limit, genotype.ahead);
   }
   PairClassCache cached(n, [&](uint32_t a, uint32_t b) {
-    return Classify_LD_hap(a, b, working, weights);
+    return Classify_LD_hap(a, b, working, weights, unitWeights);
   });
   return Partition_CL_by(n, std::ref(cached), BlockPreparer{}, evaluate, io, limit);
 }

@@ -3,10 +3,12 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <ostream>
 #include <span>
 #include <vector>
 
+#include "blocks/near_log.h"
 #include "blocks/pair_ld.h"
 
 namespace qm {
@@ -45,6 +47,20 @@ double Scaled_exp(double x) {
   return x < kBelowSmallestDouble ? 0.0 : std::exp(x);
 }
 
+// The class the two limits give.
+void Set_class(LdLimits& limits) {
+  const double strongLower = 100.0 * static_cast<double>(kStrongLower);
+  const double strongUpper = 100.0 * static_cast<double>(kStrongUpper);
+  const double recombinationUpper = 100.0 * static_cast<double>(kRecombinationUpper);
+  if (limits.lower >= strongLower && limits.upper >= strongUpper) {
+    limits.pairClass = PairClass::kStrongLd;
+  } else if (limits.upper < recombinationUpper) {
+    limits.pairClass = PairClass::kRecombination;
+  } else {
+    limits.pairClass = PairClass::kNonInformative;
+  }
+}
+
 // Reads the confidence limits of |D'| off its likelihood on the grid of
 // D' = 0, 0.01, ..., 1. lnL(D) is the log-likelihood of a signed D. The grid
 // point q carries the likelihood of D = +q 0.01 Dpos plus that of
@@ -53,7 +69,7 @@ double Scaled_exp(double x) {
 // largest value, so that no sample size underflows or overflows the
 // likelihood; the multinomial coefficient is a common factor and drops out.
 template <typename LogLikelihood>
-LdLimits Limits_from_grid(float dPos, float dNeg, LogLikelihood lnL) {
+LdLimits Limits_whole_grid(float dPos, float dNeg, LogLikelihood lnL) {
   constexpr int kGridSteps = 100;
   std::array<double, kGridSteps + 1> lnPos{};
   std::array<double, kGridSteps + 1> lnNeg{};
@@ -93,17 +109,283 @@ LdLimits Limits_from_grid(float dPos, float dNeg, LogLikelihood lnL) {
     }
   }
 
-  const double strongLower = 100.0 * static_cast<double>(kStrongLower);
-  const double strongUpper = 100.0 * static_cast<double>(kStrongUpper);
-  const double recombinationUpper = 100.0 * static_cast<double>(kRecombinationUpper);
-  if (limits.lower >= strongLower && limits.upper >= strongUpper) {
-    limits.pairClass = PairClass::kStrongLd;
-  } else if (limits.upper < recombinationUpper) {
-    limits.pairClass = PairClass::kRecombination;
-  } else {
-    limits.pairClass = PairClass::kNonInformative;
-  }
+  Set_class(limits);
   return limits;
+}
+
+// The weight a proof's margin grows with: the sum of the cell weights, or
+// -1 when one is negative or not finite (no proof is tried then).
+template <size_t kCells>
+double Cell_weight_sum(const std::array<float, kCells>& count) {
+  double sum = 0.0;
+  for (const float c : count) {
+    if (!(c >= 0.0f) || !std::isfinite(c)) return -1.0;
+    sum += static_cast<double>(c);
+  }
+  return sum;
+}
+
+// True for a value in 0..1 (not NaN).
+bool Is_frequency(double p) { return p >= 0.0 && p <= 1.0; }
+
+// Room added to a probability bound for the roundings of the four
+// subtractions that form the probabilities (operands at most 2 in size, so
+// each rounding is below 5e-16).
+constexpr double kProbabilitySlack = 1e-14;
+
+// The likelihood of a signed D from haplotype rows: the four cell weights
+// and the allele-1 frequencies at a and b.
+struct HaplotypeModel {
+  std::array<float, 4> count{};
+  double a1 = 0.0;
+  double b1 = 0.0;
+  double weightSum = 0.0;  // sum of the cell weights
+  bool provable = false;   // weights and frequencies fit the proof's bound
+
+  static HaplotypeModel Of(const std::array<float, 4>& count, float pA1, float pB1) {
+    HaplotypeModel model;
+    model.count = count;
+    model.a1 = pA1;
+    model.b1 = pB1;
+    model.weightSum = Cell_weight_sum(count);
+    model.provable = model.weightSum >= 0.0 && Is_frequency(model.a1) && Is_frequency(model.b1);
+    return model;
+  }
+
+  template <typename Log>
+  double lnL(double d, Log log) const {
+    std::array<double, 4> p{};
+    p[0] = a1 * b1 + d;
+    p[1] = a1 - p[0];
+    p[2] = b1 - p[0];
+    p[3] = 1.0 - p[0] - p[1] - p[2];
+    double sum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      p[k] = Clamp_probability(p[k]);
+      // An empty cell at an (almost) impossible haplotype contributes nothing.
+      if (p[k] < 1e-15 && count[k] < 1e-15) continue;
+      sum += static_cast<double>(count[k]) * log(p[k]);
+    }
+    return sum;
+  }
+
+  // At least lnL(d) for every d of dLow..dHigh, less rounding. p11 and p22
+  // grow with d and p12 and p21 shrink, so each is at most its value at one
+  // end; the clamp and the logarithm keep that order.
+  template <typename Log>
+  double upperBound(double dLow, double dHigh, Log log) const {
+    const double low11 = a1 * b1 + dLow;
+    const double high11 = a1 * b1 + dHigh;
+    const std::array<double, 4> p{
+        Clamp_probability(high11 + kProbabilitySlack),
+        Clamp_probability(a1 - low11 + kProbabilitySlack),
+        Clamp_probability(b1 - low11 + kProbabilitySlack),
+        Clamp_probability(1.0 - high11 - (a1 - high11) - (b1 - high11) + kProbabilitySlack),
+    };
+    double sum = 0.0;
+    for (int k = 0; k < 4; ++k) {
+      if (count[k] > 0) sum += static_cast<double>(count[k]) * log(p[k]);
+    }
+    return sum;
+  }
+};
+
+// The likelihood of a signed D from genotypes: the nine genotype-class
+// weights and the allele-1 frequencies at a and b.
+struct GenotypeModel {
+  std::array<float, 9> count{};
+  double a1 = 0.0;
+  double b1 = 0.0;
+  double weightSum = 0.0;  // sum of the class weights
+  bool provable = false;   // weights and frequencies fit the proof's bound
+
+  static GenotypeModel Of(const std::array<float, 9>& count, float pA1, float pB1) {
+    GenotypeModel model;
+    model.count = count;
+    model.a1 = pA1;
+    model.b1 = pB1;
+    model.weightSum = Cell_weight_sum(count);
+    model.provable = model.weightSum >= 0.0 && Is_frequency(model.a1) && Is_frequency(model.b1);
+    return model;
+  }
+
+  template <typename Log>
+  double lnL(double d, Log log) const {
+    // The haplotype A2B1 is formed before A1B2, and both before A2B2, each
+    // from the unclamped values; the clamp comes after all four.
+    const double rawP11 = a1 * b1 + d;
+    const double rawP21 = b1 - rawP11;
+    const double rawP12 = a1 - rawP11;
+    const double rawP22 = 1.0 - rawP11 - rawP21 - rawP12;
+    const double p11 = Clamp_probability(rawP11);
+    const double p21 = Clamp_probability(rawP21);
+    const double p12 = Clamp_probability(rawP12);
+    const double p22 = Clamp_probability(rawP22);
+    const std::array<double, 9> classP{
+        p11 * p11,
+        2 * p11 * p21,
+        p21 * p21,
+        2 * p11 * p12,
+        2 * p11 * p22 + 2 * p12 * p21,
+        2 * p21 * p22,
+        p12 * p12,
+        2 * p12 * p22,
+        p22 * p22,
+    };
+    double sum = 0.0;
+    for (int g = 0; g < 9; ++g) {
+      if (count[g] > 0) sum += static_cast<double>(count[g]) * log(classP[g]);
+    }
+    return sum;
+  }
+
+  // At least lnL(d) for every d of dLow..dHigh, less rounding: each
+  // haplotype probability at most its value at the end where it is largest
+  // (p11 and p22 grow with d, p12 and p21 shrink), and every class
+  // probability grows with them.
+  template <typename Log>
+  double upperBound(double dLow, double dHigh, Log log) const {
+    const double low11 = a1 * b1 + dLow;
+    const double high11 = a1 * b1 + dHigh;
+    const double p11 = Clamp_probability(high11 + kProbabilitySlack);
+    const double p21 = Clamp_probability(b1 - low11 + kProbabilitySlack);
+    const double p12 = Clamp_probability(a1 - low11 + kProbabilitySlack);
+    const double p22 =
+        Clamp_probability(1.0 - high11 - (b1 - high11) - (a1 - high11) + kProbabilitySlack);
+    const std::array<double, 9> classP{
+        p11 * p11,
+        2 * p11 * p21,
+        p21 * p21,
+        2 * p11 * p12,
+        2 * p11 * p22 + 2 * p12 * p21,
+        2 * p21 * p22,
+        p12 * p12,
+        2 * p12 * p22,
+        p22 * p22,
+    };
+    double sum = 0.0;
+    for (int g = 0; g < 9; ++g) {
+      if (count[g] > 0) sum += static_cast<double>(count[g]) * log(classP[g]);
+    }
+    return sum;
+  }
+};
+
+// The library's logarithm, for the whole grid.
+struct LibraryLog {
+  double operator()(double x) const { return std::log(x); }
+};
+
+// Near_log, for the proof.
+struct TableLog {
+  const NearLogTable& table;
+  double operator()(double x) const { return Near_log(table, x); }
+};
+
+// The limits of Limits_whole_grid, read off log-likelihoods taken with
+// Near_log. Every step after the logarithms is the whole grid's, so each value
+// here differs from its twin there by a bounded amount, which grows with the
+// weight in the cells (model.weightSum, at most 72 in log units a unit of
+// weight: no probability is below 2.5e-31). A cumulative share that lies
+// farther than that bound from 0.05 and from 0.95 falls on the same side of
+// both in the whole grid, so limits read where every share does are the whole
+// grid's. Returns false, leaving limits alone, when some share lies too close
+// to a threshold to tell (the caller then takes the whole grid).
+//
+// The bound: each logarithm differs by kNearLogError, each count x log and
+// each sum by rounding (1.2e-16 relative, 10 steps over terms of at most 72
+// per unit of weight), so each lnL by E <= 2e-13 x weight; lnL - top by 2E,
+// each exponential and each mass then by a relative 2E plus a few roundings
+// (masses of scaled values below -746 are zero in one and below 1e-323 in the
+// other, against a total of at least 1); the total and each cumulative share
+// by twice that plus 101 roundings. The margin taken is 1e-9 per unit of
+// weight, over a hundred times that.
+// Spacing of the grid points evaluated first, and how far below the top (in
+// log units) a bound must lie for the points between two of them to be left out.
+constexpr int kStride = 10;
+constexpr double kFarBelow = 50.0;
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+template <typename Model>
+bool Limits_proved(float dPos, float dNeg, const Model& model, LdLimits& limits) {
+  constexpr int kGridSteps = 100;
+  const TableLog log{Near_log_table()};
+  // lnL on the grid, side 0 at D = +q 0.01 Dpos and side 1 at D = -q 0.01 Dneg.
+  std::array<std::array<double, kGridSteps + 1>, 2> ln{};
+  auto dOf = [&](int side, int q) { return side == 0 ? q * 0.01 * dPos : -(q * 0.01 * dNeg); };
+  const double lnZero = model.lnL(0.0, log);
+  double top = lnZero;
+  auto evaluate = [&](int side, int q) {
+    ln[side][q] = model.lnL(dOf(side, q), log);
+    if (ln[side][q] > top) top = ln[side][q];
+  };
+  for (int side = 0; side < 2; ++side) {
+    for (int q = kStride; q <= kGridSteps; q += kStride) evaluate(side, q);
+  }
+  if (!std::isfinite(top)) return false;
+  // The points between two evaluated ones are left out (mass 0) when a bound
+  // on lnL over their stretch of D lies kFarBelow under the top found so far:
+  // their masses are then below e^-kFarBelow each. The bound allows for the
+  // distance between Near_log values and exact ones as the margin does.
+  const double boundSlack = 1e-10 * (model.weightSum + 1.0);
+  double leftOut = 0.0;  // bound on the summed masses left out
+  for (int side = 0; side < 2; ++side) {
+    for (int q = 0; q < kGridSteps; q += kStride) {
+      const double dA = q == 0 ? 0.0 : dOf(side, q);
+      const double dB = dOf(side, q + kStride);
+      const double bound = model.upperBound(dA < dB ? dA : dB, dA < dB ? dB : dA, log) + boundSlack;
+      if (bound < top - kFarBelow) {
+        for (int k = q + 1; k < q + kStride; ++k) ln[side][k] = -kInfinity;
+        leftOut += (kStride - 1) * std::exp(bound - top);
+      } else {
+        for (int k = q + 1; k < q + kStride; ++k) evaluate(side, k);
+      }
+    }
+  }
+  const std::array<double, kGridSteps + 1>& lnPos = ln[0];
+  const std::array<double, kGridSteps + 1>& lnNeg = ln[1];
+
+  std::array<double, kGridSteps + 1> mass{};
+  mass[0] = Scaled_exp(lnZero - top);
+  double total = mass[0];
+  for (int q = 1; q <= kGridSteps; ++q) {
+    mass[q] = Scaled_exp(lnPos[q] - top) + Scaled_exp(lnNeg[q] - top);
+    total += mass[q];
+  }
+  if (!(total >= 1.0)) return false;
+
+  // Masses left out move the total and each share by at most their sum.
+  const double margin = 1e-9 * (model.weightSum + 1.0) + 4.0 * leftOut;
+  LdLimits found;
+  double cumulative = 0.0;
+  for (int q = 0; q <= kGridSteps; ++q) {
+    cumulative += mass[q] / total;
+    if (found.lower == 200) {
+      if (std::fabs(cumulative - 0.05) <= margin) return false;
+      if (cumulative > 0.05) found.lower = q == 0 ? 0 : static_cast<uint32_t>(q - 1);
+    }
+    if (std::fabs(cumulative - 0.95) <= margin) return false;
+    if (cumulative > 0.95) {
+      found.upper = static_cast<uint32_t>(q);
+      break;
+    }
+  }
+  Set_class(found);
+  limits = found;
+  return true;
+}
+
+// The confidence limits of a pair from its likelihood model: proved from
+// Near_log values when the model allows it and the proof holds, else from the
+// whole grid with the library's logarithm. Both give the same limits.
+template <typename Model>
+LdLimits Limits_from_grid(float dPos, float dNeg, const Model& model) {
+  LdLimits limits;
+  if (model.provable && std::isfinite(dPos) && std::isfinite(dNeg) &&
+      Limits_proved(dPos, dNeg, model, limits)) {
+    return limits;
+  }
+  return Limits_whole_grid(dPos, dNeg, [&](double d) { return model.lnL(d, LibraryLog{}); });
 }
 
 // Bit masks over a packed word: bit 2k (the low bit of cell k) set in every
@@ -165,10 +447,14 @@ std::array<float, 4> Haplotype_weights(const AlleleMatrix& working, const RowWei
                                 Unit_weights(weights, working.haplotypeCount()), a, b);
 }
 
-// The float sum of the weights of rows 0..m-1 in row order (m <= weights.size()).
-float Total_weight(const RowWeights& weights, uint32_t m) {
-  if (Unit_weights(weights, m)) return static_cast<float>(m);
+// The float sum of the weights of rows 0..m-1 in row order (m <= weights.size());
+// unit says Unit_weights(weights, m).
+float Total_weight(const RowWeights& weights, uint32_t m, bool unit) {
+  if (unit) return static_cast<float>(m);
   return WeightSum(std::span<const float>(weights.data(), m));
+}
+float Total_weight(const RowWeights& weights, uint32_t m) {
+  return Total_weight(weights, m, Unit_weights(weights, m));
 }
 
 // The genotype-class weights and allele weights of Limits_LD_geno.
@@ -227,10 +513,11 @@ QM_WITH_POPCNT GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint3
 }
 
 // Limits_LD_geno's sums for any weights, in the defined row order.
+// unit says Unit_weights(weights, m).
 GenotypeCounts Genotype_weights(const AlleleMatrix& working, const RowWeights& weights,
-                                uint32_t a, uint32_t b) {
+                                bool unit, uint32_t a, uint32_t b) {
   const uint32_t m = working.haplotypeCount();
-  if (Unit_weights(weights, m)) return Genotype_counts(working, a, b);
+  if (unit) return Genotype_counts(working, a, b);
   const std::span<const uint64_t> wordsA = working.columnWords(a);
   const std::span<const uint64_t> wordsB = working.columnWords(b);
   GenotypeCounts counts;
@@ -304,10 +591,15 @@ float Count_D(const AlleleMatrix& working, const RowWeights& weights, uint32_t a
 
 LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
                        const RowWeights& weights) {
+  return Limits_LD_hap(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
+}
+
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights, bool unitWeights) {
   if (!Reaches(working, weights, a, b)) return LdLimits{};
   const uint32_t m = working.haplotypeCount();
-  const std::array<float, 4> count = Haplotype_weights(working, weights, a, b);
-  const float total = Total_weight(weights, m);
+  const std::array<float, 4> count = Haplotype_cell_weights(working, weights, unitWeights, a, b);
+  const float total = Total_weight(weights, m, unitWeights);
 
   std::array<float, 4> f{};
   for (int k = 0; k < 4; ++k) f[k] = count[k] / total;
@@ -320,29 +612,18 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
   const float dPos = posLeft < posRight ? posLeft : posRight;
   const float dNeg = negLeft < negRight ? negLeft : negRight;
 
-  const double a1 = pA1;
-  const double b1 = pB1;
-  return Limits_from_grid(dPos, dNeg, [&](double d) {
-    std::array<double, 4> p{};
-    p[0] = a1 * b1 + d;
-    p[1] = a1 - p[0];
-    p[2] = b1 - p[0];
-    p[3] = 1.0 - p[0] - p[1] - p[2];
-    double lnL = 0.0;
-    for (int k = 0; k < 4; ++k) {
-      p[k] = Clamp_probability(p[k]);
-      // An empty cell at an (almost) impossible haplotype contributes nothing.
-      if (p[k] < 1e-15 && count[k] < 1e-15) continue;
-      lnL += static_cast<double>(count[k]) * std::log(p[k]);
-    }
-    return lnL;
-  });
+  return Limits_from_grid(dPos, dNeg, HaplotypeModel::Of(count, pA1, pB1));
 }
 
 LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                         const RowWeights& weights) {
+  return Limits_LD_geno(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
+}
+
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights, bool unitWeights) {
   if (!Reaches(working, weights, a, b)) return LdLimits{};
-  const GenotypeCounts counts = Genotype_weights(working, weights, a, b);
+  const GenotypeCounts counts = Genotype_weights(working, weights, unitWeights, a, b);
   const std::array<float, 9>& count = counts.classWeight;
   const float pA1 = counts.firstA / counts.typedA;
   const float pA2 = 1 - pA1;
@@ -355,36 +636,7 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
   const float dPos = posLeft < posRight ? posLeft : posRight;
   const float dNeg = negLeft < negRight ? negLeft : negRight;
 
-  const double a1 = pA1;
-  const double b1 = pB1;
-  return Limits_from_grid(dPos, dNeg, [&](double d) {
-    // The haplotype A2B1 is formed before A1B2, and both before A2B2, each
-    // from the unclamped values; the clamp comes after all four.
-    const double rawP11 = a1 * b1 + d;
-    const double rawP21 = b1 - rawP11;
-    const double rawP12 = a1 - rawP11;
-    const double rawP22 = 1.0 - rawP11 - rawP21 - rawP12;
-    const double p11 = Clamp_probability(rawP11);
-    const double p21 = Clamp_probability(rawP21);
-    const double p12 = Clamp_probability(rawP12);
-    const double p22 = Clamp_probability(rawP22);
-    const std::array<double, 9> classP{
-        p11 * p11,
-        2 * p11 * p21,
-        p21 * p21,
-        2 * p11 * p12,
-        2 * p11 * p22 + 2 * p12 * p21,
-        2 * p21 * p22,
-        p12 * p12,
-        2 * p12 * p22,
-        p22 * p22,
-    };
-    double lnL = 0.0;
-    for (int g = 0; g < 9; ++g) {
-      if (count[g] > 0) lnL += static_cast<double>(count[g]) * std::log(classP[g]);
-    }
-    return lnL;
-  });
+  return Limits_from_grid(dPos, dNeg, GenotypeModel::Of(count, pA1, pB1));
 }
 
 PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
@@ -395,6 +647,16 @@ PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
 PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                            const RowWeights& weights) {
   return Limits_LD_geno(a, b, working, weights).pairClass;
+}
+
+PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                          const RowWeights& weights, bool unitWeights) {
+  return Limits_LD_hap(a, b, working, weights, unitWeights).pairClass;
+}
+
+PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                           const RowWeights& weights, bool unitWeights) {
+  return Limits_LD_geno(a, b, working, weights, unitWeights).pairClass;
 }
 
 }  // namespace qm

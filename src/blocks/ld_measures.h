@@ -57,6 +57,14 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
 LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                         const RowWeights& weights);
 
+// The same limits for a caller that classes many pairs with one set of
+// weights: unitWeights is Unit_weights(weights, haplotypeCount), found once
+// instead of once a pair.
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights, bool unitWeights);
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights, bool unitWeights);
+
 // The class alone of Limits_LD_hap.
 PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
                           const RowWeights& weights);
@@ -64,5 +72,11 @@ PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
 // The class alone of Limits_LD_geno.
 PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                            const RowWeights& weights);
+
+// The classes alone, with unitWeights found once as above.
+PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                          const RowWeights& weights, bool unitWeights);
+PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                           const RowWeights& weights, bool unitWeights);
 
 }  // namespace qm

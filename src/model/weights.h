@@ -2,6 +2,7 @@
 // sum of them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -28,8 +29,9 @@ inline constexpr uint32_t kExactUnitRows = uint32_t{1} << 24;
 // it runs as vector compares.
 inline bool Unit_weights(const RowWeights& weights, uint32_t m) {
   if (m > kExactUnitRows || weights.size() < m) return false;
+  // Compared as bit patterns (1.0f has only one), which runs as vector compares.
   bool unit = true;
-  for (uint32_t r = 0; r < m; ++r) unit &= weights[r] == 1.0f;
+  for (uint32_t r = 0; r < m; ++r) unit &= std::bit_cast<uint32_t>(weights[r]) == 0x3F800000u;
   return unit;
 }
 

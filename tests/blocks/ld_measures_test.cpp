@@ -379,3 +379,64 @@ TEST(LdMeasureRoutes, LimitsAreThoseOfTheWholeGrid) {
     }
   }
 }
+
+namespace {
+
+// Two SNPs over `individuals` individuals (rows 2i and 2i+1), each row drawn
+// from haplotype frequencies with allele-1 frequencies pA and pB and the given
+// D' (signed), a share of cells missing.
+qm::AlleleMatrix Linked_pair(uint32_t individuals, double pA, double pB, double dPrime,
+                             double missing, std::mt19937& random) {
+  const double dMax = dPrime > 0 ? std::min(pA * (1 - pB), (1 - pA) * pB)
+                                 : std::min(pA * pB, (1 - pA) * (1 - pB));
+  const double d = dPrime * dMax;
+  const double f11 = pA * pB + d, f12 = pA - f11, f21 = pB - f11;
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  qm::AlleleMatrix matrix(2 * individuals, 2);
+  for (uint32_t r = 0; r < 2 * individuals; ++r) {
+    const double u = unit(random);
+    const uint8_t atA = u < f11 + f12 ? qm::kAllele1 : qm::kAllele2;
+    const uint8_t atB = u < f11 || (u >= f11 + f12 && u < f11 + f12 + f21) ? qm::kAllele1 : qm::kAllele2;
+    matrix.set(r, 1, unit(random) < missing ? qm::kMissingAllele : atA);
+    matrix.set(r, 2, unit(random) < missing ? qm::kMissingAllele : atB);
+  }
+  return matrix;
+}
+
+}  // namespace
+
+// Pairs of every strength of LD, rare and common alleles, small and large
+// samples (where most grid points lie far below the top and are left out),
+// with and without missing cells: the limits and classes are those of the
+// whole grid, by either entry (weights checked per pair or once).
+TEST(LdMeasureRoutes, LimitsAreThoseOfTheWholeGridOnLinkedPairs) {
+  std::mt19937 random(97);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  uint32_t strong = 0, recombination = 0;
+  for (uint32_t trial = 0; trial < 800; ++trial) {
+    const uint32_t individuals = std::vector<uint32_t>{12, 60, 250, 1000, 3000}[trial % 5];
+    const double pA = unit(random) < 0.2 ? 0.01 + 0.05 * unit(random) : 0.05 + 0.9 * unit(random);
+    const double pB = unit(random) < 0.2 ? 0.01 + 0.05 * unit(random) : 0.05 + 0.9 * unit(random);
+    const double dPrime = trial % 4 == 0 ? 1.0 : (unit(random) < 0.5 ? -1 : 1) * unit(random);
+    const double missing = trial % 3 == 0 ? 0.03 : 0.0;
+    const qm::AlleleMatrix matrix = Linked_pair(individuals, pA, pB, dPrime, missing, random);
+    const qm::RowWeights weights(matrix.haplotypeCount(), 1.0f);
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    const ReferenceLimits geno = Reference_geno(matrix, 1, 2);
+    const LdLimits genoGot = qm::Limits_LD_geno(1, 2, matrix, weights);
+    EXPECT_EQ(genoGot.lower, geno.lower);
+    EXPECT_EQ(genoGot.upper, geno.upper);
+    EXPECT_EQ(qm::Classify_LD_geno(1, 2, matrix, weights, true), genoGot.pairClass);
+    const ReferenceLimits hap = Reference_hap(matrix, 1, 2);
+    const LdLimits hapGot = qm::Limits_LD_hap(1, 2, matrix, weights);
+    EXPECT_EQ(hapGot.lower, hap.lower);
+    EXPECT_EQ(hapGot.upper, hap.upper);
+    EXPECT_EQ(qm::Classify_LD_hap(1, 2, matrix, weights, true), hapGot.pairClass);
+    strong += genoGot.pairClass == PairClass::kStrongLd;
+    recombination += genoGot.pairClass == PairClass::kRecombination;
+  }
+  // The draws reach both decided classes often.
+  EXPECT_GT(strong, 50u);
+  EXPECT_GT(recombination, 50u);
+}
+

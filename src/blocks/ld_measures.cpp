@@ -169,11 +169,15 @@ struct HaplotypeModel {
     return sum;
   }
 
-  // At least lnL(d) for every d of dLow..dHigh, less rounding. p11 and p22
-  // grow with d and p12 and p21 shrink, so each is at most its value at one
-  // end; the clamp and the logarithm keep that order.
-  template <typename Log>
-  double upperBound(double dLow, double dHigh, Log log) const {
+  // lnL with Near_log in place of the library's logarithm.
+  double nearLnL(double d, const NearLogTable& table) const {
+    return lnL(d, [&table](double x) { return Near_log(table, x); });
+  }
+
+  // At least nearLnL(d) for every d of dLow..dHigh, less rounding. p11 and
+  // p22 grow with d and p12 and p21 shrink, so each is at most its value at
+  // one end; the clamp and the logarithm keep that order.
+  double upperBound(double dLow, double dHigh, const NearLogTable& table) const {
     const double low11 = a1 * b1 + dLow;
     const double high11 = a1 * b1 + dHigh;
     const std::array<double, 4> p{
@@ -184,7 +188,7 @@ struct HaplotypeModel {
     };
     double sum = 0.0;
     for (int k = 0; k < 4; ++k) {
-      if (count[k] > 0) sum += static_cast<double>(count[k]) * log(p[k]);
+      if (count[k] > 0) sum += static_cast<double>(count[k]) * Near_log(table, p[k]);
     }
     return sum;
   }
@@ -199,6 +203,14 @@ struct GenotypeModel {
   double weightSum = 0.0;  // sum of the class weights
   bool provable = false;   // weights and frequencies fit the proof's bound
 
+  // The class weights gathered by haplotype: ln of a class probability is,
+  // up to rounding, ln 2 (for the classes of two different haplotypes) plus
+  // the logs of its two haplotypes' probabilities; only the double
+  // heterozygote, a sum of two products, keeps its own logarithm.
+  double on11 = 0.0, on21 = 0.0, on12 = 0.0, on22 = 0.0;  // weight on ln p11, ln p21, ...
+  double onDouble = 0.0;                                   // weight of the double heterozygote
+  double onLn2 = 0.0;                                      // weight on ln 2
+
   static GenotypeModel Of(const std::array<float, 9>& count, float pA1, float pB1) {
     GenotypeModel model;
     model.count = count;
@@ -206,21 +218,32 @@ struct GenotypeModel {
     model.b1 = pB1;
     model.weightSum = Cell_weight_sum(count);
     model.provable = model.weightSum >= 0.0 && Is_frequency(model.a1) && Is_frequency(model.b1);
+    std::array<double, 9> c{};
+    for (int g = 0; g < 9; ++g) c[g] = count[g] > 0 ? static_cast<double>(count[g]) : 0.0;
+    model.on11 = 2 * c[0] + c[1] + c[3];
+    model.on21 = c[1] + 2 * c[2] + c[5];
+    model.on12 = c[3] + 2 * c[6] + c[7];
+    model.on22 = c[5] + c[7] + 2 * c[8];
+    model.onDouble = c[4];
+    model.onLn2 = c[1] + c[3] + c[5] + c[7];
     return model;
   }
 
-  template <typename Log>
-  double lnL(double d, Log log) const {
+  // The clamped haplotype probabilities p11, p21, p12, p22 at a signed D.
+  std::array<double, 4> probabilities(double d) const {
     // The haplotype A2B1 is formed before A1B2, and both before A2B2, each
     // from the unclamped values; the clamp comes after all four.
     const double rawP11 = a1 * b1 + d;
     const double rawP21 = b1 - rawP11;
     const double rawP12 = a1 - rawP11;
     const double rawP22 = 1.0 - rawP11 - rawP21 - rawP12;
-    const double p11 = Clamp_probability(rawP11);
-    const double p21 = Clamp_probability(rawP21);
-    const double p12 = Clamp_probability(rawP12);
-    const double p22 = Clamp_probability(rawP22);
+    return {Clamp_probability(rawP11), Clamp_probability(rawP21), Clamp_probability(rawP12),
+            Clamp_probability(rawP22)};
+  }
+
+  template <typename Log>
+  double lnL(double d, Log log) const {
+    const auto [p11, p21, p12, p22] = probabilities(d);
     const std::array<double, 9> classP{
         p11 * p11,
         2 * p11 * p21,
@@ -239,35 +262,30 @@ struct GenotypeModel {
     return sum;
   }
 
-  // At least lnL(d) for every d of dLow..dHigh, less rounding: each
+  // lnL from the haplotype probabilities p11, p21, p12, p22 through the
+  // weights gathered by haplotype: five Near_log calls for nine.
+  double nearLnL(const std::array<double, 4>& p, const NearLogTable& table) const {
+    constexpr double kLn2 = 0.6931471805599453094;
+    const auto [p11, p21, p12, p22] = p;
+    double sum = on11 * Near_log(table, p11) + on21 * Near_log(table, p21) +
+                 on12 * Near_log(table, p12) + on22 * Near_log(table, p22) + onLn2 * kLn2;
+    if (onDouble > 0) sum += onDouble * Near_log(table, 2 * p11 * p22 + 2 * p12 * p21);
+    return sum;
+  }
+  double nearLnL(double d, const NearLogTable& table) const { return nearLnL(probabilities(d), table); }
+
+  // At least nearLnL(d) for every d of dLow..dHigh, less rounding: each
   // haplotype probability at most its value at the end where it is largest
-  // (p11 and p22 grow with d, p12 and p21 shrink), and every class
-  // probability grows with them.
-  template <typename Log>
-  double upperBound(double dLow, double dHigh, Log log) const {
+  // (p11 and p22 grow with d, p12 and p21 shrink), and every term grows with
+  // them.
+  double upperBound(double dLow, double dHigh, const NearLogTable& table) const {
     const double low11 = a1 * b1 + dLow;
     const double high11 = a1 * b1 + dHigh;
-    const double p11 = Clamp_probability(high11 + kProbabilitySlack);
-    const double p21 = Clamp_probability(b1 - low11 + kProbabilitySlack);
-    const double p12 = Clamp_probability(a1 - low11 + kProbabilitySlack);
-    const double p22 =
-        Clamp_probability(1.0 - high11 - (b1 - high11) - (a1 - high11) + kProbabilitySlack);
-    const std::array<double, 9> classP{
-        p11 * p11,
-        2 * p11 * p21,
-        p21 * p21,
-        2 * p11 * p12,
-        2 * p11 * p22 + 2 * p12 * p21,
-        2 * p21 * p22,
-        p12 * p12,
-        2 * p12 * p22,
-        p22 * p22,
-    };
-    double sum = 0.0;
-    for (int g = 0; g < 9; ++g) {
-      if (count[g] > 0) sum += static_cast<double>(count[g]) * log(classP[g]);
-    }
-    return sum;
+    return nearLnL({Clamp_probability(high11 + kProbabilitySlack),
+                    Clamp_probability(b1 - low11 + kProbabilitySlack),
+                    Clamp_probability(a1 - low11 + kProbabilitySlack),
+                    Clamp_probability(1.0 - high11 - (b1 - high11) - (a1 - high11) + kProbabilitySlack)},
+                   table);
   }
 };
 
@@ -276,64 +294,64 @@ struct LibraryLog {
   double operator()(double x) const { return std::log(x); }
 };
 
-// Near_log, for the proof.
-struct TableLog {
-  const NearLogTable& table;
-  double operator()(double x) const { return Near_log(table, x); }
-};
-
-// The limits of Limits_whole_grid, read off log-likelihoods taken with
-// Near_log. Every step after the logarithms is the whole grid's, so each value
-// here differs from its twin there by a bounded amount, which grows with the
-// weight in the cells (model.weightSum, at most 72 in log units a unit of
-// weight: no probability is below 2.5e-31). A cumulative share that lies
-// farther than that bound from 0.05 and from 0.95 falls on the same side of
-// both in the whole grid, so limits read where every share does are the whole
-// grid's. Returns false, leaving limits alone, when some share lies too close
-// to a threshold to tell (the caller then takes the whole grid).
-//
-// The bound: each logarithm differs by kNearLogError, each count x log and
-// each sum by rounding (1.2e-16 relative, 10 steps over terms of at most 72
-// per unit of weight), so each lnL by E <= 2e-13 x weight; lnL - top by 2E,
-// each exponential and each mass then by a relative 2E plus a few roundings
-// (masses of scaled values below -746 are zero in one and below 1e-323 in the
-// other, against a total of at least 1); the total and each cumulative share
-// by twice that plus 101 roundings. The margin taken is 1e-9 per unit of
-// weight, over a hundred times that.
 // Spacing of the grid points evaluated first, and how far below the top (in
 // log units) a bound must lie for the points between two of them to be left out.
 constexpr int kStride = 10;
 constexpr double kFarBelow = 50.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// The limits of Limits_whole_grid, read off log-likelihoods taken with
+// Near_log (model.nearLnL). Every step after the log-likelihoods is the whole
+// grid's, so each value here differs from its twin there by a bounded amount,
+// which grows with the weight in the cells (model.weightSum; a term is at
+// most 72 in log units a unit of weight, as no probability is below
+// 2.5e-31). A cumulative share that lies farther than that bound from 0.05
+// and from 0.95 falls on the same side of both in the whole grid, so limits
+// read where every share does are the whole grid's. Returns false, leaving
+// limits alone, when some share lies too close to a threshold to tell (the
+// caller then takes the whole grid).
+//
+// The bound: each logarithm differs by kNearLogError, and a class
+// probability's logarithm taken as the sum of its haplotypes' logarithms (and
+// ln 2) by three of those plus two roundings of the product; each count x log
+// and each sum differs by rounding (1.2e-16 relative, some 20 steps over terms
+// of at most 72 per unit of weight). So each lnL differs by E <= 3e-12 x
+// weight; lnL - top by 2E, each exponential and each mass then by a relative
+// 2E plus a few roundings (masses of scaled values below -746 are zero in one
+// and below 1e-323 in the other, against a total of at least 1); the total
+// and each cumulative share by twice that plus 101 roundings. The margin
+// taken is 1e-9 per unit of weight, some eighty times that.
+//
+// Points between two evaluated ones are left out (mass 0) when a bound on
+// lnL over their stretch of D lies kFarBelow under the top found so far:
+// their masses are then below e^-kFarBelow each, and their sum, leftOut,
+// widens the margin.
 template <typename Model>
 bool Limits_proved(float dPos, float dNeg, const Model& model, LdLimits& limits) {
   constexpr int kGridSteps = 100;
-  const TableLog log{Near_log_table()};
+  const NearLogTable& table = Near_log_table();
   // lnL on the grid, side 0 at D = +q 0.01 Dpos and side 1 at D = -q 0.01 Dneg.
   std::array<std::array<double, kGridSteps + 1>, 2> ln{};
   auto dOf = [&](int side, int q) { return side == 0 ? q * 0.01 * dPos : -(q * 0.01 * dNeg); };
-  const double lnZero = model.lnL(0.0, log);
+  const double lnZero = model.nearLnL(0.0, table);
   double top = lnZero;
   auto evaluate = [&](int side, int q) {
-    ln[side][q] = model.lnL(dOf(side, q), log);
+    ln[side][q] = model.nearLnL(dOf(side, q), table);
     if (ln[side][q] > top) top = ln[side][q];
   };
   for (int side = 0; side < 2; ++side) {
     for (int q = kStride; q <= kGridSteps; q += kStride) evaluate(side, q);
   }
   if (!std::isfinite(top)) return false;
-  // The points between two evaluated ones are left out (mass 0) when a bound
-  // on lnL over their stretch of D lies kFarBelow under the top found so far:
-  // their masses are then below e^-kFarBelow each. The bound allows for the
-  // distance between Near_log values and exact ones as the margin does.
+  // The bound allows for the distance between Near_log values and exact ones
+  // as the margin does.
   const double boundSlack = 1e-10 * (model.weightSum + 1.0);
   double leftOut = 0.0;  // bound on the summed masses left out
   for (int side = 0; side < 2; ++side) {
     for (int q = 0; q < kGridSteps; q += kStride) {
       const double dA = q == 0 ? 0.0 : dOf(side, q);
       const double dB = dOf(side, q + kStride);
-      const double bound = model.upperBound(dA < dB ? dA : dB, dA < dB ? dB : dA, log) + boundSlack;
+      const double bound = model.upperBound(dA < dB ? dA : dB, dA < dB ? dB : dA, table) + boundSlack;
       if (bound < top - kFarBelow) {
         for (int k = q + 1; k < q + kStride; ++k) ln[side][k] = -kInfinity;
         leftOut += (kStride - 1) * std::exp(bound - top);

@@ -1,5 +1,7 @@
 #include "model/distinct_haplotypes.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 
 #include "model/weights.h"
@@ -61,6 +63,111 @@ bool Unit_rows(std::span<const float> weights, uint32_t m) {
   bool unit = true;
   for (uint32_t r = 0; r < m; ++r) unit &= std::bit_cast<uint32_t>(weights[r]) == 0x3F800000u;
   return unit;
+}
+
+// Columns up to which Sliced_patterns is used: its cost grows with the
+// number of distinct leading parts of the patterns, which wide ranges make large.
+constexpr uint32_t kSlicedColumns = 5;
+
+// Bits of rows in a column's packed words: the low bit of each row's cell.
+constexpr uint64_t kLowBits = 0x5555555555555555ull;
+
+// Rows of a group set in the words first..last-1 of its bits, and none elsewhere.
+struct WordRange {
+  uint32_t first = 0;
+  uint32_t last = 0;
+};
+
+// Rows set in the words of a range.
+QM_WITH_POPCNT uint32_t Rows_in(const uint64_t* bits, WordRange range) {
+  uint32_t count = 0;
+  for (uint32_t w = range.first; w < range.last; ++w) count += static_cast<uint32_t>(std::popcount(bits[w]));
+  return count;
+}
+
+// The split of rows by their codes at a list of columns, on the packed words.
+class RowSplitter {
+ public:
+  RowSplitter(const AlleleMatrix& matrix, std::span<const uint32_t> columns)
+      : matrix_(matrix), columns_(columns),
+        wordCount_((matrix.haplotypeCount() + kCellsPerWord - 1) / kCellsPerWord),
+        parts_(columns.size()) {
+    for (std::vector<uint64_t>& level : parts_) level.assign(4 * size_t{wordCount_}, 0);
+  }
+
+  // Splits the group (bits over range) at columns[level] and each part at the
+  // columns after it; a part left after the last column is a pattern, given
+  // to found as its lowest row and its row count. Each level has its own four
+  // part buffers, and a part is split further before its siblings are, so no
+  // buffer is overwritten while it is still to be read.
+  template <typename Found>
+  void split(const uint64_t* group, WordRange range, size_t level, Found& found) {
+    if (level == columns_.size()) {
+      const uint32_t row = range.first * kCellsPerWord +
+                           static_cast<uint32_t>(std::countr_zero(group[range.first])) / 2;
+      found(row, Rows_in(group, range));
+      return;
+    }
+    const std::span<const uint64_t> words = matrix_.columnWords(columns_[level]);
+    uint64_t* parts = parts_[level].data();
+    std::array<WordRange, 4> ranges{};
+    std::array<bool, 4> seen{};
+    for (uint32_t w = range.first; w < range.last; ++w) {
+      const uint64_t low = words[w] & kLowBits;
+      const uint64_t high = (words[w] >> 1) & kLowBits;
+      const uint64_t in = group[w];
+      const std::array<uint64_t, 4> byCode{in & ~high & ~low, in & ~high & low, in & high & ~low,
+                                           in & high & low};
+      for (uint32_t code = 0; code < 4; ++code) {
+        parts[code * size_t{wordCount_} + w] = byCode[code];
+        if (byCode[code] != 0) {
+          if (!seen[code]) {
+            seen[code] = true;
+            ranges[code].first = w;
+          }
+          ranges[code].last = w + 1;
+        }
+      }
+    }
+    for (uint32_t code = 0; code < 4; ++code) {
+      if (seen[code]) split(parts + code * size_t{wordCount_}, ranges[code], level + 1, found);
+    }
+  }
+
+  uint32_t wordCount() const { return wordCount_; }
+
+ private:
+  const AlleleMatrix& matrix_;
+  std::span<const uint32_t> columns_;
+  uint32_t wordCount_;
+  std::vector<std::vector<uint64_t>> parts_;  // per level: four parts of wordCount_ words
+};
+
+// The patterns of all rows (at least one) over the listed columns (at most
+// kSlicedColumns) for unit weights, found on the packed words: the rows are
+// split by their code at one column after the other, 32 rows a word, each
+// split reading only the words between its group's first and last rows. A
+// pattern's lowest row represents it and its weight is its row count, which
+// is the float sum of its unit weights (at most 2^24 rows). The patterns are
+// put in order of their lowest rows, the order of first appearance.
+DistinctHaplotypes Sliced_patterns(const AlleleMatrix& matrix, std::span<const uint32_t> columns) {
+  const uint32_t m = matrix.haplotypeCount();
+  RowSplitter splitter(matrix, columns);
+  const uint32_t wordCount = splitter.wordCount();
+  std::vector<uint64_t> all(wordCount, kLowBits);
+  if (m % kCellsPerWord != 0) {
+    all[wordCount - 1] = kLowBits & ((uint64_t{1} << (2 * (m % kCellsPerWord))) - 1);
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> found;  // lowest row, row count
+  auto add = [&found](uint32_t row, uint32_t count) { found.emplace_back(row, count); };
+  splitter.split(all.data(), WordRange{0, wordCount}, 0, add);
+  std::sort(found.begin(), found.end());
+  DistinctHaplotypes patterns;
+  for (const auto& [row, count] : found) {
+    patterns.rows.push_back(row);
+    patterns.weights.push_back(static_cast<float>(count));
+  }
+  return patterns;
 }
 
 // The patterns of all rows over the listed columns (at most kKeyColumns),
@@ -163,6 +270,9 @@ DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const fl
   if (first <= last && last - first < kKeyColumns && matrix.haplotypeCount() != 0) {
     std::vector<uint32_t> columns;
     for (uint32_t s = first; s <= last; ++s) columns.push_back(s);
+    if (columns.size() <= kSlicedColumns && Unit_rows(weights, matrix.haplotypeCount())) {
+      return Sliced_patterns(matrix, columns);
+    }
     return Keyed_patterns(matrix, weights, columns);
   }
   const std::vector<uint32_t> rows = All_rows(matrix.haplotypeCount());
@@ -174,6 +284,9 @@ DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const fl
 DistinctHaplotypes Distinct_columns(const AlleleMatrix& matrix, std::span<const float> weights,
                                     std::span<const uint32_t> columns) {
   if (!columns.empty() && columns.size() <= kKeyColumns && matrix.haplotypeCount() != 0) {
+    if (columns.size() <= kSlicedColumns && Unit_rows(weights, matrix.haplotypeCount())) {
+      return Sliced_patterns(matrix, columns);
+    }
     return Keyed_patterns(matrix, weights, columns);
   }
   const std::vector<uint32_t> rows = All_rows(matrix.haplotypeCount());

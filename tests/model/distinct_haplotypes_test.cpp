@@ -60,13 +60,13 @@ DistinctHaplotypes Linear_patterns(const AlleleMatrix& matrix, const RowWeights&
 }
 
 // Ranges of every width from one column to past 32 (a pattern no longer fits
-// one 64-bit key), row counts across packed-word ends, all four codes and
-// weights whose float sums depend on the order they are added in.
+// one 64-bit key), row counts across packed-word ends, all four codes, unit
+// weights and weights whose float sums depend on the order they are added in.
 TEST(DistinctHaplotypes, SameAsComparingRowsOneByOne) {
   std::mt19937 random(2718);
   for (uint32_t trial = 0; trial < 400; ++trial) {
     const uint32_t snps = 1 + trial % 40;
-    const uint32_t rows = 1 + random() % 140;
+    const uint32_t rows = 1 + random() % (trial % 7 == 0 ? 700 : 140);
     // Few codes in most trials, so that patterns repeat over wide ranges.
     const uint32_t codes = trial % 3 == 0 ? 4 : 2;
     std::vector<std::string> texts(rows);
@@ -77,7 +77,8 @@ TEST(DistinctHaplotypes, SameAsComparingRowsOneByOne) {
       }
     }
     RowWeights weights(rows);
-    for (float& w : weights) w = trial % 4 == 0 ? 1.0f : 0.1f * static_cast<float>(1 + random() % 30);
+    // Unit weights take the routes that count rows.
+    for (float& w : weights) w = trial % 2 == 0 ? 1.0f : 0.1f * static_cast<float>(1 + random() % 30);
     const AlleleMatrix matrix = Matrix_of(texts);
     const uint32_t first = 1 + random() % snps;
     const uint32_t last = trial % 5 == 0 ? snps : first + random() % (snps - first + 1);

@@ -59,10 +59,11 @@ constexpr uint32_t kDirectKeyBits = 12;
 // any order, is the number of rows added.
 bool Unit_rows(std::span<const float> weights, uint32_t m) {
   if (m > kExactUnitRows) return false;
-  // Compared as bit patterns (1.0f has one), which runs as vector compares.
-  bool unit = true;
-  for (uint32_t r = 0; r < m; ++r) unit &= std::bit_cast<uint32_t>(weights[r]) == 0x3F800000u;
-  return unit;
+  // Bit patterns (1.0f has one) differing from 1.0f's, gathered by OR, which
+  // runs as vector operations.
+  uint32_t differ = 0;
+  for (uint32_t r = 0; r < m; ++r) differ |= std::bit_cast<uint32_t>(weights[r]) ^ 0x3F800000u;
+  return differ == 0;
 }
 
 // Columns up to which Sliced_patterns is used: its cost grows with the

@@ -29,10 +29,11 @@ inline constexpr uint32_t kExactUnitRows = uint32_t{1} << 24;
 // it runs as vector compares.
 inline bool Unit_weights(const RowWeights& weights, uint32_t m) {
   if (m > kExactUnitRows || weights.size() < m) return false;
-  // Compared as bit patterns (1.0f has only one), which runs as vector compares.
-  bool unit = true;
-  for (uint32_t r = 0; r < m; ++r) unit &= std::bit_cast<uint32_t>(weights[r]) == 0x3F800000u;
-  return unit;
+  // Bit patterns (1.0f has only one) differing from 1.0f's, gathered by OR,
+  // which runs as vector operations.
+  uint32_t differ = 0;
+  for (uint32_t r = 0; r < m; ++r) differ |= std::bit_cast<uint32_t>(weights[r]) ^ 0x3F800000u;
+  return differ == 0;
 }
 
 }  // namespace qm

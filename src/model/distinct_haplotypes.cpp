@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 
 #include "model/weights.h"
 
@@ -92,9 +93,7 @@ class RowSplitter {
   RowSplitter(const AlleleMatrix& matrix, std::span<const uint32_t> columns)
       : matrix_(matrix), columns_(columns),
         wordCount_((matrix.haplotypeCount() + kCellsPerWord - 1) / kCellsPerWord),
-        parts_(columns.size()) {
-    for (std::vector<uint64_t>& level : parts_) level.assign(4 * size_t{wordCount_}, 0);
-  }
+        parts_(std::make_unique_for_overwrite<uint64_t[]>(columns.size() * 4 * size_t{wordCount_})) {}
 
   // Splits the group (bits over range) at columns[level] and each part at the
   // columns after it; a part left after the last column is a pattern, given
@@ -110,7 +109,7 @@ class RowSplitter {
       return;
     }
     const std::span<const uint64_t> words = matrix_.columnWords(columns_[level]);
-    uint64_t* parts = parts_[level].data();
+    uint64_t* parts = parts_.get() + level * 4 * size_t{wordCount_};
     std::array<WordRange, 4> ranges{};
     std::array<bool, 4> seen{};
     for (uint32_t w = range.first; w < range.last; ++w) {
@@ -141,7 +140,9 @@ class RowSplitter {
   const AlleleMatrix& matrix_;
   std::span<const uint32_t> columns_;
   uint32_t wordCount_;
-  std::vector<std::vector<uint64_t>> parts_;  // per level: four parts of wordCount_ words
+  // Per level, four parts of wordCount_ words, left unset: a split writes
+  // every word of its group's range, and only those are read.
+  std::unique_ptr<uint64_t[]> parts_;
 };
 
 // The patterns of all rows (at least one) over the listed columns (at most

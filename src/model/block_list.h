@@ -13,6 +13,8 @@ struct BlockRecord {
   uint32_t lastSnp = 0;                // working-matrix column of the block's last SNP
   uint32_t tagCount = 0;               // number of htSNPs chosen for the block
   std::vector<int32_t> tagPositions;   // working-matrix columns of the htSNPs, in search order
+  float coverShare = 0.0f;             // share of all weight the htSNPs tell apart, when known
+  bool coverShareKnown = false;        // the tag search set coverShare for these htSNPs
   std::unique_ptr<BlockRecord> next;   // the block before this one (lower SNP numbers)
 
   BlockRecord() = default;

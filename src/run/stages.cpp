@@ -109,11 +109,16 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMat
     for (const int32_t position : record->tagPositions) {
       block.tagColumns.push_back(static_cast<uint32_t>(position));
     }
-    block.reached = tags.criterion == 1
-                        ? Cover_share(matrix, weights, block.firstColumn, block.lastColumn,
-                                      block.tagColumns)
-                        : Measure_score(matrix, weights, tags.criterion, block.firstColumn,
-                                        block.lastColumn, block.tagColumns, io);
+    if (tags.criterion == 1) {
+      // The coverage search leaves the share its tags reach in the record.
+      block.reached = record->coverShareKnown
+                          ? record->coverShare
+                          : Cover_share(matrix, weights, block.firstColumn, block.lastColumn,
+                                        block.tagColumns);
+    } else {
+      block.reached = Measure_score(matrix, weights, tags.criterion, block.firstColumn,
+                                    block.lastColumn, block.tagColumns, io);
+    }
   }
   result.tagTotal = list.tagTotal;
   result.kept = kept.inputNumbers;

@@ -297,14 +297,19 @@ bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, B
   return Cover_search(working, rows, record, io, true, {}, {});
 }
 
-float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
-                  uint32_t last, std::span<const uint32_t> tags) {
+namespace {
+
+// True when Cover_share has a block to measure.
+bool Share_measurable(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
+                      uint32_t last) {
   const uint32_t m = working.haplotypeCount();
-  if (m == 0 || weights.size() < m || first < 1 || first > last || last > working.snpCount()) {
-    return 0.0f;
-  }
-  const std::span<const float> rowWeights(weights.data(), m);
-  const DistinctHaplotypes distinct = Distinct_block(working, rowWeights, first, last);
+  return m != 0 && weights.size() >= m && first >= 1 && first <= last && last <= working.snpCount();
+}
+
+// Cover_share from the block's distinct haplotypes and the float sum W of
+// all row weights.
+float Share_of(const AlleleMatrix& working, const DistinctHaplotypes& distinct,
+               std::span<const uint32_t> tags, float W) {
   // The tag pattern of each haplotype, numbered by splitting at one tag
   // column after the other, and how many haplotypes share it.
   std::vector<uint32_t> byTags(distinct.count(), 0);
@@ -330,7 +335,17 @@ float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32
   }
   float told = 0.0f;
   for (const float weight : heaviest) told += weight;
-  return told / WeightSum(rowWeights);
+  return told / W;
+}
+
+}  // namespace
+
+float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32_t first,
+                  uint32_t last, std::span<const uint32_t> tags) {
+  if (!Share_measurable(working, weights, first, last)) return 0.0f;
+  const std::span<const float> rowWeights(weights.data(), working.haplotypeCount());
+  return Share_of(working, Distinct_block(working, rowWeights, first, last), tags,
+                  WeightSum(rowWeights));
 }
 
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,
@@ -346,9 +361,12 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   }
 
   const std::span<const float> rowWeights(weights.data(), m);
-  DistinctHaplotypes distinct = cells != nullptr
-                                    ? Distinct_block(*cells, rowWeights, first, last)
-                                    : Distinct_block(working, rowWeights, first, last);
+  const DistinctHaplotypes all = cells != nullptr ? Distinct_block(*cells, rowWeights, first, last)
+                                                  : Distinct_block(working, rowWeights, first, last);
+  // The patterns the search works on: all of them, or with barred columns
+  // left out, those that differ elsewhere.
+  DistinctHaplotypes withoutBarred;
+  const DistinctHaplotypes* distinct = &all;
   const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, first, last);
   const std::vector<uint32_t> barred = Columns_in(params.barredColumns, first, last);
   const float W = WeightSum(std::span<const float>(weights.data(), m));
@@ -359,23 +377,29 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
     // all weight; the product is formed exactly, in double precision.
     const double commonLimit = static_cast<double>(commonThreshold) * static_cast<double>(W);
     float commonWeight = 0.0f;
-    for (uint32_t j = 0; j < distinct.count(); ++j) {
-      if (static_cast<double>(distinct.weights[j]) >= commonLimit) commonWeight += distinct.weights[j];
+    for (uint32_t j = 0; j < all.count(); ++j) {
+      if (static_cast<double>(all.weights[j]) >= commonLimit) commonWeight += all.weights[j];
     }
     // The range is a block when the common haplotypes cover blockThreshold of
     // all chromosomes (a share exactly at the threshold is enough).
     if (commonWeight / W < blockThreshold) return nullptr;
-    if (!barred.empty()) distinct = Without_barred(working, distinct, first, last, barred);
+    if (!barred.empty()) {
+      withoutBarred = Without_barred(working, all, first, last, barred);
+      distinct = &withoutBarred;
+    }
     CoverSets coverSets;
-    if (!Find_cover_sets(Sort_common(distinct, W, commonThreshold), W, tagThreshold, io, coverSets)) {
+    if (!Find_cover_sets(Sort_common(*distinct, W, commonThreshold), W, tagThreshold, io, coverSets)) {
       return nullptr;
     }
     sets = std::move(coverSets.sets);
   } else {
     // One set: the heaviest haplotypes up to the first at which their running
     // weight reaches blockThreshold x W, or all of them.
-    if (!barred.empty()) distinct = Without_barred(working, distinct, first, last, barred);
-    const std::vector<SortedHaplotype> sorted = Sort_common(distinct, W, 0.0f);
+    if (!barred.empty()) {
+      withoutBarred = Without_barred(working, all, first, last, barred);
+      distinct = &withoutBarred;
+    }
+    const std::vector<SortedHaplotype> sorted = Sort_common(*distinct, W, 0.0f);
     const float limit = blockThreshold * W;
     std::vector<uint32_t>& set = sets.emplace_back();
     float running = 0.0f;
@@ -397,6 +421,14 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   if (!kept && !coverageDefinition) {
     Report_failed_search(first, last, io);
     kept = std::make_unique<BlockRecord>(first, last);
+  }
+  // The share the tags reach, from the patterns at hand: the result asks for
+  // it once the block is kept, and the block's columns do not change after
+  // its tags are chosen (a block is phased before, never after).
+  if (kept && Share_measurable(working, weights, first, last)) {
+    const std::vector<uint32_t> tags(kept->tagPositions.begin(), kept->tagPositions.end());
+    kept->coverShare = Share_of(working, all, tags, W);
+    kept->coverShareKnown = true;
   }
   return kept;
 }

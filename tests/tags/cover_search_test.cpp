@@ -369,5 +369,40 @@ TEST(CoverShare, HeaviestHaplotypeOfEveryTagPattern) {
   EXPECT_FLOAT_EQ(Cover_share(block, weights, 1, 2, both), 1.0f);
 }
 
+// A block's record carries the share its tags reach, found from the patterns
+// the search had: the same bits as measuring the block afresh, under both
+// definitions, with barred and forced columns, unit and other weights.
+TEST(CoverShare, RecordCarriesTheShareOfItsTags) {
+  std::mt19937 random(515);
+  uint32_t known = 0;
+  for (uint32_t trial = 0; trial < 300; ++trial) {
+    const uint32_t snps = 1 + random() % 8;
+    const uint32_t rows = 2 + random() % 60;
+    std::vector<std::string> texts(rows);
+    for (std::string& text : texts) {
+      for (uint32_t s = 0; s < snps; ++s) text += random() % 5 == 0 ? '2' : '1';
+    }
+    const AlleleMatrix matrix = Matrix_of(texts);
+    RowWeights weights(rows, 1.0f);
+    if (trial % 2 == 1) {
+      for (float& w : weights) w = 0.1f * static_cast<float>(1 + random() % 20);
+    }
+    TagParams params = Tag_params(1, 1 + static_cast<int32_t>(trial % 2), 0.8f, trial % 3 == 0 ? 1 : 2);
+    if (trial % 4 == 1) params.barredColumns = {1 + static_cast<uint32_t>(random() % snps)};
+    if (trial % 4 == 2) params.forcedColumns = {1 + static_cast<uint32_t>(random() % snps)};
+    const uint32_t first = 1 + random() % snps;
+    const uint32_t last = first + random() % (snps - first + 1);
+    TestConsole io;
+    const auto record = Tag_cover(first, last, 0.8f, params, matrix, weights, io.console);
+    if (!record) continue;
+    SCOPED_TRACE(trial);
+    ASSERT_TRUE(record->coverShareKnown);
+    const std::vector<uint32_t> tags(record->tagPositions.begin(), record->tagPositions.end());
+    EXPECT_EQ(record->coverShare, Cover_share(matrix, weights, first, last, tags));
+    known += 1;
+  }
+  EXPECT_GT(known, 200u);
+}
+
 }  // namespace
 }  // namespace qm

@@ -20,10 +20,12 @@ struct DistinctHaplotypes {
 
 // Patterns of all rows over the SNP columns first..last inclusive. An empty
 // range (first > last) gives one pattern of all rows; no row gives none.
-// weights holds one weight per row. A range of up to 32 columns packs each
-// row's codes into one 64-bit key and numbers the keys through a table (one
-// look-up a row); a wider one groups the rows column by column over the
-// packed words (Pattern_ids). Either way about rows x width steps.
+// weights holds one weight per row. Up to five columns with unit weights
+// split the rows by code on the packed words, 32 rows a step, and count each
+// pattern's rows by population counts; up to 32 columns pack each row's
+// codes into one 64-bit key and number the keys through a table (one look-up
+// a row); a wider range groups the rows column by column over the packed
+// words (Pattern_ids). The last two take about rows x width steps.
 DistinctHaplotypes Distinct_range(const AlleleMatrix& matrix, std::span<const float> weights,
                                   uint32_t first, uint32_t last);
 

@@ -100,12 +100,23 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
   }
+  // Every locus is phased, so an instance's alleles are those of its class:
+  // each class is decoded once.
+  const size_t classCount = store.classFrequency.size();
+  std::vector<uint8_t> decoded(classCount * width);
+  std::vector<uint8_t> known(classCount, 0);
   for (uint32_t i = 0; i < subjectCount; ++i) {
     for (uint32_t h = 0; h < 2; ++h) {
-      for (uint32_t j = 0; j < width; ++j) {
-        working.set(2 * i + h, first + j,
-                    static_cast<uint8_t>(Compact_allele(store, chosen[i] + h, j)));
+      const size_t instance = chosen[i] + h;
+      const size_t c = store.prefixClass[instance];
+      uint8_t* alleles = decoded.data() + c * width;
+      if (known[c] == 0) {
+        for (uint32_t j = 0; j < width; ++j) {
+          alleles[j] = static_cast<uint8_t>(Compact_allele(store, instance, j));
+        }
+        known[c] = 1;
       }
+      for (uint32_t j = 0; j < width; ++j) working.set(2 * i + h, first + j, alleles[j]);
     }
   }
   return true;

@@ -1110,13 +1110,16 @@ uint64_t Add_locus_compact(CompactStore& store, LocusKind kind) {
 // Subjects of one kind hold the same assignments, classes and weights after
 // every step (see Derive_kinds). When a block has many subjects of few kinds,
 // the store keeps one copy of a kind's assignments (its template) instead of
-// one per subject, and each sum over subjects counts kinds (OrderedSummer),
-// in the order the per-subject loops add, so that every sum keeps its bits.
-// The per-subject arrays are written once, when the last locus is phased.
+// one per subject: a locus extends each template once, the E step works out
+// each template once, and the sums over subjects still add every subject's
+// share in subject order (through its template), so that every sum keeps its
+// bits. The per-subject arrays are written once, when the last locus is
+// phased.
 
 struct KindPhasing {
   std::vector<uint32_t> firstLoaded;     // per loaded subject: its first loaded assignment
   std::vector<uint32_t> firstSubject;    // per kind: its first subject
+  std::vector<uint32_t> subjects;        // per kind: its number of subjects
   std::vector<uint32_t> start;           // per kind: its first template assignment, then the count
   std::vector<uint32_t> offset;          // per template assignment: its loaded assignment,
                                          // counted from its subject's first
@@ -1137,9 +1140,10 @@ void Derive_order(const CompactStore& store, KindPhasing& kinds) {
   const size_t classCount = store.classFrequency.size();
   std::vector<uint32_t>& next = kinds.runStart;
   next.assign(classCount + 1, 0);
-  for (uint32_t kind : store.loadedKind) {
+  // Every subject of a kind holds the kind's instances.
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
     for (size_t i = 2 * static_cast<size_t>(kinds.start[kind]); i < 2 * static_cast<size_t>(kinds.start[kind + 1]); ++i) {
-      ++next[kinds.cls[i] + 1];
+      next[kinds.cls[i] + 1] += kinds.subjects[kind];
     }
   }
   for (size_t c = 1; c <= classCount; ++c) next[c] += next[c - 1];
@@ -1163,6 +1167,8 @@ KindPhasing Start_kinds(const CompactStore& store) {
   kinds.firstLoaded.assign(subjects + 1, static_cast<uint32_t>(loaded));
   for (size_t k = loaded; k-- > 0;) kinds.firstLoaded[store.loadedSubject[k]] = static_cast<uint32_t>(k);
   kinds.firstSubject.assign(store.kindCount, kReleasedPosition);
+  kinds.subjects.assign(store.kindCount, 0);
+  for (uint32_t kind : store.loadedKind) ++kinds.subjects[kind];
   for (size_t j = 0; j < subjects; ++j) {
     if (kinds.firstSubject[store.loadedKind[j]] == kReleasedPosition) {
       kinds.firstSubject[store.loadedKind[j]] = static_cast<uint32_t>(j);
@@ -1290,8 +1296,7 @@ uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locu
   const size_t loci = Compact_loci(store);
   if (locus >= loci) return 0;
   const int8_t* rows = store.rows.data();
-  std::vector<uint32_t> subjectsOf(Kind_count(kinds), 0);
-  for (uint32_t kind : store.loadedKind) ++subjectsOf[kind];
+  const std::vector<uint32_t>& subjectsOf = kinds.subjects;
   auto alleles_of = [&](size_t kind, size_t a, int8_t& a1, int8_t& a2) {
     const size_t loadedAssignment =
         static_cast<size_t>(kinds.firstLoaded[kinds.firstSubject[kind]]) + kinds.offset[a];
@@ -1354,14 +1359,18 @@ uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locu
 }
 
 // The per-subject arrays from the templates: every subject the assignments of
-// its kind, then the haplotype order and the bounds as the locus step and the
-// culling leave them.
+// its kind, then the haplotype order and the subject bounds as the locus step
+// and the culling leave them.
 void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
   store.origin.clear();
   store.prefixClass.clear();
   store.weight.clear();
+  store.subjectStart.clear();
   for (size_t j = 0; j < store.loadedKind.size(); ++j) {
     const uint32_t kind = store.loadedKind[j];
+    if (kinds.start[kind] != kinds.start[kind + 1]) {
+      store.subjectStart.push_back(static_cast<uint32_t>(store.prefixClass.size()));
+    }
     for (size_t a = kinds.start[kind]; a < kinds.start[kind + 1]; ++a) {
       store.origin.push_back(kinds.firstLoaded[j] + kinds.offset[a]);
       for (size_t h = 0; h < 2; ++h) {
@@ -1377,7 +1386,11 @@ void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
   store.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) store.sorted[next[store.prefixClass[i]]++] = static_cast<uint32_t>(i);
   Derive_runs(store);
-  Derive_subjects(store);
+  store.subjectStart.push_back(static_cast<uint32_t>(count));
+  // Every subject holds its own weights now: no representatives to read.
+  store.subjectRep.clear();
+  store.instanceSource.clear();
+  store.sortedSource.clear();
 }
 
 // Phase_compact's loop by kind; the store's per-subject arrays at its end are

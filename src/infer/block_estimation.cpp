@@ -58,6 +58,14 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
   CompactStore& store = phasing.store;
   store.locusCount = static_cast<int32_t>(width);
   store.capacity = kSlotsPerRow * m;
+  // Room for every loaded row at once, so that loading never moves them.
+  store.rows.reserve(static_cast<size_t>(m) * width);
+  store.rowKey.reserve(m);
+  store.loadedSubject.reserve(subjectCount);
+  store.origin.reserve(subjectCount);
+  store.prefixClass.reserve(m);
+  store.weight.reserve(m);
+  store.loadedWeight.reserve(m);
   std::vector<int8_t> rowA(width);
   std::vector<int8_t> rowB(width);
   for (uint32_t i = 0; i < subjectCount; ++i) {

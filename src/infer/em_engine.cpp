@@ -1130,6 +1130,7 @@ struct KindPhasing {
   std::vector<uint32_t> runStart;        // per class: its first sorted position, then the count
   std::vector<double> runWeight;         // per class: its summed weight
   std::vector<double> term;              // per kind: its log-likelihood term, 0 when not counted
+  std::vector<double> previousTerm;      // the terms of the EM iteration before
 };
 
 size_t Kind_count(const KindPhasing& kinds) { return kinds.firstSubject.size(); }
@@ -1187,6 +1188,7 @@ KindPhasing Start_kinds(const CompactStore& store) {
     kinds.start.push_back(static_cast<uint32_t>(kinds.offset.size()));
   }
   kinds.term.assign(store.kindCount, 0.0);
+  kinds.previousTerm.assign(store.kindCount, 0.0);
   return kinds;
 }
 
@@ -1235,23 +1237,60 @@ PassResult Update_kinds(CompactStore& store, KindPhasing& kinds, double threshol
       kinds.term[kind] = term;
     }
   }
-  // The terms in subject order, as the subjects' own pass adds them.
-  for (uint32_t kind : store.loadedKind) result.logLikelihood += kinds.term[kind];
+  // The log-likelihood is left in the terms: only EM's stopping rule reads
+  // it (Gained_enough).
   return result;
+}
+
+// The log-likelihood of a pass: the terms added in subject order, as the
+// subjects' own pass adds them.
+double Log_likelihood(const CompactStore& store, const std::vector<double>& term) {
+  double sum = 0.0;
+  for (uint32_t kind : store.loadedKind) sum += term[kind];
+  return sum;
+}
+
+// EM's stopping rule by kind: whether this pass's log-likelihood exceeds the
+// previous pass's by more than the tolerance, both as Log_likelihood adds
+// them. The sums in subject order take a step per subject; the sums of the
+// kinds' terms times their counts differ from them by at most about
+// (subjects + kinds) rounding errors of the terms' magnitude, far below the
+// tolerance. Only a gain that close to the tolerance is added in subject
+// order.
+bool Gained_enough(const CompactStore& store, const KindPhasing& kinds) {
+  double now = 0.0;
+  double before = 0.0;
+  double magnitude = 0.0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    const double count = static_cast<double>(kinds.subjects[kind]);
+    now += count * kinds.term[kind];
+    before += count * kinds.previousTerm[kind];
+    magnitude += count * (std::fabs(kinds.term[kind]) + std::fabs(kinds.previousTerm[kind]));
+  }
+  const double gain = now - before;
+  // Twice the bound (rounding error 2^-53 a step).
+  const double slack = magnitude *
+                       static_cast<double>(store.loadedKind.size() + Kind_count(kinds) + 8) *
+                       0x1p-52;
+  if (gain - kLlhTolerance > slack) return true;
+  if (kLlhTolerance - gain > slack) return false;
+  return Log_likelihood(store, kinds.term) - Log_likelihood(store, kinds.previousTerm) >
+         kLlhTolerance;
 }
 
 EmOutcome Run_EM_kinds(CompactStore& store, KindPhasing& kinds) {
   EmOutcome outcome;
-  double previous = 0.0;
   for (;;) {
     outcome.iterations += 1;
     Estimate_kinds(store, kinds, kPriorTrim);
-    const double llh = Update_kinds(store, kinds, kPosteriorTrim, false, false).logLikelihood;
-    outcome.logLikelihood = llh;
-    bool goOn = outcome.iterations == 1 || llh - previous > kLlhTolerance;
+    kinds.previousTerm.swap(kinds.term);
+    Update_kinds(store, kinds, kPosteriorTrim, false, false);
+    bool goOn = outcome.iterations == 1 || Gained_enough(store, kinds);
     if (goOn && outcome.iterations >= kMaxEmIterations) goOn = false;
-    previous = llh;
-    if (!goOn) return outcome;
+    if (!goOn) {
+      outcome.logLikelihood = Log_likelihood(store, kinds.term);
+      return outcome;
+    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <limits>
 
-#include "infer/assignment_choice.h"
 #include "base/random.h"
 
 namespace qm {
@@ -77,6 +76,7 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
     Load_assignment(store, i + 1, rowA.data(), rowB.data());
   }
   phasing.phased = Phase_compact(store, LocusKind::kGenotype);
+  if (phasing.phased) phasing.candidates = Candidates_of(store, 1.0);
   return phasing;
 }
 
@@ -103,7 +103,7 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     return false;
   }
   const CompactStore& store = phasing.store;
-  const std::vector<size_t> chosen = Choose_assignments(store, 1.0);
+  const std::vector<size_t> chosen = Draw_among(phasing.candidates);
   if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;

@@ -8,12 +8,12 @@ namespace qm {
 
 namespace {
 
-// The choice over count records whose subject keys and weights the two
+// The candidates over count records whose subject keys and weights the two
 // functions give.
 template <typename KeyOf, typename WeightOf>
-std::vector<size_t> Choose(size_t count, KeyOf key_of, WeightOf weight_of, double threshold) {
-  std::vector<size_t> chosen;
-  std::vector<size_t> candidates;
+AssignmentCandidates Candidates_by(size_t count, KeyOf key_of, WeightOf weight_of,
+                                   double threshold) {
+  AssignmentCandidates candidates;
   size_t start = 0;
   while (start + 1 < count) {
     const uint64_t key = key_of(start);
@@ -25,38 +25,54 @@ std::vector<size_t> Choose(size_t count, KeyOf key_of, WeightOf weight_of, doubl
     }
     // A threshold above 1 would leave no candidate; it means "largest only".
     const double bar = std::min(threshold, 1.0) * largest;
-    candidates.clear();
+    candidates.start.push_back(candidates.position.size());
     for (size_t j = start; j < end; j += 2) {
-      if (weight_of(j) >= bar) candidates.push_back(j);
+      if (weight_of(j) >= bar) candidates.position.push_back(j);
     }
     // Weights that compare with nothing (not a number) leave no candidate;
     // then every assignment of the subject is one.
-    if (candidates.empty()) {
-      for (size_t j = start; j < end; j += 2) candidates.push_back(j);
+    if (candidates.position.size() == candidates.start.back()) {
+      for (size_t j = start; j < end; j += 2) candidates.position.push_back(j);
     }
-    // Equal candidates are told apart by chance: one draw per subject, also
-    // when there is a single candidate, so the generator moves the same way
-    // whatever the weights are.
-    const uint32_t pick = Uniform_choice(static_cast<uint32_t>(candidates.size()));
-    chosen.push_back(candidates[std::min<size_t>(pick, candidates.size() - 1)]);
     start = end;
   }
-  return chosen;
+  candidates.start.push_back(candidates.position.size());
+  return candidates;
 }
 
 }  // namespace
 
+std::vector<size_t> Draw_among(const AssignmentCandidates& candidates) {
+  std::vector<size_t> chosen;
+  if (candidates.start.empty()) return chosen;
+  chosen.reserve(candidates.start.size() - 1);
+  for (size_t i = 0; i + 1 < candidates.start.size(); ++i) {
+    const size_t first = candidates.start[i];
+    const size_t count = candidates.start[i + 1] - first;
+    // Equal candidates are told apart by chance: one draw per subject, also
+    // when there is a single candidate, so the generator moves the same way
+    // whatever the weights are.
+    const uint32_t pick = Uniform_choice(static_cast<uint32_t>(count));
+    chosen.push_back(candidates.position[first + std::min<size_t>(pick, count - 1)]);
+  }
+  return chosen;
+}
+
+AssignmentCandidates Candidates_of(const CompactStore& store, double threshold) {
+  return Candidates_by(
+      store.prefixClass.size(), [&store](size_t i) { return Compact_key(store, i); },
+      [&store](size_t i) { return store.weight[i]; }, threshold);
+}
+
 std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> records,
                                        double threshold) {
-  return Choose(
+  return Draw_among(Candidates_by(
       records.size(), [records](size_t i) { return records[i]->subjectKey; },
-      [records](size_t i) { return records[i]->weight; }, threshold);
+      [records](size_t i) { return records[i]->weight; }, threshold));
 }
 
 std::vector<size_t> Choose_assignments(const CompactStore& store, double threshold) {
-  return Choose(
-      store.prefixClass.size(), [&store](size_t i) { return Compact_key(store, i); },
-      [&store](size_t i) { return store.weight[i]; }, threshold);
+  return Draw_among(Candidates_of(store, threshold));
 }
 
 std::vector<size_t> Choose_assignments(const std::vector<InstancePtr>& records, double threshold) {

@@ -25,4 +25,13 @@ std::vector<size_t> Choose_assignments(const std::vector<InstancePtr>& records, 
 // The same over the instances of a compact store.
 std::vector<size_t> Choose_assignments(const CompactStore& store, double threshold);
 
+// The choice in two steps: the candidates of every subject (no draw), then
+// one draw per subject among them, in subject order.
+struct AssignmentCandidates {
+  std::vector<size_t> start;     // per subject: its first candidate, then the count
+  std::vector<size_t> position;  // the candidates' first records, subject after subject
+};
+AssignmentCandidates Candidates_of(const CompactStore& store, double threshold);
+std::vector<size_t> Draw_among(const AssignmentCandidates& candidates);
+
 }  // namespace qm

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <limits>
 
-#include "infer/assignment_choice.h"
 #include "base/random.h"
 
 namespace qm {
@@ -58,6 +57,14 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
   CompactStore& store = phasing.store;
   store.locusCount = static_cast<int32_t>(width);
   store.capacity = kSlotsPerRow * m;
+  // Room for every loaded row at once, so that loading never moves them.
+  store.rows.reserve(static_cast<size_t>(m) * width);
+  store.rowKey.reserve(m);
+  store.loadedSubject.reserve(subjectCount);
+  store.origin.reserve(subjectCount);
+  store.prefixClass.reserve(m);
+  store.weight.reserve(m);
+  store.loadedWeight.reserve(m);
   std::vector<int8_t> rowA(width);
   std::vector<int8_t> rowB(width);
   for (uint32_t i = 0; i < subjectCount; ++i) {
@@ -69,6 +76,7 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
     Load_assignment(store, i + 1, rowA.data(), rowB.data());
   }
   phasing.phased = Phase_compact(store, LocusKind::kGenotype);
+  if (phasing.phased) phasing.candidates = Candidates_of(store, 1.0);
   return phasing;
 }
 
@@ -95,17 +103,28 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     return false;
   }
   const CompactStore& store = phasing.store;
-  const std::vector<size_t> chosen = Choose_assignments(store, 1.0);
+  const std::vector<size_t> chosen = Draw_among(phasing.candidates);
   if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
   }
+  // Every locus is phased, so an instance's alleles are those of its class:
+  // each class is decoded once.
+  const size_t classCount = store.classFrequency.size();
+  std::vector<uint8_t> decoded(classCount * width);
+  std::vector<uint8_t> known(classCount, 0);
   for (uint32_t i = 0; i < subjectCount; ++i) {
     for (uint32_t h = 0; h < 2; ++h) {
-      for (uint32_t j = 0; j < width; ++j) {
-        working.set(2 * i + h, first + j,
-                    static_cast<uint8_t>(Compact_allele(store, chosen[i] + h, j)));
+      const size_t instance = chosen[i] + h;
+      const size_t c = store.prefixClass[instance];
+      uint8_t* alleles = decoded.data() + c * width;
+      if (known[c] == 0) {
+        for (uint32_t j = 0; j < width; ++j) {
+          alleles[j] = static_cast<uint8_t>(Compact_allele(store, instance, j));
+        }
+        known[c] = 1;
       }
+      for (uint32_t j = 0; j < width; ++j) working.set(2 * i + h, first + j, alleles[j]);
     }
   }
   return true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "infer/assignment_choice.h"
 #include "infer/em_engine.h"
 #include "model/allele_matrix.h"
 #include "base/console.h"
@@ -26,11 +27,13 @@ bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working,
 
 // hap_estimate_in_block in two steps. Phase_block runs the engine over the
 // block: it reads columns first..last only and touches no shared state (not
-// the generator), so blocks may be phased side by side. Finish_block then
+// the generator), so blocks may be phased side by side; it also lists each
+// subject's candidates. Finish_block then
 // makes the draws, writes the chosen haplotypes and reports as
 // hap_estimate_in_block does; blocks are finished in their order.
 struct BlockPhasing {
   CompactStore store;      // the phased assignments
+  AssignmentCandidates candidates;  // per subject, the assignments its draw chooses among
   bool phased = false;     // the engine ran (or nothing was to be estimated)
   bool asTheyAre = false;  // one SNP, every genotype typed: the rows stay, one draw per subject
 };

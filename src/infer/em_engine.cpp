@@ -757,6 +757,53 @@ void Derive_kinds(CompactStore& store) {
   store.kindCount = static_cast<uint32_t>(firstSubject.size());
 }
 
+// The E step of one subject, whose assignments are the instances
+// first..end-1: the weights become posteriors (or, in a trimming pass, the
+// survival bonus for a subject without a keeper). Returns whether the
+// subject's log-likelihood term counts, with the term; sets needsTrimming.
+bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequency, size_t first,
+                      size_t end, double threshold, bool trim, bool repeated, Log_memo& logOf,
+                      double& term, PassResult& result) {
+  double total = 0.0;
+  for (size_t i = first; i < end; i += 2) {
+    double likelihood = frequency[cls[i]] * frequency[cls[i + 1]];
+    if (cls[i] != cls[i + 1]) likelihood = likelihood * 2.0;
+    weight[i] = likelihood;
+    weight[i + 1] = likelihood;
+    total += likelihood;
+  }
+  bool keeper = false;
+  bool counted = false;
+  if (total > 0.0) {
+    for (size_t i = first; i < end; i += 2) {
+      const double posterior = weight[i] / total;
+      weight[i] = posterior;
+      weight[i + 1] = posterior;
+      if (posterior >= threshold) {
+        keeper = true;
+      } else {
+        result.needsTrimming = true;
+      }
+    }
+    if (!trim || keeper) {
+      term = logOf(total);
+      counted = true;
+    }
+  } else if (trim && repeated) {
+    weight[first] = 1.0;
+    weight[first + 1] = 1.0;
+    keeper = true;
+    if (end - first > 2) result.needsTrimming = true;
+  } else {
+    result.needsTrimming = true;
+  }
+  if (trim && !keeper) {
+    weight[first] = threshold + kSurvivalBonus;
+    weight[first + 1] = threshold + kSurvivalBonus;
+  }
+  return counted;
+}
+
 // E step on the compact store: Update_kernel, step for step. A subject with a
 // representative other than itself takes its weights and its term from it;
 // with spread unset its weights are left for Spread_weights.
@@ -781,44 +828,11 @@ PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool
       if (counted[rep] != 0) result.logLikelihood += term[rep];
       continue;
     }
-    double total = 0.0;
-    for (size_t i = first; i < end; i += 2) {
-      double likelihood = frequency[cls[i]] * frequency[cls[i + 1]];
-      if (cls[i] != cls[i + 1]) likelihood = likelihood * 2.0;
-      weight[i] = likelihood;
-      weight[i + 1] = likelihood;
-      total += likelihood;
-    }
-    bool keeper = false;
-    counted[j] = 0;
-    if (total > 0.0) {
-      for (size_t i = first; i < end; i += 2) {
-        const double posterior = weight[i] / total;
-        weight[i] = posterior;
-        weight[i + 1] = posterior;
-        if (posterior >= threshold) {
-          keeper = true;
-        } else {
-          result.needsTrimming = true;
-        }
-      }
-      if (!trim || keeper) {
-        term[j] = logOf(total);
-        counted[j] = 1;
-        result.logLikelihood += term[j];
-      }
-    } else if (trim && repeated) {
-      weight[first] = 1.0;
-      weight[first + 1] = 1.0;
-      keeper = true;
-      if (end - first > 2) result.needsTrimming = true;
-    } else {
-      result.needsTrimming = true;
-    }
-    if (trim && !keeper) {
-      weight[first] = threshold + kSurvivalBonus;
-      weight[first + 1] = threshold + kSurvivalBonus;
-    }
+    counted[j] = Work_out_subject(weight.data(), cls.data(), frequency.data(), first, end,
+                                  threshold, trim, repeated, logOf, term[j], result)
+                     ? 1
+                     : 0;
+    if (counted[j] != 0) result.logLikelihood += term[j];
   }
   if (byKind && spread) Spread_weights(store);
   return result;
@@ -884,6 +898,140 @@ PassResult Trim_compact(CompactStore& store, double threshold) {
   }
 }
 
+// What a locus does to the weights: the allele-2 frequency p of the locus
+// and the factors of its phasings.
+struct LocusFactors {
+  double p = 0.0;
+  double q = 0.0;
+  double pq = 0.0;
+  double twoPq = 0.0;
+  double pp = 0.0;
+  double qq = 0.0;
+};
+
+LocusFactors Factors_of(int64_t typed, int64_t allele2) {
+  LocusFactors f;
+  f.p = typed > 0 ? static_cast<double>(allele2) / static_cast<double>(typed) : kUntypedAllele2;
+  f.q = 1.0 - f.p;
+  f.pq = f.p * f.q;
+  f.twoPq = 2.0 * f.p * f.q;
+  f.pp = f.p * f.p;
+  f.qq = f.q * f.q;
+  return f;
+}
+
+// One assignment's share of the locus counts: the slots its phasings need,
+// its typed alleles and its allele-2 count.
+void Count_assignment(int8_t a1, int8_t a2, bool differ, LocusKind kind, uint64_t& needed,
+                      int64_t& typed, int64_t& allele2) {
+  if (a1 == kMissingCode) {
+    needed += kind == LocusKind::kGenotype ? (differ ? 8 : 6) : 4;
+  } else {
+    typed += 2;
+    allele2 += a1 + a2 - 2;
+    needed += (differ && a1 != a2) ? 4 : 2;
+  }
+}
+
+// The phasings of one assignment (classes cA, cB, weights wA, wB, alleles a1,
+// a2 at the locus) in their order, each instance given to put(class, weight,
+// allele).
+template <class Put>
+void Extend_assignment(Put&& put, int8_t a1, int8_t a2, uint32_t cA, uint32_t cB, double wA,
+                       double wB, LocusKind kind, const LocusFactors& f) {
+  const bool differ = cA != cB;
+  if (a1 == kMissingCode && kind == LocusKind::kGenotype) {
+    if (differ) {
+      put(cA, wA * f.pq, 2);
+      put(cB, wB * f.pq, 1);
+      put(cA, wA * f.pq, 1);
+      put(cB, wB * f.pq, 2);
+    } else {
+      put(cA, wA * f.twoPq, 1);
+      put(cB, wB * f.twoPq, 2);
+    }
+    put(cA, wA * f.pp, 2);
+    put(cB, wB * f.pp, 2);
+    put(cA, wA * f.qq, 1);
+    put(cB, wB * f.qq, 1);
+  } else if (a1 == kMissingCode) {
+    put(cA, wA * f.p, 2);
+    put(cB, wB * f.p, 2);
+    put(cA, wA * f.q, 1);
+    put(cB, wB * f.q, 1);
+  } else if (differ && a1 != a2) {
+    // The swapped phasing is a copy of the halved one: its factor 1.0
+    // leaves the weight as it is.
+    put(cA, wA * 0.5, a1);
+    put(cB, wB * 0.5, a2);
+    put(cA, (wA * 0.5) * 1.0, a2);
+    put(cB, (wB * 0.5) * 1.0, a1);
+  } else {
+    put(cA, wA, a1);
+    put(cB, wB, a2);
+  }
+}
+
+// The classes after locus `locus` is phased: the old classes that still hold
+// an instance, each split by the new allele, numbered in haplotype order (old
+// class, then the allele: codes 0..3, so unsigned order is signed order). The
+// class table is rewritten in place and the frequencies cleared; cls holds
+// every instance's old class on entry and its new class on return.
+void Refine_classes(CompactStore& store, std::vector<uint32_t>& cls,
+                    const std::vector<uint8_t>& allele, size_t locus) {
+  // Old classes without an instance left (culled) give up their numbers
+  // and their rows, so that every new class can take its row from a row at
+  // or before its own place.
+  const size_t oldWords = store.classWords;
+  size_t denseCount = 0;
+  {
+    std::vector<uint32_t> dense(store.classFrequency.size(), kReleasedPosition);
+    for (uint32_t c : cls) dense[c] = 0;
+    for (size_t c = 0; c < dense.size(); ++c) {
+      if (dense[c] == kReleasedPosition) continue;
+      dense[c] = static_cast<uint32_t>(denseCount);
+      if (denseCount != c) {
+        for (size_t w = 0; w < oldWords; ++w) {
+          Class_word(store, denseCount * oldWords + w) = Class_word(store, c * oldWords + w);
+        }
+      }
+      ++denseCount;
+    }
+    for (uint32_t& c : cls) c = dense[c];
+  }
+  // New classes: each key 4 x class + allele that occurs, in key order.
+  std::vector<uint32_t> classOfKey(4 * denseCount, kReleasedPosition);
+  for (size_t i = 0; i < cls.size(); ++i) classOfKey[4 * static_cast<size_t>(cls[i]) + allele[i]] = 0;
+  std::vector<uint32_t> sourceOf;
+  std::vector<uint8_t> alleleOf;
+  for (size_t key = 0; key < classOfKey.size(); ++key) {
+    if (classOfKey[key] == kReleasedPosition) continue;
+    classOfKey[key] = static_cast<uint32_t>(sourceOf.size());
+    sourceOf.push_back(static_cast<uint32_t>(key / 4));
+    alleleOf.push_back(static_cast<uint8_t>(key % 4));
+  }
+  for (size_t i = 0; i < cls.size(); ++i) cls[i] = classOfKey[4 * static_cast<size_t>(cls[i]) + allele[i]];
+  const size_t classCount = sourceOf.size();
+
+  // The new rows, written from the last class down in the same table: new
+  // class r comes from old class c <= r and rows never shrink, so a row is
+  // written only over rows already read (or over its own source, which no
+  // smaller class reads).
+  const size_t words = (2 * (locus + 1) + 63) / 64;
+  Resize_class_words(store, std::max(classCount * words, denseCount * oldWords));
+  for (size_t r = classCount; r-- > 0;) {
+    const size_t source = static_cast<size_t>(sourceOf[r]) * oldWords;
+    const size_t target = r * words;
+    for (size_t w = oldWords; w-- > 0;) Class_word(store, target + w) = Class_word(store, source + w);
+    for (size_t w = oldWords; w < words; ++w) Class_word(store, target + w) = 0;
+    Class_word(store, target + locus / 32) |= static_cast<uint64_t>(alleleOf[r])
+                                              << (2 * (locus % 32));
+  }
+  Resize_class_words(store, classCount * words);
+  store.classWords = words;
+  store.classFrequency.assign(classCount, 0.0);
+}
+
 // The locus step on the compact store: the phasings of Add_locus_any in the
 // same order with the same weights, then the refined classes and their
 // prefixes. Returns the new instance count, 0 when nothing could be added.
@@ -909,23 +1057,11 @@ uint64_t Add_locus_compact(CompactStore& store, LocusKind kind) {
     int8_t a2 = 0;
     alleles_of(k, a1, a2);
     const bool differ = store.prefixClass[2 * k] != store.prefixClass[2 * k + 1];
-    if (a1 == kMissingCode) {
-      needed += kind == LocusKind::kGenotype ? (differ ? 8 : 6) : 4;
-    } else {
-      typed += 2;
-      allele2 += a1 + a2 - 2;
-      needed += (differ && a1 != a2) ? 4 : 2;
-    }
+    Count_assignment(a1, a2, differ, kind, needed, typed, allele2);
   }
   // Positions are 32-bit: a store beyond that has run out of memory anyway.
   if (needed >= kReleasedPosition) return 0;
-  const double p =
-      typed > 0 ? static_cast<double>(allele2) / static_cast<double>(typed) : kUntypedAllele2;
-  const double q = 1.0 - p;
-  const double pq = p * q;
-  const double twoPq = 2.0 * p * q;
-  const double pp = p * p;
-  const double qq = q * q;
+  const LocusFactors factors = Factors_of(typed, allele2);
   if (needed > store.capacity) store.capacity = needed;
 
   const size_t total = static_cast<size_t>(needed);
@@ -944,123 +1080,381 @@ uint64_t Add_locus_compact(CompactStore& store, LocusKind kind) {
     int8_t a1 = 0;
     int8_t a2 = 0;
     alleles_of(k, a1, a2);
-    const uint32_t cA = store.prefixClass[2 * k];
-    const uint32_t cB = store.prefixClass[2 * k + 1];
-    const double wA = store.weight[2 * k];
-    const double wB = store.weight[2 * k + 1];
-    const bool differ = cA != cB;
     const size_t first = at;
-    if (a1 == kMissingCode && kind == LocusKind::kGenotype) {
-      if (differ) {
-        put(cA, wA * pq, 2);
-        put(cB, wB * pq, 1);
-        put(cA, wA * pq, 1);
-        put(cB, wB * pq, 2);
-      } else {
-        put(cA, wA * twoPq, 1);
-        put(cB, wB * twoPq, 2);
-      }
-      put(cA, wA * pp, 2);
-      put(cB, wB * pp, 2);
-      put(cA, wA * qq, 1);
-      put(cB, wB * qq, 1);
-    } else if (a1 == kMissingCode) {
-      put(cA, wA * p, 2);
-      put(cB, wB * p, 2);
-      put(cA, wA * q, 1);
-      put(cB, wB * q, 1);
-    } else if (differ && a1 != a2) {
-      // The swapped phasing is a copy of the halved one: its factor 1.0
-      // leaves the weight as it is.
-      put(cA, wA * 0.5, a1);
-      put(cB, wB * 0.5, a2);
-      put(cA, (wA * 0.5) * 1.0, a2);
-      put(cB, (wB * 0.5) * 1.0, a1);
-    } else {
-      put(cA, wA, a1);
-      put(cB, wB, a2);
-    }
+    Extend_assignment(put, a1, a2, store.prefixClass[2 * k], store.prefixClass[2 * k + 1],
+                      store.weight[2 * k], store.weight[2 * k + 1], kind, factors);
     for (size_t j = first / 2; j < at / 2; ++j) origin[j] = store.origin[k];
   }
   store.origin = std::move(origin);
   store.weight = std::move(weight);
-
-  // Old classes without an instance left (culled) give up their numbers
-  // and their rows, so that every new class can take its row from a row at
-  // or before its own place.
-  const size_t oldWords = store.classWords;
-  size_t denseCount = 0;
-  {
-    std::vector<uint32_t> dense(store.classFrequency.size(), kReleasedPosition);
-    for (uint32_t c : cls) dense[c] = 0;
-    for (size_t c = 0; c < dense.size(); ++c) {
-      if (dense[c] == kReleasedPosition) continue;
-      dense[c] = static_cast<uint32_t>(denseCount);
-      if (denseCount != c) {
-        for (size_t w = 0; w < oldWords; ++w) {
-          Class_word(store, denseCount * oldWords + w) = Class_word(store, c * oldWords + w);
-        }
-      }
-      ++denseCount;
-    }
-    for (uint32_t& c : cls) c = dense[c];
-  }
-
-  // The refined order: by old class, then by the new allele (codes 0..3, so
-  // unsigned order is signed order), equal keys in subject order.
-  // One stable counting sort on the key 4 x class + allele.
+  Refine_classes(store, cls, allele, locus);
+  // The haplotype order: by new class, equal classes in subject order.
+  const size_t classCount = store.classFrequency.size();
   std::vector<uint32_t> order(total);
   {
-    std::vector<uint32_t> next(4 * denseCount + 1, 0);
-    for (size_t i = 0; i < total; ++i) ++next[4 * static_cast<size_t>(cls[i]) + allele[i] + 1];
-    for (size_t v = 1; v < next.size(); ++v) next[v] += next[v - 1];
-    for (size_t i = 0; i < total; ++i) {
-      order[next[4 * static_cast<size_t>(cls[i]) + allele[i]]++] = static_cast<uint32_t>(i);
-    }
+    std::vector<uint32_t> next(classCount + 1, 0);
+    for (size_t i = 0; i < total; ++i) ++next[cls[i] + 1];
+    for (size_t c = 1; c < next.size(); ++c) next[c] += next[c - 1];
+    store.runStart.assign(next.begin(), next.end());
+    for (size_t i = 0; i < total; ++i) order[next[cls[i]]++] = static_cast<uint32_t>(i);
   }
-
-  // New classes in that order: each is an old class and the new allele.
-  std::vector<uint32_t> sourceOf;
-  std::vector<uint8_t> alleleOf;
-  store.runStart.clear();
-  for (size_t s = 0; s < total; ++s) {
-    const uint32_t slot = order[s];
-    if (s == 0 || cls[slot] != cls[order[s - 1]] || allele[slot] != allele[order[s - 1]]) {
-      store.runStart.push_back(static_cast<uint32_t>(s));
-      sourceOf.push_back(cls[slot]);
-      alleleOf.push_back(allele[slot]);
-    }
-  }
-  store.runStart.push_back(static_cast<uint32_t>(total));
-  const size_t classCount = sourceOf.size();
-  for (size_t run = 0; run + 1 < store.runStart.size(); ++run) {
-    for (size_t s = store.runStart[run]; s < store.runStart[run + 1]; ++s) {
-      cls[order[s]] = static_cast<uint32_t>(run);
-    }
-  }
-
-  // The new rows, written from the last class down in the same table: new
-  // class r comes from old class c <= r and rows never shrink, so a row is
-  // written only over rows already read (or over its own source, which no
-  // smaller class reads).
-  const size_t words = (2 * (locus + 1) + 63) / 64;
-  Resize_class_words(store, std::max(classCount * words, denseCount * oldWords));
-  for (size_t r = classCount; r-- > 0;) {
-    const size_t source = static_cast<size_t>(sourceOf[r]) * oldWords;
-    const size_t target = r * words;
-    for (size_t w = oldWords; w-- > 0;) Class_word(store, target + w) = Class_word(store, source + w);
-    for (size_t w = oldWords; w < words; ++w) Class_word(store, target + w) = 0;
-    Class_word(store, target + locus / 32) |= static_cast<uint64_t>(alleleOf[r])
-                                              << (2 * (locus % 32));
-  }
-  Resize_class_words(store, classCount * words);
-  store.classWords = words;
-  store.classFrequency.assign(classCount, 0.0);
   store.prefixClass = std::move(cls);
   store.sorted = std::move(order);
   store.phasedCount += 1;
   Derive_subjects(store);
   return needed;
+}
+
+// ---- Subjects worked out by kind -------------------------------------------
+//
+// Subjects of one kind hold the same assignments, classes and weights after
+// every step (see Derive_kinds). When a block has many subjects of few kinds,
+// the store keeps one copy of a kind's assignments (its template) instead of
+// one per subject: a locus extends each template once, the E step works out
+// each template once, and the sums over subjects still add every subject's
+// share in subject order (through its template), so that every sum keeps its
+// bits. The per-subject arrays are written once, when the last locus is
+// phased.
+
+struct KindPhasing {
+  std::vector<uint32_t> firstLoaded;     // per loaded subject: its first loaded assignment
+  std::vector<uint32_t> firstSubject;    // per kind: its first subject
+  std::vector<uint32_t> subjects;        // per kind: its number of subjects
+  std::vector<uint32_t> start;           // per kind: its first template assignment, then the count
+  std::vector<uint32_t> offset;          // per template assignment: its loaded assignment,
+                                         // counted from its subject's first
+  std::vector<uint32_t> cls;             // per template instance: class
+  std::vector<double> weight;            // per template instance: weight
+  std::vector<uint32_t> sortedTemplate;  // the haplotype order of all subjects' instances, each
+                                         // given as the template instance it copies
+  std::vector<uint32_t> runStart;        // per class: its first sorted position, then the count
+  std::vector<double> runWeight;         // per class: its summed weight
+  std::vector<double> term;              // per kind: its log-likelihood term, 0 when not counted
+  std::vector<double> previousTerm;      // the terms of the EM iteration before
+};
+
+size_t Kind_count(const KindPhasing& kinds) { return kinds.firstSubject.size(); }
+
+// The haplotype order (stable by class) of the instances all subjects hold,
+// each as the template instance it copies: what the M step walks.
+void Derive_order(const CompactStore& store, KindPhasing& kinds) {
+  const size_t classCount = store.classFrequency.size();
+  std::vector<uint32_t>& next = kinds.runStart;
+  next.assign(classCount + 1, 0);
+  // Every subject of a kind holds the kind's instances.
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    for (size_t i = 2 * static_cast<size_t>(kinds.start[kind]); i < 2 * static_cast<size_t>(kinds.start[kind + 1]); ++i) {
+      next[kinds.cls[i] + 1] += kinds.subjects[kind];
+    }
+  }
+  for (size_t c = 1; c <= classCount; ++c) next[c] += next[c - 1];
+  kinds.sortedTemplate.resize(next[classCount]);
+  for (uint32_t kind : store.loadedKind) {
+    for (size_t i = 2 * static_cast<size_t>(kinds.start[kind]); i < 2 * static_cast<size_t>(kinds.start[kind + 1]); ++i) {
+      kinds.sortedTemplate[next[kinds.cls[i]]++] = static_cast<uint32_t>(i);
+    }
+  }
+  // The cursors now stand at each run's end: shift them back to its start.
+  for (size_t c = classCount; c > 0; --c) next[c] = next[c - 1];
+  next[0] = 0;
+}
+
+// The kinds' templates from the loaded store: each kind's first subject's
+// loaded assignments, class 0, their loaded weights.
+KindPhasing Start_kinds(const CompactStore& store) {
+  KindPhasing kinds;
+  const size_t loaded = store.loadedSubject.size();
+  const size_t subjects = store.loadedKind.size();
+  kinds.firstLoaded.assign(subjects + 1, static_cast<uint32_t>(loaded));
+  for (size_t k = loaded; k-- > 0;) kinds.firstLoaded[store.loadedSubject[k]] = static_cast<uint32_t>(k);
+  kinds.firstSubject.assign(store.kindCount, kReleasedPosition);
+  kinds.subjects.assign(store.kindCount, 0);
+  for (uint32_t kind : store.loadedKind) ++kinds.subjects[kind];
+  for (size_t j = 0; j < subjects; ++j) {
+    if (kinds.firstSubject[store.loadedKind[j]] == kReleasedPosition) {
+      kinds.firstSubject[store.loadedKind[j]] = static_cast<uint32_t>(j);
+    }
+  }
+  kinds.start.push_back(0);
+  for (size_t kind = 0; kind < store.kindCount; ++kind) {
+    const uint32_t j = kinds.firstSubject[kind];
+    for (uint32_t a = kinds.firstLoaded[j]; a < kinds.firstLoaded[j + 1]; ++a) {
+      kinds.offset.push_back(a - kinds.firstLoaded[j]);
+      for (size_t h = 0; h < 2; ++h) {
+        kinds.cls.push_back(0);
+        kinds.weight.push_back(store.loadedWeight[2 * static_cast<size_t>(a) + h]);
+      }
+    }
+    kinds.start.push_back(static_cast<uint32_t>(kinds.offset.size()));
+  }
+  kinds.term.assign(store.kindCount, 0.0);
+  kinds.previousTerm.assign(store.kindCount, 0.0);
+  return kinds;
+}
+
+// Estimate_compact by kind: the same run and total sums.
+void Estimate_kinds(CompactStore& store, KindPhasing& kinds, double priorThreshold) {
+  const size_t classCount = store.classFrequency.size();
+  const double* weight = kinds.weight.data();
+  const uint32_t* sorted = kinds.sortedTemplate.data();
+  kinds.runWeight.assign(classCount, 0.0);
+  double total = 0.0;
+  for (size_t c = 0; c < classCount; ++c) {
+    double sum = 0.0;
+    for (size_t s = kinds.runStart[c]; s < kinds.runStart[c + 1]; ++s) {
+      const double w = weight[sorted[s]];
+      sum += w;
+      total += w;
+    }
+    kinds.runWeight[c] = sum;
+  }
+  for (size_t c = 0; c < classCount; ++c) {
+    if (kinds.runStart[c] == kinds.runStart[c + 1]) continue;
+    double frequency = kinds.runWeight[c] / total;
+    if (frequency < priorThreshold) frequency = 0.0;
+    store.classFrequency[c] = frequency;
+  }
+}
+
+// Update_compact by kind: each template worked out as a subject, the terms
+// added subject after subject.
+PassResult Update_kinds(CompactStore& store, KindPhasing& kinds, double threshold, bool trim,
+                        bool repeated) {
+  PassResult result;
+  const std::vector<double>& frequency = store.classFrequency;
+  std::vector<double>& weight = kinds.weight;
+  const std::vector<uint32_t>& cls = kinds.cls;
+  // A kind whose term does not count adds +0: the sum starts at +0 and no
+  // logarithm is -0, so adding +0 leaves every sum as it is.
+  std::fill(kinds.term.begin(), kinds.term.end(), 0.0);
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    const size_t first = 2 * static_cast<size_t>(kinds.start[kind]);
+    const size_t end = 2 * static_cast<size_t>(kinds.start[kind + 1]);
+    if (first == end) continue;
+    double term = 0.0;
+    if (Work_out_subject(weight.data(), cls.data(), frequency.data(), first, end, threshold, trim,
+                         repeated, store.logMemo, term, result)) {
+      kinds.term[kind] = term;
+    }
+  }
+  // The log-likelihood is left in the terms: only EM's stopping rule reads
+  // it (Gained_enough).
+  return result;
+}
+
+// The log-likelihood of a pass: the terms added in subject order, as the
+// subjects' own pass adds them.
+double Log_likelihood(const CompactStore& store, const std::vector<double>& term) {
+  double sum = 0.0;
+  for (uint32_t kind : store.loadedKind) sum += term[kind];
+  return sum;
+}
+
+// EM's stopping rule by kind: whether this pass's log-likelihood exceeds the
+// previous pass's by more than the tolerance, both as Log_likelihood adds
+// them. The sums in subject order take a step per subject; the sums of the
+// kinds' terms times their counts differ from them by at most about
+// (subjects + kinds) rounding errors of the terms' magnitude, far below the
+// tolerance. Only a gain that close to the tolerance is added in subject
+// order.
+bool Gained_enough(const CompactStore& store, const KindPhasing& kinds) {
+  double now = 0.0;
+  double before = 0.0;
+  double magnitude = 0.0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    const double count = static_cast<double>(kinds.subjects[kind]);
+    now += count * kinds.term[kind];
+    before += count * kinds.previousTerm[kind];
+    magnitude += count * (std::fabs(kinds.term[kind]) + std::fabs(kinds.previousTerm[kind]));
+  }
+  const double gain = now - before;
+  // Twice the bound (rounding error 2^-53 a step).
+  const double slack = magnitude *
+                       static_cast<double>(store.loadedKind.size() + Kind_count(kinds) + 8) *
+                       0x1p-52;
+  if (gain - kLlhTolerance > slack) return true;
+  if (kLlhTolerance - gain > slack) return false;
+  return Log_likelihood(store, kinds.term) - Log_likelihood(store, kinds.previousTerm) >
+         kLlhTolerance;
+}
+
+EmOutcome Run_EM_kinds(CompactStore& store, KindPhasing& kinds) {
+  EmOutcome outcome;
+  for (;;) {
+    outcome.iterations += 1;
+    Estimate_kinds(store, kinds, kPriorTrim);
+    kinds.previousTerm.swap(kinds.term);
+    Update_kinds(store, kinds, kPosteriorTrim, false, false);
+    bool goOn = outcome.iterations == 1 || Gained_enough(store, kinds);
+    if (goOn && outcome.iterations >= kMaxEmIterations) goOn = false;
+    if (!goOn) {
+      outcome.logLikelihood = Log_likelihood(store, kinds.term);
+      return outcome;
+    }
+  }
+}
+
+// Cull_compact by kind: a template loses the assignments below the threshold.
+void Cull_kinds(CompactStore& store, KindPhasing& kinds, double threshold) {
+  size_t kept = 0;
+  size_t from = 0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    const size_t end = kinds.start[kind + 1];
+    kinds.start[kind] = static_cast<uint32_t>(kept);
+    for (; from < end; ++from) {
+      if (kinds.weight[2 * from] < threshold) continue;
+      kinds.offset[kept] = kinds.offset[from];
+      for (size_t h = 0; h < 2; ++h) {
+        kinds.cls[2 * kept + h] = kinds.cls[2 * from + h];
+        kinds.weight[2 * kept + h] = kinds.weight[2 * from + h];
+      }
+      ++kept;
+    }
+  }
+  kinds.start[Kind_count(kinds)] = static_cast<uint32_t>(kept);
+  kinds.offset.resize(kept);
+  kinds.cls.resize(2 * kept);
+  kinds.weight.resize(2 * kept);
+  Derive_order(store, kinds);
+}
+
+PassResult Trim_kinds(CompactStore& store, KindPhasing& kinds, double threshold) {
+  for (bool repeated = false;; repeated = true) {
+    const PassResult pass = Update_kinds(store, kinds, threshold, true, repeated);
+    if (!pass.needsTrimming) return pass;
+    Cull_kinds(store, kinds, threshold);
+  }
+}
+
+// Add_locus_compact by kind: the counts of the locus are a kind's counts
+// times its subjects; each template is extended as its subjects would be.
+uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locusKind) {
+  const size_t assignmentCount = kinds.offset.size();
+  if (assignmentCount == 0 || store.phasedCount < 0) return 0;
+  const size_t locus = static_cast<size_t>(store.phasedCount);
+  const size_t loci = Compact_loci(store);
+  if (locus >= loci) return 0;
+  const int8_t* rows = store.rows.data();
+  const std::vector<uint32_t>& subjectsOf = kinds.subjects;
+  auto alleles_of = [&](size_t kind, size_t a, int8_t& a1, int8_t& a2) {
+    const size_t loadedAssignment =
+        static_cast<size_t>(kinds.firstLoaded[kinds.firstSubject[kind]]) + kinds.offset[a];
+    a1 = rows[2 * loadedAssignment * loci + locus];
+    a2 = rows[(2 * loadedAssignment + 1) * loci + locus];
+  };
+
+  uint64_t needed = 0;
+  int64_t typed = 0;
+  int64_t allele2 = 0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    uint64_t kindNeeded = 0;
+    int64_t kindTyped = 0;
+    int64_t kindAllele2 = 0;
+    for (size_t a = kinds.start[kind]; a < kinds.start[kind + 1]; ++a) {
+      int8_t a1 = 0;
+      int8_t a2 = 0;
+      alleles_of(kind, a, a1, a2);
+      const bool differ = kinds.cls[2 * a] != kinds.cls[2 * a + 1];
+      Count_assignment(a1, a2, differ, locusKind, kindNeeded, kindTyped, kindAllele2);
+    }
+    needed += kindNeeded * subjectsOf[kind];
+    typed += kindTyped * subjectsOf[kind];
+    allele2 += kindAllele2 * subjectsOf[kind];
+  }
+  if (needed >= kReleasedPosition) return 0;
+  const LocusFactors factors = Factors_of(typed, allele2);
+  if (needed > store.capacity) store.capacity = needed;
+
+  std::vector<uint32_t> start{0};
+  std::vector<uint32_t> offset;
+  std::vector<uint32_t> cls;
+  std::vector<double> weight;
+  std::vector<uint8_t> allele;
+  auto put = [&](uint32_t c, double w, int8_t a) {
+    cls.push_back(c);
+    weight.push_back(w);
+    allele.push_back(static_cast<uint8_t>(a));
+  };
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    for (size_t a = kinds.start[kind]; a < kinds.start[kind + 1]; ++a) {
+      int8_t a1 = 0;
+      int8_t a2 = 0;
+      alleles_of(kind, a, a1, a2);
+      const size_t first = cls.size();
+      Extend_assignment(put, a1, a2, kinds.cls[2 * a], kinds.cls[2 * a + 1], kinds.weight[2 * a],
+                        kinds.weight[2 * a + 1], locusKind, factors);
+      for (size_t j = first / 2; j < cls.size() / 2; ++j) offset.push_back(kinds.offset[a]);
+    }
+    start.push_back(static_cast<uint32_t>(offset.size()));
+  }
+  Refine_classes(store, cls, allele, locus);
+  kinds.start = std::move(start);
+  kinds.offset = std::move(offset);
+  kinds.cls = std::move(cls);
+  kinds.weight = std::move(weight);
+  store.phasedCount += 1;
+  Derive_order(store, kinds);
+  return needed;
+}
+
+// The per-subject arrays from the templates: every subject the assignments of
+// its kind, then the haplotype order and the subject bounds as the locus step
+// and the culling leave them.
+void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
+  store.origin.clear();
+  store.prefixClass.clear();
+  store.weight.clear();
+  store.subjectStart.clear();
+  for (size_t j = 0; j < store.loadedKind.size(); ++j) {
+    const uint32_t kind = store.loadedKind[j];
+    if (kinds.start[kind] != kinds.start[kind + 1]) {
+      store.subjectStart.push_back(static_cast<uint32_t>(store.prefixClass.size()));
+    }
+    for (size_t a = kinds.start[kind]; a < kinds.start[kind + 1]; ++a) {
+      store.origin.push_back(kinds.firstLoaded[j] + kinds.offset[a]);
+      for (size_t h = 0; h < 2; ++h) {
+        store.prefixClass.push_back(kinds.cls[2 * a + h]);
+        store.weight.push_back(kinds.weight[2 * a + h]);
+      }
+    }
+  }
+  const size_t count = store.prefixClass.size();
+  std::vector<uint32_t> next(store.classFrequency.size() + 1, 0);
+  for (uint32_t c : store.prefixClass) ++next[c + 1];
+  for (size_t c = 1; c < next.size(); ++c) next[c] += next[c - 1];
+  store.sorted.resize(count);
+  for (size_t i = 0; i < count; ++i) store.sorted[next[store.prefixClass[i]]++] = static_cast<uint32_t>(i);
+  Derive_runs(store);
+  store.subjectStart.push_back(static_cast<uint32_t>(count));
+  // Every subject holds its own weights now: no representatives to read.
+  store.subjectRep.clear();
+  store.instanceSource.clear();
+  store.sortedSource.clear();
+}
+
+// Phase_compact's loop by kind; the store's per-subject arrays at its end are
+// those the loop over subjects leaves.
+bool Phase_kinds(CompactStore& store, LocusKind locusKind) {
+  KindPhasing kinds = Start_kinds(store);
+  Derive_order(store, kinds);
+  while (store.phasedCount < store.locusCount) {
+    if (Add_locus_kinds(store, kinds, locusKind) == 0) return false;
+    Run_EM_kinds(store, kinds);
+    const bool cull = (store.phasedCount + 1) % kCullInterval == 0;
+    if (cull) {
+      Trim_kinds(store, kinds, kPosteriorTrim);
+    } else {
+      Update_kinds(store, kinds, kPosteriorTrim, false, false);
+    }
+  }
+  Write_subjects(store, kinds);
+  return true;
+}
+
+// Working out kinds pays when a block has many subjects to a kind.
+bool By_kinds_pays(const CompactStore& store) {
+  const size_t subjects = store.loadedKind.size();
+  return subjects >= 64 && static_cast<size_t>(store.kindCount) * 8 <= subjects;
 }
 
 // Whether the instance store can be phased in the compact form: rows of L
@@ -1249,6 +1643,7 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   for (size_t i = 0; i < count; ++i) store.sorted[i] = static_cast<uint32_t>(i);
   Derive_runs(store);
   Derive_kinds(store);
+  if (By_kinds_pays(store)) return Phase_kinds(store, kind);
   Derive_subjects(store);
   while (store.phasedCount < store.locusCount) {
     if (Add_locus_compact(store, kind) == 0) return false;

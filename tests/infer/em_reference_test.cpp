@@ -260,6 +260,31 @@ void Phase_both(Reference& reference, qm::CompactStore& store, bool haploid, siz
   }
 }
 
+// The closing step on both: the first instance of each distinct haplotype,
+// by falling frequency, with the reference's frequencies.
+void Expect_closing_list(Reference& reference, qm::CompactStore& store, uint64_t seed) {
+  reference.Estimate();
+  std::vector<const Haplotype*> sorted;
+  for (const Haplotype& h : reference.slots) sorted.push_back(&h);
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const Haplotype* a, const Haplotype* b) {
+    return reference.Compare(*a, *b) < 0;
+  });
+  std::vector<const Haplotype*> distinct;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i == 0 || reference.Compare(*sorted[i - 1], *sorted[i]) != 0) distinct.push_back(sorted[i]);
+  }
+  std::stable_sort(distinct.begin(), distinct.end(), [](const Haplotype* a, const Haplotype* b) {
+    return a->frequency > b->frequency;
+  });
+  const std::vector<uint32_t> got = qm::Distinct_compact(store);
+  ASSERT_EQ(got.size(), distinct.size()) << "seed " << seed;
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i], static_cast<uint32_t>(distinct[i] - reference.slots.data()))
+        << "seed " << seed << " rank " << i;
+    EXPECT_EQ(qm::Compact_frequency(store, got[i]), distinct[i]->frequency) << "seed " << seed;
+  }
+}
+
 // The compact store straight, on rows long enough that the class prefixes
 // cross from one 64-bit word to the next (32 loci a word): classes,
 // weights, frequencies and the closing list must match the reference.
@@ -295,32 +320,15 @@ TEST(CompactStoreAgainstReference, SameAcrossPrefixWords) {
     }
     Phase_both(reference, store, haploid, loci, seed);
     if (HasFatalFailure()) return;
-    reference.Estimate();
-    std::vector<const Haplotype*> sorted;
-    for (const Haplotype& h : reference.slots) sorted.push_back(&h);
-    std::stable_sort(sorted.begin(), sorted.end(), [&](const Haplotype* a, const Haplotype* b) {
-      return reference.Compare(*a, *b) < 0;
-    });
-    std::vector<const Haplotype*> distinct;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-      if (i == 0 || reference.Compare(*sorted[i - 1], *sorted[i]) != 0) distinct.push_back(sorted[i]);
-    }
-    std::stable_sort(distinct.begin(), distinct.end(), [](const Haplotype* a, const Haplotype* b) {
-      return a->frequency > b->frequency;
-    });
-    const std::vector<uint32_t> got = qm::Distinct_compact(store);
-    ASSERT_EQ(got.size(), distinct.size()) << "seed " << seed;
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i], static_cast<uint32_t>(distinct[i] - reference.slots.data()))
-          << "seed " << seed << " rank " << i;
-      EXPECT_EQ(qm::Compact_frequency(store, got[i]), distinct[i]->frequency) << "seed " << seed;
-    }
+    Expect_closing_list(reference, store, seed);
   }
 }
 
 // Many subjects share their genotypes (as they do in real blocks), in no
 // particular order, some with missing genotypes: the engine works such
-// subjects out once, and every weight must still be the reference's.
+// subjects out once (and, with many subjects to a kind, keeps one copy of a
+// kind's assignments until the end), and every weight must still be the
+// reference's, as must the closing list.
 TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
   for (uint64_t seed = 201; seed <= 212; ++seed) {
     Lcg random{seed};
@@ -342,7 +350,8 @@ TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
     reference.loci = loci;
     qm::CompactStore store;
     store.locusCount = static_cast<int32_t>(loci);
-    const size_t subjects = 20 + static_cast<size_t>(random.Next(30));
+    const size_t subjects =
+        seed % 2 == 0 ? 20 + static_cast<size_t>(random.Next(30)) : 70 + static_cast<size_t>(random.Next(400));
     for (size_t s = 0; s < subjects; ++s) {
       const auto& kind = kinds[static_cast<size_t>(random.Next(static_cast<int>(kinds.size())))];
       reference.slots.push_back({s + 1, 0.0, 1.0, kind.first});
@@ -351,6 +360,7 @@ TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
     }
     Phase_both(reference, store, haploid, loci, seed);
     if (HasFatalFailure()) return;
+    Expect_closing_list(reference, store, seed);
   }
 }
 

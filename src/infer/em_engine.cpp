@@ -1401,35 +1401,55 @@ uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locu
 // its kind, then the haplotype order and the subject bounds as the locus step
 // and the culling leave them.
 void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
-  store.origin.clear();
-  store.prefixClass.clear();
-  store.weight.clear();
+  const size_t subjects = store.loadedKind.size();
+  size_t assignments = 0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    assignments += static_cast<size_t>(kinds.subjects[kind]) * (kinds.start[kind + 1] - kinds.start[kind]);
+  }
+  store.origin.resize(assignments);
+  store.prefixClass.resize(2 * assignments);
+  store.weight.resize(2 * assignments);
   store.subjectStart.clear();
-  for (size_t j = 0; j < store.loadedKind.size(); ++j) {
+  store.subjectStart.reserve(subjects + 1);
+  uint32_t* origin = store.origin.data();
+  uint32_t* cls = store.prefixClass.data();
+  double* weight = store.weight.data();
+  size_t at = 0;
+  for (size_t j = 0; j < subjects; ++j) {
     const uint32_t kind = store.loadedKind[j];
-    if (kinds.start[kind] != kinds.start[kind + 1]) {
-      store.subjectStart.push_back(static_cast<uint32_t>(store.prefixClass.size()));
-    }
-    for (size_t a = kinds.start[kind]; a < kinds.start[kind + 1]; ++a) {
-      store.origin.push_back(kinds.firstLoaded[j] + kinds.offset[a]);
-      for (size_t h = 0; h < 2; ++h) {
-        store.prefixClass.push_back(kinds.cls[2 * a + h]);
-        store.weight.push_back(kinds.weight[2 * a + h]);
-      }
+    const size_t first = kinds.start[kind];
+    const size_t end = kinds.start[kind + 1];
+    if (first == end) continue;
+    store.subjectStart.push_back(static_cast<uint32_t>(2 * at));
+    for (size_t a = first; a < end; ++a, ++at) {
+      origin[at] = kinds.firstLoaded[j] + kinds.offset[a];
+      cls[2 * at] = kinds.cls[2 * a];
+      cls[2 * at + 1] = kinds.cls[2 * a + 1];
+      weight[2 * at] = kinds.weight[2 * a];
+      weight[2 * at + 1] = kinds.weight[2 * a + 1];
     }
   }
+  store.subjectStart.push_back(static_cast<uint32_t>(2 * assignments));
+  // The haplotype order is left to those who read it (Order_for_closing).
+  store.sorted.clear();
+  store.runStart.clear();
+  // Every subject holds its own weights now: no representatives to read.
+  store.subjectRep.clear();
+  store.instanceSource.clear();
+  store.sortedSource.clear();
+}
+
+// The haplotype order and its runs, when phasing by kind left them to be
+// made: a stable sort of the instances by class.
+void Order_for_closing(CompactStore& store) {
   const size_t count = store.prefixClass.size();
+  if (store.sorted.size() == count) return;
   std::vector<uint32_t> next(store.classFrequency.size() + 1, 0);
   for (uint32_t c : store.prefixClass) ++next[c + 1];
   for (size_t c = 1; c < next.size(); ++c) next[c] += next[c - 1];
   store.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) store.sorted[next[store.prefixClass[i]]++] = static_cast<uint32_t>(i);
   Derive_runs(store);
-  store.subjectStart.push_back(static_cast<uint32_t>(count));
-  // Every subject holds its own weights now: no representatives to read.
-  store.subjectRep.clear();
-  store.instanceSource.clear();
-  store.sortedSource.clear();
 }
 
 // Phase_compact's loop by kind; the store's per-subject arrays at its end are
@@ -1606,6 +1626,7 @@ bool Phase_loci(InstanceStore& store, LocusKind kind) {
   }
   // A failure leaves the caller nothing to read: it reports exhausted memory.
   if (!Phase_compact(compact, kind)) return false;
+  Order_for_closing(compact);
   const size_t loci = Locus_count(store);
   const size_t instanceCount = compact.prefixClass.size();
   std::vector<InstancePtr> instances(instanceCount);
@@ -1660,6 +1681,7 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
 
 std::vector<uint32_t> Distinct_compact(CompactStore& store) {
   std::vector<uint32_t> distinct;
+  Order_for_closing(store);
   if (store.sorted.empty()) return distinct;
   Estimate_compact(store, kPriorTrim);
   distinct.reserve(store.runStart.size());

@@ -143,7 +143,8 @@ struct CompactStore {
                                          // classWords words a class, in blocks of 2^16 words
                                          // so that the table grows without a second copy
   size_t classWords = 0;                 // words of the class table per class
-  std::vector<uint32_t> sorted;          // instances in haplotype order (stable by class)
+  std::vector<uint32_t> sorted;          // instances in haplotype order (stable by class); after
+                                         // phasing by kind, made by Distinct_compact
   std::vector<uint32_t> runStart;        // sorted position where each class begins, then the count
   std::vector<uint32_t> subjectStart;    // first instance of each subject, then the count
   std::vector<double> loadedWeight;      // weight of each loaded row as loaded

@@ -358,9 +358,31 @@ TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
       reference.slots.push_back({s + 1, 0.0, 1.0, kind.second});
       ASSERT_TRUE(qm::Load_assignment(store, s + 1, kind.first.data(), kind.second.data()));
     }
+    // The instance store hands its work to the compact one: the same
+    // instances, in the same haplotype order, must come back.
+    qm::InstanceStore instances;
+    instances.locusCount = static_cast<int32_t>(loci);
+    for (size_t i = 0; i < reference.slots.size(); ++i) {
+      const Haplotype& slot = reference.slots[i];
+      instances.subjectOrdered.push_back(
+          qm::New_instance(slot.key, 0.0, 1.0, slot.alleles.data(), loci));
+    }
     Phase_both(reference, store, haploid, loci, seed);
     if (HasFatalFailure()) return;
     Expect_closing_list(reference, store, seed);
+    ASSERT_TRUE(
+        qm::Phase_loci(instances, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
+    ASSERT_EQ(instances.subjectOrdered.size(), reference.slots.size()) << "seed " << seed;
+    for (size_t i = 0; i < reference.slots.size(); ++i) {
+      EXPECT_EQ(instances.subjectOrdered[i]->alleles, reference.slots[i].alleles) << "seed " << seed;
+      EXPECT_EQ(instances.subjectOrdered[i]->weight, reference.slots[i].weight) << "seed " << seed;
+    }
+    const std::vector<qm::HaplotypeInstance*> distinct = qm::Distinct_by_frequency(instances);
+    const std::vector<uint32_t> compactDistinct = qm::Distinct_compact(store);
+    ASSERT_EQ(distinct.size(), compactDistinct.size()) << "seed " << seed;
+    for (size_t i = 0; i < distinct.size(); ++i) {
+      EXPECT_EQ(distinct[i], instances.subjectOrdered[compactDistinct[i]].get()) << "seed " << seed;
+    }
   }
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/log_memo.h"
+#include "infer/engine_data.h"
 
 namespace qm {
 
@@ -22,17 +22,6 @@ struct HaplotypeInstance {
 };
 
 using InstancePtr = std::unique_ptr<HaplotypeInstance>;
-
-// Engine constants; none is read from the user.
-inline constexpr double kPosteriorTrim = 0.001;     // assignments below this posterior are culled
-inline constexpr double kPriorTrim = 0.0;           // frequencies below this are set to 0
-inline constexpr int32_t kCullInterval = 5;         // loci between culling passes
-inline constexpr int32_t kMaxEmIterations = 100;    // EM iterations per locus at most
-inline constexpr double kLlhTolerance = 0.0001;     // log-likelihood change that ends EM
-inline constexpr double kMemoryReserveMb = 0.5;     // kept out of the memory budget
-inline constexpr double kBytesPerSlot = 44.0;       // capacity estimate: bytes per instance slot
-inline constexpr double kUntypedAllele2 = 0.5;      // allele-2 frequency of an untyped locus
-inline constexpr double kSurvivalBonus = 1e14;      // keeps a subject's first assignment alive
 
 // Instance store: the subject-ordered array owns the instances, two per
 // assignment (positions 2k and 2k+1); the haplotype-sorted array is a sorted
@@ -60,12 +49,6 @@ InstancePtr Clone_instance(const HaplotypeInstance& instance);
 int Compare_prefix(const HaplotypeInstance& a, const HaplotypeInstance& b, size_t phased);
 // -1 when a's frequency is larger, +1 when smaller, 0 when equal.
 int Compare_freq(const HaplotypeInstance& a, const HaplotypeInstance& b);
-
-// How a locus extends the assignments.
-enum class LocusKind {
-  kGenotype,  // genotype pairs (Add_locus)
-  kHaploid,   // single haplotypes with missing alleles (Add_locus_haploid)
-};
 
 // Phases loci P..L-1: for each, Add_locus (the store grows when it needs more
 // slots than planned), sort, EM to convergence and a culling pass every
@@ -113,51 +96,9 @@ void Estimate_freq(InstanceStore& store, double priorThreshold);
 // without any keeps its first assignment). Returns the new instance count.
 uint64_t Update_weights(InstanceStore& store, double threshold, double& logLikelihood, bool trim);
 
-// How one EM run to convergence ended.
-struct EmOutcome {
-  int32_t iterations = 0;      // EM iterations run
-  double logLikelihood = 0.0;  // log-likelihood of the last iteration
-};
 // EM at the current locus until the log-likelihood gains no more than
 // kLlhTolerance, or for kMaxEmIterations iterations at most.
 EmOutcome Run_EM(InstanceStore& store);
-
-// The engine's state without an object per instance. Every instance of the
-// store descends from a loaded assignment: its alleles from the phased count
-// on are still those of the loaded row it came from, and its phased prefix is
-// shared with every instance of its prefix class. So the store holds the
-// loaded rows once, a table of class prefixes (two bits an allele) and, per
-// instance, only its class and weight.
-struct CompactStore {
-  int32_t locusCount = 0;                // L: loci of the store
-  int32_t phasedCount = 0;               // P: loci 0..P-1 of every instance are phased
-  uint64_t capacity = 0;                 // slots planned; grows when a locus needs more
-  std::vector<int8_t> rows;              // allele codes of the loaded rows, L per row
-  std::vector<uint64_t> rowKey;          // subject key of each loaded row
-  std::vector<uint32_t> loadedSubject;   // subject number of each loaded assignment
-  std::vector<uint32_t> origin;          // per assignment: the loaded assignment it descends from
-  std::vector<uint32_t> prefixClass;     // per instance: class of its prefix (the prefixRank)
-  std::vector<double> weight;            // per instance: posterior of its assignment
-  std::vector<double> classFrequency;    // per class: estimated frequency of its haplotype
-  std::vector<std::vector<uint64_t>> classBlocks;  // per class: alleles 0..P-1, 2 bits each,
-                                         // classWords words a class, in blocks of 2^16 words
-                                         // so that the table grows without a second copy
-  size_t classWords = 0;                 // words of the class table per class
-  std::vector<uint32_t> sorted;          // instances in haplotype order (stable by class); after
-                                         // phasing by kind, made by Distinct_compact
-  std::vector<uint32_t> runStart;        // sorted position where each class begins, then the count
-  std::vector<uint32_t> subjectStart;    // first instance of each subject, then the count
-  std::vector<double> loadedWeight;      // weight of each loaded row as loaded
-  std::vector<uint32_t> loadedKind;      // per loaded subject: its kind (equal rows and weights)
-  uint32_t kindCount = 0;                // kinds among the loaded subjects
-  std::vector<uint32_t> subjectRep;      // per subject of subjectStart: the subject worked out for it
-  std::vector<uint32_t> instanceSource;  // per instance: the instance whose weight it shares
-  std::vector<uint32_t> sortedSource;    // instanceSource of the instances in haplotype order
-  std::vector<double> subjectTerm;       // scratch of the E step: log-likelihood term per subject
-  std::vector<uint8_t> subjectCounted;   //   whether the term was counted
-  std::vector<double> runWeight;         // scratch of the M step: summed weight per run
-  Log_memo logMemo;                      // logs of the subjects' likelihoods seen so far
-};
 
 // Appends one loaded assignment: two rows of locusCount allele codes (0..3)
 // of the subject with this key, weight 1 each. Returns false, with the store

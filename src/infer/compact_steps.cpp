@@ -1,0 +1,192 @@
+// The compact store's steps that both ways of phasing it take: the class
+// table, the locus counts and phasings, the refinement of the classes and
+// the E step of one subject.
+#include "infer/compact_steps.h"
+
+#include <algorithm>
+
+namespace qm {
+
+uint64_t& Class_word(CompactStore& store, size_t i) {
+  return store.classBlocks[i >> kBlockShift][i & (kBlockWords - 1)];
+}
+uint64_t Class_word(const CompactStore& store, size_t i) {
+  return store.classBlocks[i >> kBlockShift][i & (kBlockWords - 1)];
+}
+// A table of one block holds only the words asked for, so that the small
+// tables of short blocks do not each clear a whole block.
+void Resize_class_words(CompactStore& store, size_t words) {
+  const size_t blocks = (words + kBlockWords - 1) >> kBlockShift;
+  std::vector<std::vector<uint64_t>>& table = store.classBlocks;
+  if (blocks <= 1) {
+    table.resize(blocks);
+    if (blocks == 1 && table[0].size() < words) table[0].resize(words, 0);
+    return;
+  }
+  if (!table.empty() && table[0].size() < kBlockWords) table[0].resize(kBlockWords, 0);
+  const size_t before = table.size();
+  table.resize(blocks);
+  for (size_t b = before; b < blocks; ++b) table[b].assign(kBlockWords, 0);
+}
+
+size_t Compact_loci(const CompactStore& store) {
+  return store.locusCount > 0 ? static_cast<size_t>(store.locusCount) : 0;
+}
+
+// Runs of equal classes in the haplotype order.
+void Derive_runs(CompactStore& store) {
+  store.runStart.clear();
+  const std::vector<uint32_t>& sorted = store.sorted;
+  for (size_t s = 0; s < sorted.size(); ++s) {
+    if (s == 0 || store.prefixClass[sorted[s]] != store.prefixClass[sorted[s - 1]]) {
+      store.runStart.push_back(static_cast<uint32_t>(s));
+    }
+  }
+  store.runStart.push_back(static_cast<uint32_t>(sorted.size()));
+}
+
+LocusFactors Factors_of(int64_t typed, int64_t allele2) {
+  LocusFactors f;
+  f.p = typed > 0 ? static_cast<double>(allele2) / static_cast<double>(typed) : kUntypedAllele2;
+  f.q = 1.0 - f.p;
+  f.pq = f.p * f.q;
+  f.twoPq = 2.0 * f.p * f.q;
+  f.pp = f.p * f.p;
+  f.qq = f.q * f.q;
+  return f;
+}
+
+// One assignment's share of the locus counts: the slots its phasings need,
+// its typed alleles and its allele-2 count.
+void Count_assignment(int8_t a1, int8_t a2, bool differ, LocusKind kind, uint64_t& needed,
+                      int64_t& typed, int64_t& allele2) {
+  if (a1 == kMissingCode) {
+    needed += kind == LocusKind::kGenotype ? (differ ? 8 : 6) : 4;
+  } else {
+    typed += 2;
+    allele2 += a1 + a2 - 2;
+    needed += (differ && a1 != a2) ? 4 : 2;
+  }
+}
+
+// The classes after locus `locus` is phased: the old classes that still hold
+// an instance, each split by the new allele, numbered in haplotype order (old
+// class, then the allele: codes 0..3, so unsigned order is signed order). The
+// class table is rewritten in place and the frequencies cleared; cls holds
+// every instance's old class on entry and its new class on return.
+void Refine_classes(CompactStore& store, std::vector<uint32_t>& cls,
+                    const std::vector<uint8_t>& allele, size_t locus) {
+  // Old classes without an instance left (culled) give up their numbers
+  // and their rows, so that every new class can take its row from a row at
+  // or before its own place.
+  const size_t oldWords = store.classWords;
+  size_t denseCount = 0;
+  {
+    std::vector<uint32_t> dense(store.classFrequency.size(), kReleasedPosition);
+    for (uint32_t c : cls) dense[c] = 0;
+    for (size_t c = 0; c < dense.size(); ++c) {
+      if (dense[c] == kReleasedPosition) continue;
+      dense[c] = static_cast<uint32_t>(denseCount);
+      if (denseCount != c) {
+        for (size_t w = 0; w < oldWords; ++w) {
+          Class_word(store, denseCount * oldWords + w) = Class_word(store, c * oldWords + w);
+        }
+      }
+      ++denseCount;
+    }
+    for (uint32_t& c : cls) c = dense[c];
+  }
+  // New classes: each key 4 x class + allele that occurs, in key order.
+  std::vector<uint32_t> classOfKey(4 * denseCount, kReleasedPosition);
+  for (size_t i = 0; i < cls.size(); ++i) classOfKey[4 * static_cast<size_t>(cls[i]) + allele[i]] = 0;
+  std::vector<uint32_t> sourceOf;
+  std::vector<uint8_t> alleleOf;
+  for (size_t key = 0; key < classOfKey.size(); ++key) {
+    if (classOfKey[key] == kReleasedPosition) continue;
+    classOfKey[key] = static_cast<uint32_t>(sourceOf.size());
+    sourceOf.push_back(static_cast<uint32_t>(key / 4));
+    alleleOf.push_back(static_cast<uint8_t>(key % 4));
+  }
+  for (size_t i = 0; i < cls.size(); ++i) cls[i] = classOfKey[4 * static_cast<size_t>(cls[i]) + allele[i]];
+  const size_t classCount = sourceOf.size();
+
+  // The new rows, written from the last class down in the same table: new
+  // class r comes from old class c <= r and rows never shrink, so a row is
+  // written only over rows already read (or over its own source, which no
+  // smaller class reads).
+  const size_t words = (2 * (locus + 1) + 63) / 64;
+  Resize_class_words(store, std::max(classCount * words, denseCount * oldWords));
+  for (size_t r = classCount; r-- > 0;) {
+    const size_t source = static_cast<size_t>(sourceOf[r]) * oldWords;
+    const size_t target = r * words;
+    for (size_t w = oldWords; w-- > 0;) Class_word(store, target + w) = Class_word(store, source + w);
+    for (size_t w = oldWords; w < words; ++w) Class_word(store, target + w) = 0;
+    Class_word(store, target + locus / 32) |= static_cast<uint64_t>(alleleOf[r])
+                                              << (2 * (locus % 32));
+  }
+  Resize_class_words(store, classCount * words);
+  store.classWords = words;
+  store.classFrequency.assign(classCount, 0.0);
+}
+
+// The E step of one subject, whose assignments are the instances
+// first..end-1: the weights become posteriors (or, in a trimming pass, the
+// survival bonus for a subject without a keeper). Returns whether the
+// subject's log-likelihood term counts, with the term; sets needsTrimming.
+bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequency, size_t first,
+                      size_t end, double threshold, bool trim, bool repeated, Log_memo& logOf,
+                      double& term, PassResult& result) {
+  double total = 0.0;
+  for (size_t i = first; i < end; i += 2) {
+    double likelihood = frequency[cls[i]] * frequency[cls[i + 1]];
+    if (cls[i] != cls[i + 1]) likelihood = likelihood * 2.0;
+    weight[i] = likelihood;
+    weight[i + 1] = likelihood;
+    total += likelihood;
+  }
+  bool keeper = false;
+  bool counted = false;
+  if (total > 0.0) {
+    for (size_t i = first; i < end; i += 2) {
+      const double posterior = weight[i] / total;
+      weight[i] = posterior;
+      weight[i + 1] = posterior;
+      if (posterior >= threshold) {
+        keeper = true;
+      } else {
+        result.needsTrimming = true;
+      }
+    }
+    if (!trim || keeper) {
+      term = logOf(total);
+      counted = true;
+    }
+  } else if (trim && repeated) {
+    weight[first] = 1.0;
+    weight[first + 1] = 1.0;
+    keeper = true;
+    if (end - first > 2) result.needsTrimming = true;
+  } else {
+    result.needsTrimming = true;
+  }
+  if (trim && !keeper) {
+    weight[first] = threshold + kSurvivalBonus;
+    weight[first + 1] = threshold + kSurvivalBonus;
+  }
+  return counted;
+}
+
+// The haplotype order and its runs, when phasing by kind left them to be
+// made: a stable sort of the instances by class.
+void Order_for_closing(CompactStore& store) {
+  const size_t count = store.prefixClass.size();
+  if (store.sorted.size() == count) return;
+  std::vector<uint32_t> next(store.classFrequency.size() + 1, 0);
+  for (uint32_t c : store.prefixClass) ++next[c + 1];
+  for (size_t c = 1; c < next.size(); ++c) next[c] += next[c - 1];
+  store.sorted.resize(count);
+  for (size_t i = 0; i < count; ++i) store.sorted[next[store.prefixClass[i]]++] = static_cast<uint32_t>(i);
+  Derive_runs(store);
+}
+
+}  // namespace qm

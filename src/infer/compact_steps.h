@@ -1,0 +1,108 @@
+// The compact store's steps that both of its ways of phasing take: subject
+// by subject (em_engine.cpp) and kind by kind (kind_phasing.cpp). Each step
+// does the arithmetic of the engine's defined procedure in its defined order.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "base/log_memo.h"
+#include "infer/engine_data.h"
+
+namespace qm {
+
+inline constexpr int8_t kMissingCode = 0;  // allele code of a missing allele
+// A position that holds nothing (a released instance, an unnumbered class).
+inline constexpr uint32_t kReleasedPosition = std::numeric_limits<uint32_t>::max();
+
+// What one E-step pass found.
+struct PassResult {
+  double logLikelihood = 0.0;  // sum of ln(subject likelihood) over the counted subjects
+  bool needsTrimming = false;  // some assignment fell below the threshold
+};
+
+// What a locus does to the weights: the allele-2 frequency p of the locus
+// and the factors of its phasings.
+struct LocusFactors {
+  double p = 0.0;
+  double q = 0.0;
+  double pq = 0.0;
+  double twoPq = 0.0;
+  double pp = 0.0;
+  double qq = 0.0;
+};
+
+// The class table in blocks of 2^16 words, so that it grows without a
+// second copy: word i of the table.
+inline constexpr size_t kBlockShift = 16;
+inline constexpr size_t kBlockWords = size_t{1} << kBlockShift;
+uint64_t& Class_word(CompactStore& store, size_t i);
+uint64_t Class_word(const CompactStore& store, size_t i);
+// The table grown or shrunk to a number of words (new words are 0).
+void Resize_class_words(CompactStore& store, size_t words);
+
+// The store's locus count L as a size (0 when negative).
+size_t Compact_loci(const CompactStore& store);
+// Runs of equal classes in the haplotype order (runStart from sorted).
+void Derive_runs(CompactStore& store);
+// The haplotype order and its runs, made when phasing by kind left them out.
+void Order_for_closing(CompactStore& store);
+
+// The factors of a locus with typed alleles, allele2 of them allele 2
+// (p = 0.5 when none is typed).
+LocusFactors Factors_of(int64_t typed, int64_t allele2);
+// One assignment's share of the locus counts: the slots its phasings need,
+// its typed alleles and its allele-2 count.
+void Count_assignment(int8_t a1, int8_t a2, bool differ, LocusKind kind, uint64_t& needed,
+                      int64_t& typed, int64_t& allele2);
+// The classes after locus `locus` is phased; cls holds every instance's old
+// class on entry and its new class on return, allele its new allele.
+void Refine_classes(CompactStore& store, std::vector<uint32_t>& cls,
+                    const std::vector<uint8_t>& allele, size_t locus);
+// The E step of one subject whose assignments are the instances
+// first..end-1; returns whether its log-likelihood term (in term) counts.
+bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequency, size_t first,
+                      size_t end, double threshold, bool trim, bool repeated, Log_memo& logOf,
+                      double& term, PassResult& result);
+
+// The phasings of one assignment (classes cA, cB, weights wA, wB, alleles a1,
+// a2 at the locus) in their order, each instance given to put(class, weight,
+// allele).
+template <class Put>
+void Extend_assignment(Put&& put, int8_t a1, int8_t a2, uint32_t cA, uint32_t cB, double wA,
+                       double wB, LocusKind kind, const LocusFactors& f) {
+  const bool differ = cA != cB;
+  if (a1 == kMissingCode && kind == LocusKind::kGenotype) {
+    if (differ) {
+      put(cA, wA * f.pq, 2);
+      put(cB, wB * f.pq, 1);
+      put(cA, wA * f.pq, 1);
+      put(cB, wB * f.pq, 2);
+    } else {
+      put(cA, wA * f.twoPq, 1);
+      put(cB, wB * f.twoPq, 2);
+    }
+    put(cA, wA * f.pp, 2);
+    put(cB, wB * f.pp, 2);
+    put(cA, wA * f.qq, 1);
+    put(cB, wB * f.qq, 1);
+  } else if (a1 == kMissingCode) {
+    put(cA, wA * f.p, 2);
+    put(cB, wB * f.p, 2);
+    put(cA, wA * f.q, 1);
+    put(cB, wB * f.q, 1);
+  } else if (differ && a1 != a2) {
+    // The swapped phasing is a copy of the halved one: its factor 1.0
+    // leaves the weight as it is.
+    put(cA, wA * 0.5, a1);
+    put(cB, wB * 0.5, a2);
+    put(cA, (wA * 0.5) * 1.0, a2);
+    put(cB, (wB * 0.5) * 1.0, a1);
+  } else {
+    put(cA, wA, a1);
+    put(cB, wB, a2);
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,373 @@
+// Phasing by kind: the compact store's loop for blocks whose subjects are of
+// few kinds.
+//
+// Subjects of one kind hold the same assignments, classes and weights after
+// every step (the engine finds the kinds when it loads, em_engine.cpp). When a
+// block has many subjects of few kinds, the store keeps one copy of a kind's
+// assignments (its template) instead of one per subject: a locus extends each
+// template once, the E step works out each template once, and the sums over
+// subjects still add every subject's share in subject order (through its
+// template), so that every sum keeps its bits. The per-subject arrays are
+// written once, when the last locus is phased.
+#include "infer/kind_phasing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "infer/compact_steps.h"
+
+namespace qm {
+
+namespace {
+
+struct KindPhasing {
+  std::vector<uint32_t> firstLoaded;     // per loaded subject: its first loaded assignment
+  std::vector<uint32_t> firstSubject;    // per kind: its first subject
+  std::vector<uint32_t> subjects;        // per kind: its number of subjects
+  std::vector<uint32_t> start;           // per kind: its first template assignment, then the count
+  std::vector<uint32_t> offset;          // per template assignment: its loaded assignment,
+                                         // counted from its subject's first
+  std::vector<uint32_t> cls;             // per template instance: class
+  std::vector<double> weight;            // per template instance: weight
+  std::vector<uint32_t> sortedTemplate;  // the haplotype order of all subjects' instances, each
+                                         // given as the template instance it copies
+  std::vector<uint32_t> runStart;        // per class: its first sorted position, then the count
+  std::vector<double> runWeight;         // per class: its summed weight
+  std::vector<double> term;              // per kind: its log-likelihood term, 0 when not counted
+  std::vector<double> previousTerm;      // the terms of the EM iteration before
+};
+
+size_t Kind_count(const KindPhasing& kinds) { return kinds.firstSubject.size(); }
+
+// The haplotype order (stable by class) of the instances all subjects hold,
+// each as the template instance it copies: what the M step walks.
+void Derive_order(const CompactStore& store, KindPhasing& kinds) {
+  const size_t classCount = store.classFrequency.size();
+  std::vector<uint32_t>& next = kinds.runStart;
+  next.assign(classCount + 1, 0);
+  // Every subject of a kind holds the kind's instances.
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    for (size_t i = 2 * static_cast<size_t>(kinds.start[kind]); i < 2 * static_cast<size_t>(kinds.start[kind + 1]); ++i) {
+      next[kinds.cls[i] + 1] += kinds.subjects[kind];
+    }
+  }
+  for (size_t c = 1; c <= classCount; ++c) next[c] += next[c - 1];
+  kinds.sortedTemplate.resize(next[classCount]);
+  for (uint32_t kind : store.loadedKind) {
+    for (size_t i = 2 * static_cast<size_t>(kinds.start[kind]); i < 2 * static_cast<size_t>(kinds.start[kind + 1]); ++i) {
+      kinds.sortedTemplate[next[kinds.cls[i]]++] = static_cast<uint32_t>(i);
+    }
+  }
+  // The cursors now stand at each run's end: shift them back to its start.
+  for (size_t c = classCount; c > 0; --c) next[c] = next[c - 1];
+  next[0] = 0;
+}
+
+// The kinds' templates from the loaded store: each kind's first subject's
+// loaded assignments, class 0, their loaded weights.
+KindPhasing Start_kinds(const CompactStore& store) {
+  KindPhasing kinds;
+  const size_t loaded = store.loadedSubject.size();
+  const size_t subjects = store.loadedKind.size();
+  kinds.firstLoaded.assign(subjects + 1, static_cast<uint32_t>(loaded));
+  for (size_t k = loaded; k-- > 0;) kinds.firstLoaded[store.loadedSubject[k]] = static_cast<uint32_t>(k);
+  kinds.firstSubject.assign(store.kindCount, kReleasedPosition);
+  kinds.subjects.assign(store.kindCount, 0);
+  for (uint32_t kind : store.loadedKind) ++kinds.subjects[kind];
+  for (size_t j = 0; j < subjects; ++j) {
+    if (kinds.firstSubject[store.loadedKind[j]] == kReleasedPosition) {
+      kinds.firstSubject[store.loadedKind[j]] = static_cast<uint32_t>(j);
+    }
+  }
+  kinds.start.push_back(0);
+  for (size_t kind = 0; kind < store.kindCount; ++kind) {
+    const uint32_t j = kinds.firstSubject[kind];
+    for (uint32_t a = kinds.firstLoaded[j]; a < kinds.firstLoaded[j + 1]; ++a) {
+      kinds.offset.push_back(a - kinds.firstLoaded[j]);
+      for (size_t h = 0; h < 2; ++h) {
+        kinds.cls.push_back(0);
+        kinds.weight.push_back(store.loadedWeight[2 * static_cast<size_t>(a) + h]);
+      }
+    }
+    kinds.start.push_back(static_cast<uint32_t>(kinds.offset.size()));
+  }
+  kinds.term.assign(store.kindCount, 0.0);
+  kinds.previousTerm.assign(store.kindCount, 0.0);
+  return kinds;
+}
+
+// Estimate_compact by kind: the same run and total sums.
+void Estimate_kinds(CompactStore& store, KindPhasing& kinds, double priorThreshold) {
+  const size_t classCount = store.classFrequency.size();
+  const double* weight = kinds.weight.data();
+  const uint32_t* sorted = kinds.sortedTemplate.data();
+  kinds.runWeight.assign(classCount, 0.0);
+  double total = 0.0;
+  for (size_t c = 0; c < classCount; ++c) {
+    double sum = 0.0;
+    for (size_t s = kinds.runStart[c]; s < kinds.runStart[c + 1]; ++s) {
+      const double w = weight[sorted[s]];
+      sum += w;
+      total += w;
+    }
+    kinds.runWeight[c] = sum;
+  }
+  for (size_t c = 0; c < classCount; ++c) {
+    if (kinds.runStart[c] == kinds.runStart[c + 1]) continue;
+    double frequency = kinds.runWeight[c] / total;
+    if (frequency < priorThreshold) frequency = 0.0;
+    store.classFrequency[c] = frequency;
+  }
+}
+
+// Update_compact by kind: each template worked out as a subject, the terms
+// added subject after subject.
+PassResult Update_kinds(CompactStore& store, KindPhasing& kinds, double threshold, bool trim,
+                        bool repeated) {
+  PassResult result;
+  const std::vector<double>& frequency = store.classFrequency;
+  std::vector<double>& weight = kinds.weight;
+  const std::vector<uint32_t>& cls = kinds.cls;
+  // A kind whose term does not count adds +0: the sum starts at +0 and no
+  // logarithm is -0, so adding +0 leaves every sum as it is.
+  std::fill(kinds.term.begin(), kinds.term.end(), 0.0);
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    const size_t first = 2 * static_cast<size_t>(kinds.start[kind]);
+    const size_t end = 2 * static_cast<size_t>(kinds.start[kind + 1]);
+    if (first == end) continue;
+    double term = 0.0;
+    if (Work_out_subject(weight.data(), cls.data(), frequency.data(), first, end, threshold, trim,
+                         repeated, store.logMemo, term, result)) {
+      kinds.term[kind] = term;
+    }
+  }
+  // The log-likelihood is left in the terms: only EM's stopping rule reads
+  // it (Gained_enough).
+  return result;
+}
+
+// The log-likelihood of a pass: the terms added in subject order, as the
+// subjects' own pass adds them.
+double Log_likelihood(const CompactStore& store, const std::vector<double>& term) {
+  double sum = 0.0;
+  for (uint32_t kind : store.loadedKind) sum += term[kind];
+  return sum;
+}
+
+// EM's stopping rule by kind: whether this pass's log-likelihood exceeds the
+// previous pass's by more than the tolerance, both as Log_likelihood adds
+// them. The sums in subject order take a step per subject; the sums of the
+// kinds' terms times their counts differ from them by at most about
+// (subjects + kinds) rounding errors of the terms' magnitude, far below the
+// tolerance. Only a gain that close to the tolerance is added in subject
+// order.
+bool Gained_enough(const CompactStore& store, const KindPhasing& kinds) {
+  double now = 0.0;
+  double before = 0.0;
+  double magnitude = 0.0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    const double count = static_cast<double>(kinds.subjects[kind]);
+    now += count * kinds.term[kind];
+    before += count * kinds.previousTerm[kind];
+    magnitude += count * (std::fabs(kinds.term[kind]) + std::fabs(kinds.previousTerm[kind]));
+  }
+  const double gain = now - before;
+  // Twice the bound (rounding error 2^-53 a step).
+  const double slack = magnitude *
+                       static_cast<double>(store.loadedKind.size() + Kind_count(kinds) + 8) *
+                       0x1p-52;
+  if (gain - kLlhTolerance > slack) return true;
+  if (kLlhTolerance - gain > slack) return false;
+  return Log_likelihood(store, kinds.term) - Log_likelihood(store, kinds.previousTerm) >
+         kLlhTolerance;
+}
+
+EmOutcome Run_EM_kinds(CompactStore& store, KindPhasing& kinds) {
+  EmOutcome outcome;
+  for (;;) {
+    outcome.iterations += 1;
+    Estimate_kinds(store, kinds, kPriorTrim);
+    kinds.previousTerm.swap(kinds.term);
+    Update_kinds(store, kinds, kPosteriorTrim, false, false);
+    bool goOn = outcome.iterations == 1 || Gained_enough(store, kinds);
+    if (goOn && outcome.iterations >= kMaxEmIterations) goOn = false;
+    if (!goOn) {
+      outcome.logLikelihood = Log_likelihood(store, kinds.term);
+      return outcome;
+    }
+  }
+}
+
+// Cull_compact by kind: a template loses the assignments below the threshold.
+void Cull_kinds(CompactStore& store, KindPhasing& kinds, double threshold) {
+  size_t kept = 0;
+  size_t from = 0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    const size_t end = kinds.start[kind + 1];
+    kinds.start[kind] = static_cast<uint32_t>(kept);
+    for (; from < end; ++from) {
+      if (kinds.weight[2 * from] < threshold) continue;
+      kinds.offset[kept] = kinds.offset[from];
+      for (size_t h = 0; h < 2; ++h) {
+        kinds.cls[2 * kept + h] = kinds.cls[2 * from + h];
+        kinds.weight[2 * kept + h] = kinds.weight[2 * from + h];
+      }
+      ++kept;
+    }
+  }
+  kinds.start[Kind_count(kinds)] = static_cast<uint32_t>(kept);
+  kinds.offset.resize(kept);
+  kinds.cls.resize(2 * kept);
+  kinds.weight.resize(2 * kept);
+  Derive_order(store, kinds);
+}
+
+PassResult Trim_kinds(CompactStore& store, KindPhasing& kinds, double threshold) {
+  for (bool repeated = false;; repeated = true) {
+    const PassResult pass = Update_kinds(store, kinds, threshold, true, repeated);
+    if (!pass.needsTrimming) return pass;
+    Cull_kinds(store, kinds, threshold);
+  }
+}
+
+// Add_locus_compact by kind: the counts of the locus are a kind's counts
+// times its subjects; each template is extended as its subjects would be.
+uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locusKind) {
+  const size_t assignmentCount = kinds.offset.size();
+  if (assignmentCount == 0 || store.phasedCount < 0) return 0;
+  const size_t locus = static_cast<size_t>(store.phasedCount);
+  const size_t loci = Compact_loci(store);
+  if (locus >= loci) return 0;
+  const int8_t* rows = store.rows.data();
+  const std::vector<uint32_t>& subjectsOf = kinds.subjects;
+  auto alleles_of = [&](size_t kind, size_t a, int8_t& a1, int8_t& a2) {
+    const size_t loadedAssignment =
+        static_cast<size_t>(kinds.firstLoaded[kinds.firstSubject[kind]]) + kinds.offset[a];
+    a1 = rows[2 * loadedAssignment * loci + locus];
+    a2 = rows[(2 * loadedAssignment + 1) * loci + locus];
+  };
+
+  uint64_t needed = 0;
+  int64_t typed = 0;
+  int64_t allele2 = 0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    uint64_t kindNeeded = 0;
+    int64_t kindTyped = 0;
+    int64_t kindAllele2 = 0;
+    for (size_t a = kinds.start[kind]; a < kinds.start[kind + 1]; ++a) {
+      int8_t a1 = 0;
+      int8_t a2 = 0;
+      alleles_of(kind, a, a1, a2);
+      const bool differ = kinds.cls[2 * a] != kinds.cls[2 * a + 1];
+      Count_assignment(a1, a2, differ, locusKind, kindNeeded, kindTyped, kindAllele2);
+    }
+    needed += kindNeeded * subjectsOf[kind];
+    typed += kindTyped * subjectsOf[kind];
+    allele2 += kindAllele2 * subjectsOf[kind];
+  }
+  if (needed >= kReleasedPosition) return 0;
+  const LocusFactors factors = Factors_of(typed, allele2);
+  if (needed > store.capacity) store.capacity = needed;
+
+  std::vector<uint32_t> start{0};
+  std::vector<uint32_t> offset;
+  std::vector<uint32_t> cls;
+  std::vector<double> weight;
+  std::vector<uint8_t> allele;
+  auto put = [&](uint32_t c, double w, int8_t a) {
+    cls.push_back(c);
+    weight.push_back(w);
+    allele.push_back(static_cast<uint8_t>(a));
+  };
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    for (size_t a = kinds.start[kind]; a < kinds.start[kind + 1]; ++a) {
+      int8_t a1 = 0;
+      int8_t a2 = 0;
+      alleles_of(kind, a, a1, a2);
+      const size_t first = cls.size();
+      Extend_assignment(put, a1, a2, kinds.cls[2 * a], kinds.cls[2 * a + 1], kinds.weight[2 * a],
+                        kinds.weight[2 * a + 1], locusKind, factors);
+      for (size_t j = first / 2; j < cls.size() / 2; ++j) offset.push_back(kinds.offset[a]);
+    }
+    start.push_back(static_cast<uint32_t>(offset.size()));
+  }
+  Refine_classes(store, cls, allele, locus);
+  kinds.start = std::move(start);
+  kinds.offset = std::move(offset);
+  kinds.cls = std::move(cls);
+  kinds.weight = std::move(weight);
+  store.phasedCount += 1;
+  Derive_order(store, kinds);
+  return needed;
+}
+
+// The per-subject arrays from the templates: every subject the assignments of
+// its kind, then the haplotype order and the subject bounds as the locus step
+// and the culling leave them.
+void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
+  const size_t subjects = store.loadedKind.size();
+  size_t assignments = 0;
+  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
+    assignments += static_cast<size_t>(kinds.subjects[kind]) * (kinds.start[kind + 1] - kinds.start[kind]);
+  }
+  store.origin.resize(assignments);
+  store.prefixClass.resize(2 * assignments);
+  store.weight.resize(2 * assignments);
+  store.subjectStart.clear();
+  store.subjectStart.reserve(subjects + 1);
+  uint32_t* origin = store.origin.data();
+  uint32_t* cls = store.prefixClass.data();
+  double* weight = store.weight.data();
+  size_t at = 0;
+  for (size_t j = 0; j < subjects; ++j) {
+    const uint32_t kind = store.loadedKind[j];
+    const size_t first = kinds.start[kind];
+    const size_t end = kinds.start[kind + 1];
+    if (first == end) continue;
+    store.subjectStart.push_back(static_cast<uint32_t>(2 * at));
+    for (size_t a = first; a < end; ++a, ++at) {
+      origin[at] = kinds.firstLoaded[j] + kinds.offset[a];
+      cls[2 * at] = kinds.cls[2 * a];
+      cls[2 * at + 1] = kinds.cls[2 * a + 1];
+      weight[2 * at] = kinds.weight[2 * a];
+      weight[2 * at + 1] = kinds.weight[2 * a + 1];
+    }
+  }
+  store.subjectStart.push_back(static_cast<uint32_t>(2 * assignments));
+  // The haplotype order is left to those who read it (Order_for_closing).
+  store.sorted.clear();
+  store.runStart.clear();
+  // Every subject holds its own weights now: no representatives to read.
+  store.subjectRep.clear();
+  store.instanceSource.clear();
+  store.sortedSource.clear();
+}
+
+}  // namespace
+
+// Phase_compact's loop by kind; the store's per-subject arrays at its end are
+// those the loop over subjects leaves.
+bool Phase_kinds(CompactStore& store, LocusKind locusKind) {
+  KindPhasing kinds = Start_kinds(store);
+  Derive_order(store, kinds);
+  while (store.phasedCount < store.locusCount) {
+    if (Add_locus_kinds(store, kinds, locusKind) == 0) return false;
+    Run_EM_kinds(store, kinds);
+    const bool cull = (store.phasedCount + 1) % kCullInterval == 0;
+    if (cull) {
+      Trim_kinds(store, kinds, kPosteriorTrim);
+    } else {
+      Update_kinds(store, kinds, kPosteriorTrim, false, false);
+    }
+  }
+  Write_subjects(store, kinds);
+  return true;
+}
+
+// Working out kinds pays when a block has many subjects to a kind.
+bool By_kinds_pays(const CompactStore& store) {
+  const size_t subjects = store.loadedKind.size();
+  return subjects >= 64 && static_cast<size_t>(store.kindCount) * 8 <= subjects;
+}
+
+}  // namespace qm

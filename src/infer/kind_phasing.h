@@ -1,0 +1,20 @@
+// Phasing by kind: subjects loaded with the same rows and weights follow the
+// same path through every step of the engine, so a block of many subjects of
+// few kinds keeps one copy of each kind's assignments.
+#pragma once
+
+#include "infer/engine_data.h"
+
+namespace qm {
+
+// Whether phasing the loaded store by kind pays (its kinds known): many
+// subjects to a kind.
+bool By_kinds_pays(const CompactStore& store);
+
+// Phase_compact's loop by kind, from the loaded store with its kinds known;
+// the store's arrays at its end are those the loop over subjects leaves
+// (the haplotype order aside, left to Order_for_closing). Returns false
+// when a locus could not be added.
+bool Phase_kinds(CompactStore& store, LocusKind locusKind);
+
+}  // namespace qm

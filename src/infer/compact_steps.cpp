@@ -176,6 +176,23 @@ bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequen
   return counted;
 }
 
+double Sum_runs(const std::vector<uint32_t>& runStart, const uint32_t* order, const double* weight,
+                std::vector<double>& runWeight) {
+  const size_t runCount = runStart.empty() ? 0 : runStart.size() - 1;
+  runWeight.resize(runCount);
+  double total = 0.0;
+  for (size_t run = 0; run < runCount; ++run) {
+    double sum = 0.0;
+    for (size_t s = runStart[run]; s < runStart[run + 1]; ++s) {
+      const double w = weight[order[s]];
+      sum += w;
+      total += w;
+    }
+    runWeight[run] = sum;
+  }
+  return total;
+}
+
 // The haplotype order and its runs, when phasing by kind left them to be
 // made: a stable sort of the instances by class.
 void Order_for_closing(CompactStore& store) {

@@ -49,6 +49,12 @@ void Derive_runs(CompactStore& store);
 // The haplotype order and its runs, made when phasing by kind left them out.
 void Order_for_closing(CompactStore& store);
 
+// The M step's sums: the weight of every run (its instances' weights, read
+// through order, added in haplotype order) into runWeight, and the total of
+// all runs, added in the same walk, returned.
+double Sum_runs(const std::vector<uint32_t>& runStart, const uint32_t* order, const double* weight,
+                std::vector<double>& runWeight);
+
 // The factors of a locus with typed alleles, allele2 of them allele 2
 // (p = 0.5 when none is typed).
 LocusFactors Factors_of(int64_t typed, int64_t allele2);

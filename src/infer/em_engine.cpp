@@ -623,18 +623,8 @@ void Estimate_compact(CompactStore& store, double priorThreshold) {
   const std::vector<uint32_t>& from =
       store.sortedSource.size() == sorted.size() ? store.sortedSource : sorted;
   std::vector<double>& runWeight = store.runWeight;
-  const size_t runCount = store.runStart.empty() ? 0 : store.runStart.size() - 1;
-  runWeight.resize(runCount);
-  double total = 0.0;
-  for (size_t run = 0; run < runCount; ++run) {
-    double sum = 0.0;
-    for (size_t s = store.runStart[run]; s < store.runStart[run + 1]; ++s) {
-      const double w = weight[from[s]];
-      sum += w;
-      total += w;
-    }
-    runWeight[run] = sum;
-  }
+  const double total = Sum_runs(store.runStart, from.data(), weight, runWeight);
+  const size_t runCount = runWeight.size();
   for (size_t run = 0; run < runCount; ++run) {
     double frequency = runWeight[run] / total;
     if (frequency < priorThreshold) frequency = 0.0;

@@ -1,3 +1,6 @@
+// The whole-sample inference run: reads the genotype file, phases every
+// subject over all loci with the EM engine and writes the frequency and
+// assignment files.
 #include "infer/inference_run.h"
 
 #include <algorithm>

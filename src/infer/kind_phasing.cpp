@@ -99,19 +99,9 @@ KindPhasing Start_kinds(const CompactStore& store) {
 // Estimate_compact by kind: the same run and total sums.
 void Estimate_kinds(CompactStore& store, KindPhasing& kinds, double priorThreshold) {
   const size_t classCount = store.classFrequency.size();
-  const double* weight = kinds.weight.data();
-  const uint32_t* sorted = kinds.sortedTemplate.data();
-  kinds.runWeight.assign(classCount, 0.0);
-  double total = 0.0;
-  for (size_t c = 0; c < classCount; ++c) {
-    double sum = 0.0;
-    for (size_t s = kinds.runStart[c]; s < kinds.runStart[c + 1]; ++s) {
-      const double w = weight[sorted[s]];
-      sum += w;
-      total += w;
-    }
-    kinds.runWeight[c] = sum;
-  }
+  // Runs are classes here (a class without instances has an empty run).
+  const double total =
+      Sum_runs(kinds.runStart, kinds.sortedTemplate.data(), kinds.weight.data(), kinds.runWeight);
   for (size_t c = 0; c < classCount; ++c) {
     if (kinds.runStart[c] == kinds.runStart[c + 1]) continue;
     double frequency = kinds.runWeight[c] / total;

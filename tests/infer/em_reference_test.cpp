@@ -351,7 +351,7 @@ TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
     qm::CompactStore store;
     store.locusCount = static_cast<int32_t>(loci);
     const size_t subjects =
-        seed % 2 == 0 ? 20 + static_cast<size_t>(random.Next(30)) : 70 + static_cast<size_t>(random.Next(400));
+        seed % 3 == 0 ? 20 + static_cast<size_t>(random.Next(30)) : 70 + static_cast<size_t>(random.Next(400));
     for (size_t s = 0; s < subjects; ++s) {
       const auto& kind = kinds[static_cast<size_t>(random.Next(static_cast<int>(kinds.size())))];
       reference.slots.push_back({s + 1, 0.0, 1.0, kind.first});

@@ -133,6 +133,17 @@ bool Is_frequency(double p) { return p >= 0.0 && p <= 1.0; }
 // each rounding is below 5e-16).
 constexpr double kProbabilitySlack = 1e-14;
 
+// What both models hold: the cell or class weights, the allele-1
+// frequencies, the weights' sum and whether the proof's bound applies.
+template <typename Model, size_t kCells>
+void Set_weights(Model& model, const std::array<float, kCells>& count, float pA1, float pB1) {
+  model.count = count;
+  model.a1 = pA1;
+  model.b1 = pB1;
+  model.weightSum = Cell_weight_sum(count);
+  model.provable = model.weightSum >= 0.0 && Is_frequency(model.a1) && Is_frequency(model.b1);
+}
+
 // The likelihood of a signed D from haplotype rows: the four cell weights
 // and the allele-1 frequencies at a and b.
 struct HaplotypeModel {
@@ -144,11 +155,7 @@ struct HaplotypeModel {
 
   static HaplotypeModel Of(const std::array<float, 4>& count, float pA1, float pB1) {
     HaplotypeModel model;
-    model.count = count;
-    model.a1 = pA1;
-    model.b1 = pB1;
-    model.weightSum = Cell_weight_sum(count);
-    model.provable = model.weightSum >= 0.0 && Is_frequency(model.a1) && Is_frequency(model.b1);
+    Set_weights(model, count, pA1, pB1);
     return model;
   }
 
@@ -213,11 +220,7 @@ struct GenotypeModel {
 
   static GenotypeModel Of(const std::array<float, 9>& count, float pA1, float pB1) {
     GenotypeModel model;
-    model.count = count;
-    model.a1 = pA1;
-    model.b1 = pB1;
-    model.weightSum = Cell_weight_sum(count);
-    model.provable = model.weightSum >= 0.0 && Is_frequency(model.a1) && Is_frequency(model.b1);
+    Set_weights(model, count, pA1, pB1);
     std::array<double, 9> c{};
     for (int g = 0; g < 9; ++g) c[g] = count[g] > 0 ? static_cast<double>(count[g]) : 0.0;
     model.on11 = 2 * c[0] + c[1] + c[3];

@@ -144,6 +144,11 @@ bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequen
     weight[i + 1] = likelihood;
     total += likelihood;
   }
+  return Settle_subject(weight, first, end, total, threshold, trim, repeated, logOf, term, result);
+}
+
+bool Settle_subject(double* weight, size_t first, size_t end, double total, double threshold,
+                    bool trim, bool repeated, Log_memo& logOf, double& term, PassResult& result) {
   bool keeper = false;
   bool counted = false;
   if (total > 0.0) {
@@ -162,6 +167,8 @@ bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequen
       counted = true;
     }
   } else if (trim && repeated) {
+    // Every candidate has likelihood 0 and the pass before already cut the
+    // subject down to its first assignment: it keeps that one.
     weight[first] = 1.0;
     weight[first + 1] = 1.0;
     keeper = true;
@@ -170,6 +177,7 @@ bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequen
     result.needsTrimming = true;
   }
   if (trim && !keeper) {
+    // No candidate reaches the threshold: the first one survives the cut.
     weight[first] = threshold + kSurvivalBonus;
     weight[first + 1] = threshold + kSurvivalBonus;
   }

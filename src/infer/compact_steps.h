@@ -71,6 +71,11 @@ void Refine_classes(CompactStore& store, std::vector<uint32_t>& cls,
 bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequency, size_t first,
                       size_t end, double threshold, bool trim, bool repeated, Log_memo& logOf,
                       double& term, PassResult& result);
+// The rest of that step once the assignments' likelihoods stand in weight
+// (both instances of each) and total is their sum in order: posteriors,
+// keeper, survival bonus. Shared with the instance engine's pass.
+bool Settle_subject(double* weight, size_t first, size_t end, double total, double threshold,
+                    bool trim, bool repeated, Log_memo& logOf, double& term, PassResult& result);
 
 // The phasings of one assignment (classes cA, cB, weights wA, wB, alleles a1,
 // a2 at the locus) in their order, each instance given to put(class, weight,

@@ -43,6 +43,7 @@ struct EmArrays {
   std::vector<size_t> sortedInstance;  // instance at each position of the haplotype order
   std::vector<size_t> runStart;        // sorted position where each run of equal
                                        // haplotypes begins, then the count
+  Log_memo logMemo;                    // logs of the subjects' likelihoods seen so far
 };
 
 // Assignment kinds and subject bounds from the ranks and keys. A subject is
@@ -142,8 +143,6 @@ void Estimate_kernel(EmArrays& arrays, double priorThreshold) {
   }
 }
 
-// What one E-step pass found.
-
 // E step over all subjects. With trim set, a subject without an assignment at
 // or above the threshold gets the survival bonus on its first one; in a
 // repeated pass a subject whose likelihood is 0 keeps its first assignment
@@ -164,33 +163,10 @@ PassResult Update_kernel(EmArrays& arrays, double threshold, bool trim, bool rep
       weight[i + 1] = likelihood;
       total += likelihood;
     }
-    bool keeper = false;
-    if (total > 0.0) {
-      for (size_t i = first; i < end; i += 2) {
-        const double posterior = weight[i] / total;
-        weight[i] = posterior;
-        weight[i + 1] = posterior;
-        if (posterior >= threshold) {
-          keeper = true;
-        } else {
-          result.needsTrimming = true;
-        }
-      }
-      if (!trim || keeper) result.logLikelihood += std::log(total);
-    } else if (trim && repeated) {
-      // Every candidate has likelihood 0 and the pass before already cut the
-      // subject down to its first assignment: it keeps that one.
-      weight[first] = 1.0;
-      weight[first + 1] = 1.0;
-      keeper = true;
-      if (end - first > 2) result.needsTrimming = true;
-    } else {
-      result.needsTrimming = true;
-    }
-    if (trim && !keeper) {
-      // No candidate reaches the threshold: the first one survives the cut.
-      weight[first] = threshold + kSurvivalBonus;
-      weight[first + 1] = threshold + kSurvivalBonus;
+    double term = 0.0;
+    if (Settle_subject(weight.data(), first, end, total, threshold, trim, repeated,
+                       arrays.logMemo, term, result)) {
+      result.logLikelihood += term;
     }
   }
   return result;

@@ -159,7 +159,7 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
   if (phasing.asTheyAre) {
     // The choice among one candidate still draws once per subject, and the
     // rows stay as they are.
-    for (uint32_t i = 0; i < subjectCount; ++i) Uniform_choice(1);
+    Skip_random(subjectCount);
     return true;
   }
   if (!phasing.phased) {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "base/random.h"
+#include "infer/compact_steps.h"
 
 namespace qm {
 
@@ -108,7 +109,7 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
     phasing.phased = true;
     return phasing;
   }
-  CompactStore& store = phasing.store;
+  CompactStore store;
   store.locusCount = static_cast<int32_t>(width);
   store.capacity = kSlotsPerRow * m;
   const size_t rowCount = 2 * static_cast<size_t>(subjectCount);
@@ -140,7 +141,18 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
     Load_subjects(store, std::move(rows), Kinds_of(pattern));
   }
   phasing.phased = Phase_compact(store, LocusKind::kGenotype);
-  if (phasing.phased) phasing.candidates = Candidates_of(store, 1.0);
+  if (!phasing.phased) return phasing;
+  phasing.candidates = Candidates_of(store, 1.0);
+  // Every locus is phased, so an instance's alleles are those of its class.
+  const size_t classCount = store.classFrequency.size();
+  phasing.classAlleles.resize(classCount * width);
+  for (size_t c = 0; c < classCount; ++c) {
+    for (uint32_t j = 0; j < width; ++j) {
+      const uint64_t word = Class_word(store, c * store.classWords + j / 32);
+      phasing.classAlleles[c * width + j] = static_cast<uint8_t>((word >> (2 * (j % 32))) & 3u);
+    }
+  }
+  phasing.instanceClass = std::move(store.prefixClass);
   return phasing;
 }
 
@@ -166,30 +178,18 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     io.err << "Insufficient memory" << std::endl;
     return false;
   }
-  const CompactStore& store = phasing.store;
   const std::vector<size_t> chosen = Draw_among(phasing.candidates);
   if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
   }
-  // Every locus is phased, so an instance's alleles are those of its class:
-  // each class is decoded once, and every column is written a packed word at
-  // a time.
-  const size_t classCount = store.classFrequency.size();
-  std::vector<uint8_t> decoded(classCount * width);
-  std::vector<uint8_t> known(classCount, 0);
+  // The rows take their chosen haplotypes' classes; every column is written a
+  // packed word at a time.
+  const std::vector<uint8_t>& decoded = phasing.classAlleles;
   std::vector<uint32_t> rowClass(m);
   for (uint32_t i = 0; i < subjectCount; ++i) {
-    for (uint32_t h = 0; h < 2; ++h) {
-      const size_t instance = chosen[i] + h;
-      const uint32_t c = store.prefixClass[instance];
-      rowClass[2 * i + h] = c;
-      if (known[c] != 0) continue;
-      for (uint32_t j = 0; j < width; ++j) {
-        decoded[c * width + j] = static_cast<uint8_t>(Compact_allele(store, instance, j) & 3);
-      }
-      known[c] = 1;
-    }
+    rowClass[2 * i] = phasing.instanceClass[chosen[i]];
+    rowClass[2 * i + 1] = phasing.instanceClass[chosen[i] + 1];
   }
   std::vector<uint64_t> words(working.wordsPerColumn(), 0);
   for (uint32_t j = 0; j < width; ++j) {

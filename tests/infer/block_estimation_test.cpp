@@ -146,9 +146,8 @@ TEST(PhaseBlock, ActsAsTheRowsLoadedOneSubjectAtATime) {
     const qm::AssignmentCandidates candidates = qm::Candidates_of(reference, 1.0);
     ASSERT_TRUE(phasing.phased) << c.subjects << " x " << c.width;
     if (!phasing.asTheyAre) {
-      EXPECT_EQ(phasing.store.prefixClass, reference.prefixClass) << c.subjects << " x " << c.width;
-      EXPECT_EQ(phasing.store.weight, reference.weight) << c.subjects << " x " << c.width;
-      EXPECT_EQ(phasing.store.classFrequency, reference.classFrequency);
+      EXPECT_EQ(phasing.instanceClass, reference.prefixClass) << c.subjects << " x " << c.width;
+      EXPECT_EQ(phasing.classAlleles.size(), reference.classFrequency.size() * c.width);
       EXPECT_EQ(phasing.candidates.start, candidates.start);
       EXPECT_EQ(phasing.candidates.position, candidates.position);
     }

@@ -27,8 +27,17 @@ bool Block_fits(uint32_t first, uint32_t last, const AlleleMatrix& working) {
 // True when no subject's genotype at the column is missing; the engine
 // takes a genotype as missing by its first allele.
 bool No_missing_genotype(const AlleleMatrix& working, uint32_t column) {
-  for (uint32_t r = 0; r + 1 < working.haplotypeCount(); r += 2) {
-    if (working.cell(r, column) == kMissingAllele) return false;
+  // A subject's first row is the even cell 2i of a word, bits 4i and 4i+1:
+  // typed when either is set.
+  const std::span<const uint64_t> words = working.columnWords(column);
+  const uint32_t subjects = working.haplotypeCount() / 2;
+  constexpr uint32_t kSubjectsPerWord = kCellsPerWord / 2;
+  for (uint32_t base = 0; base < subjects; base += kSubjectsPerWord) {
+    const uint32_t count = std::min(subjects - base, kSubjectsPerWord);
+    const uint64_t firstCells =
+        count == kSubjectsPerWord ? 0x1111111111111111ULL : (uint64_t{1} << (4 * count)) / 15;
+    const uint64_t x = words[base / kSubjectsPerWord];
+    if (((x | (x >> 1)) & firstCells) != firstCells) return false;
   }
   return true;
 }

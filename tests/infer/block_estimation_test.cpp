@@ -55,6 +55,26 @@ TEST(HapEstimateInBlock, OneSnpBlockKeepsRowsAsTheyWere) {
   EXPECT_EQ(Rows_of(working), (std::vector<std::string>{"21", "12", "11", "11"}));
 }
 
+// A one-SNP block is left as it is only when no subject's genotype is
+// missing, which the engine reads from the subject's first row; the subjects
+// fill the packed words 16 at a time, the last word only partly.
+TEST(PhaseBlock, OneSnpBlockAsItIsOnlyWithoutMissingGenotypes) {
+  struct Case {
+    uint32_t missingRow;  // the one row set missing; 2 x 45 for none
+    bool asTheyAre;
+  };
+  const std::vector<Case> cases = {{90, true},  {88, false}, {89, true}, {0, false},
+                                   {30, false}, {32, false}, {31, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    for (uint32_t r = 0; r < 90; ++r) rows.push_back(r == c.missingRow ? "10" : (r % 3 ? "21" : "12"));
+    const qm::AlleleMatrix working = Matrix_of(rows);
+    const qm::BlockPhasing phasing = qm::Phase_block(2, 2, working);
+    EXPECT_TRUE(phasing.phased) << c.missingRow;
+    EXPECT_EQ(phasing.asTheyAre, c.asTheyAre) << c.missingRow;
+  }
+}
+
 TEST(HapEstimateInBlock, FailuresLeaveTheMatrixUnchanged) {
   struct Case {
     uint32_t first;

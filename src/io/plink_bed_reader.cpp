@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "io/plink_files.h"
+#include "io/memory_advice.h"
 
 namespace qm {
 
@@ -109,6 +110,7 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     if (!filter.active() || filter.passes(variant.chromosome, variant.position)) ++selectedCount;
   }
   input.alleles.reserveColumns(selectedCount);
+  Advise_large_pages(input.alleles.reservedStorage());
   input.snps.reserve(selectedCount);
   input.snpRecordNumbers.reserve(selectedCount);
   std::vector<unsigned char> bytes(bytesPerVariant);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "io/plink_files.h"
+#include "io/memory_advice.h"
 
 namespace qm {
 
@@ -119,6 +120,7 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
   const uint32_t keptCount = called.haplotypeCount() / 2;
   input.alleles = AlleleMatrix(2 * keptCount, 0);
   input.alleles.reserveColumns(static_cast<uint32_t>(selected.size()));
+  Advise_large_pages(input.alleles.reservedStorage());
   input.halfMissingCalls = halfMissing;
   std::vector<uint8_t> column(2 * static_cast<size_t>(keptCount));
   for (size_t s = 0; s < selected.size(); ++s) {

@@ -1,4 +1,5 @@
 #include "io/vcf_reader.h"
+#include "io/memory_advice.h"
 
 #include <htslib/hts.h>
 #include <htslib/kstring.h>
@@ -208,6 +209,7 @@ bool Read_vcf(const std::string& fileName, const InputSelection& selection, Samp
   const uint64_t indexedCount = Indexed_record_count(fileName, format, h.header, filter);
   if (indexedCount != 0 && indexedCount <= std::numeric_limits<uint32_t>::max()) {
     input.alleles.reserveColumns(static_cast<uint32_t>(indexedCount));
+    Advise_large_pages(input.alleles.reservedStorage());
     input.snps.reserve(indexedCount);
     input.snpRecordNumbers.reserve(indexedCount);
   }

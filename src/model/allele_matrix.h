@@ -95,6 +95,12 @@ class AlleleMatrix {
   // (a reader that knows how many SNPs may come); rows must be fixed before.
   void reserveColumns(uint32_t snpCount);
 
+  // The storage that reserveColumns set aside, as an address range: for a
+  // reader that asks the system how to back it before it is written.
+  std::span<const std::byte> reservedStorage() const {
+    return std::as_bytes(std::span<const uint64_t>(words_.data(), words_.capacity()));
+  }
+
   // How many rows of one column (1..snpCount) hold each code 0..3, counted
   // a packed word at a time.
   std::array<uint32_t, 4> codeCounts(uint32_t column) const;

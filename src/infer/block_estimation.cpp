@@ -105,10 +105,21 @@ size_t Pick_best(const std::vector<InstancePtr>& subjectOrdered, double threshol
   return choice.size();
 }
 
-BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& working) {
+namespace {
+
+// A block's subjects loaded into the engine's store, or the block left as it
+// is (asTheyAre), or nothing at all for a block outside the matrix.
+struct LoadedBlock {
   BlockPhasing phasing;
+  CompactStore store;
+  bool loaded = false;  // the store holds the block: the engine is to run on it
+};
+
+LoadedBlock Load_block(uint32_t first, uint32_t last, const AlleleMatrix& working) {
+  LoadedBlock block;
+  BlockPhasing& phasing = block.phasing;
   const uint32_t m = working.haplotypeCount();
-  if (!Block_fits(first, last, working)) return phasing;
+  if (!Block_fits(first, last, working)) return block;
   const uint32_t width = last - first + 1;
   const uint32_t subjectCount = m / 2;
   if (width == 1 && subjectCount > 0 && m % 2 == 0 && No_missing_genotype(working, first)) {
@@ -116,9 +127,9 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
     // two rows as they are, of posterior exactly 1. Nothing to estimate.
     phasing.asTheyAre = true;
     phasing.phased = true;
-    return phasing;
+    return block;
   }
-  CompactStore store;
+  CompactStore& store = block.store;
   store.locusCount = static_cast<int32_t>(width);
   store.capacity = kSlotsPerRow * m;
   const size_t rowCount = 2 * static_cast<size_t>(subjectCount);
@@ -149,20 +160,59 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
     }
     Load_subjects(store, std::move(rows), Kinds_of(pattern));
   }
-  phasing.phased = Phase_compact(store, LocusKind::kGenotype);
-  if (!phasing.phased) return phasing;
+  block.loaded = true;
+  return block;
+}
+
+// What the finishing needs from a phased store: the candidates, the classes
+// and their alleles; the store itself is released by the caller.
+void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
   phasing.candidates = Candidates_of(store, 1.0);
   // Every locus is phased, so an instance's alleles are those of its class.
+  const size_t width = Compact_loci(store);
   const size_t classCount = store.classFrequency.size();
   phasing.classAlleles.resize(classCount * width);
   for (size_t c = 0; c < classCount; ++c) {
-    for (uint32_t j = 0; j < width; ++j) {
+    for (size_t j = 0; j < width; ++j) {
       const uint64_t word = Class_word(store, c * store.classWords + j / 32);
       phasing.classAlleles[c * width + j] = static_cast<uint8_t>((word >> (2 * (j % 32))) & 3u);
     }
   }
   phasing.instanceClass = std::move(store.prefixClass);
-  return phasing;
+}
+
+}  // namespace
+
+BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& working) {
+  LoadedBlock block = Load_block(first, last, working);
+  if (!block.loaded) return std::move(block.phasing);
+  block.phasing.phased = Phase_compact(block.store, LocusKind::kGenotype);
+  if (block.phasing.phased) Keep_for_finishing(block.store, block.phasing);
+  return std::move(block.phasing);
+}
+
+std::vector<BlockPhasing> Phase_blocks(std::span<const BlockSpan> blocks,
+                                       const AlleleMatrix& working) {
+  std::vector<LoadedBlock> loaded;
+  loaded.reserve(blocks.size());
+  std::vector<CompactStore*> stores;
+  for (const BlockSpan& span : blocks) {
+    loaded.push_back(Load_block(span.first, span.last, working));
+    if (loaded.back().loaded) stores.push_back(&loaded.back().store);
+  }
+  const std::vector<bool> phased = Phase_compact_together(stores, LocusKind::kGenotype);
+  std::vector<BlockPhasing> result;
+  result.reserve(blocks.size());
+  size_t next = 0;
+  for (LoadedBlock& block : loaded) {
+    if (block.loaded) {
+      block.phasing.phased = phased[next++];
+      if (block.phasing.phased) Keep_for_finishing(block.store, block.phasing);
+      block.store = CompactStore{};
+    }
+    result.push_back(std::move(block.phasing));
+  }
+  return result;
 }
 
 bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMatrix& working,

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "infer/assignment_choice.h"
@@ -43,6 +44,16 @@ struct BlockPhasing {
   bool asTheyAre = false;  // one SNP, every genotype typed: the rows stay, one draw per subject
 };
 BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& working);
+
+// Columns first..last of one block.
+struct BlockSpan {
+  uint32_t first = 0;
+  uint32_t last = 0;
+};
+// Several blocks phased at once, each as Phase_block phases it alone; the
+// engine works on them side by side where that keeps the processor busier.
+std::vector<BlockPhasing> Phase_blocks(std::span<const BlockSpan> blocks,
+                                       const AlleleMatrix& working);
 bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMatrix& working,
                   Console& io);
 

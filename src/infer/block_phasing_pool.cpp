@@ -20,6 +20,21 @@ BlockPhasing Phase_safely(uint32_t first, uint32_t last, const AlleleMatrix& wor
   }
 }
 
+// Blocks phased side by side; when memory runs out, each is phased again
+// alone, so that only a block that exhausts it alone is reported.
+std::vector<BlockPhasing> Phase_group_safely(std::span<const BlockSpan> blocks,
+                                             const AlleleMatrix& working) {
+  if (blocks.size() > 1) {
+    try {
+      return Phase_blocks(blocks, working);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  std::vector<BlockPhasing> result;
+  for (const BlockSpan& block : blocks) result.push_back(Phase_safely(block.first, block.last, working));
+  return result;
+}
+
 }  // namespace
 
 BlockPhasingPool::BlockPhasingPool(const AlleleMatrix& working, unsigned threadCount)
@@ -68,21 +83,36 @@ BlockPhasingPool::JobPtr BlockPhasingPool::Claim_queued() {
   return nullptr;
 }
 
-void BlockPhasingPool::Run(const JobPtr& job, std::unique_lock<std::mutex>& lock) {
+void BlockPhasingPool::Claim_more(std::vector<JobPtr>& group) {
+  while (group.size() < kGroupSize) {
+    JobPtr job = Claim_queued();
+    if (!job) return;
+    group.push_back(std::move(job));
+  }
+}
+
+void BlockPhasingPool::Run(std::vector<JobPtr>& group, std::unique_lock<std::mutex>& lock) {
+  std::vector<BlockSpan> blocks;
+  for (const JobPtr& job : group) blocks.push_back({job->first, job->last});
   lock.unlock();
-  BlockPhasing result = Phase_safely(job->first, job->last, working_);
+  std::vector<BlockPhasing> results = Phase_group_safely(blocks, working_);
   lock.lock();
-  job->result = std::move(result);
-  job->state = JobState::kDone;
+  for (size_t i = 0; i < group.size(); ++i) {
+    group[i]->result = std::move(results[i]);
+    group[i]->state = JobState::kDone;
+  }
+  group.clear();
   done_.notify_all();
 }
 
 void BlockPhasingPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
+  std::vector<JobPtr> group;
   for (;;) {
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    if (JobPtr job = Claim_queued()) Run(job, lock);
+    Claim_more(group);
+    if (!group.empty()) Run(group, lock);
   }
 }
 
@@ -95,13 +125,17 @@ BlockPhasing BlockPhasingPool::take(uint32_t first, uint32_t last) {
   }
   const JobPtr job = found->second;
   jobs_.erase(found);
+  std::vector<JobPtr> group;
   if (job->state == JobState::kQueued) {
     job->state = JobState::kRunning;
-    Run(job, lock);
+    group.push_back(job);
+    Claim_more(group);
+    Run(group, lock);
   }
   while (job->state != JobState::kDone) {
-    if (JobPtr other = Claim_queued()) {
-      Run(other, lock);
+    Claim_more(group);
+    if (!group.empty()) {
+      Run(group, lock);
     } else {
       done_.wait(lock, [&] { return job->state == JobState::kDone || !queue_.empty(); });
     }

@@ -47,11 +47,17 @@ class BlockPhasingPool {
   };
   using JobPtr = std::shared_ptr<Job>;
 
+  // Blocks a thread phases at once, side by side (Phase_blocks).
+  static constexpr size_t kGroupSize = 2;
+
   void Work();
-  // Phases a job claimed by this thread (state kRunning) and marks it done.
-  void Run(const JobPtr& job, std::unique_lock<std::mutex>& lock);
+  // Phases the jobs claimed by this thread (state kRunning), marks them done
+  // and empties the group.
+  void Run(std::vector<JobPtr>& group, std::unique_lock<std::mutex>& lock);
   // The next queued job, claimed (kRunning); null when none is queued.
   JobPtr Claim_queued();
+  // Claims queued jobs into the group until it holds kGroupSize or none is left.
+  void Claim_more(std::vector<JobPtr>& group);
 
   const AlleleMatrix& working_;
   std::mutex mutex_;

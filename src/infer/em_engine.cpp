@@ -1094,6 +1094,12 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   return true;
 }
 
+std::vector<bool> Phase_compact_together(std::span<CompactStore* const> stores, LocusKind kind) {
+  std::vector<bool> phased(stores.size());
+  for (size_t i = 0; i < stores.size(); ++i) phased[i] = Phase_compact(*stores[i], kind);
+  return phased;
+}
+
 std::vector<uint32_t> Distinct_compact(CompactStore& store) {
   std::vector<uint32_t> distinct;
   Order_for_closing(store);

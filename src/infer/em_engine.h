@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "infer/engine_data.h"
@@ -122,6 +123,10 @@ bool Load_subjects(CompactStore& store, std::vector<int8_t> rows,
 // holds no assignment, or when an instance count would not fit the store's
 // 32-bit positions (the caller reports both as exhausted memory).
 bool Phase_compact(CompactStore& store, LocusKind kind);
+// Several stores phased at once: element i of the result is what
+// Phase_compact would return for stores[i], and every store ends as it would
+// alone.
+std::vector<bool> Phase_compact_together(std::span<CompactStore* const> stores, LocusKind kind);
 
 // The closing step on the compact store: estimates the frequencies once more
 // (into classFrequency) and returns the first instance of each distinct

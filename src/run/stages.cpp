@@ -88,7 +88,7 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
     return Finish_block(phasing, first, last, working, io);
   };
   seam.ahead.start = [pool](uint32_t first, uint32_t last) { pool->start(first, last); };
-  seam.ahead.depth = 2 * pool->threadCount();
+  seam.ahead.depth = 8 * pool->threadCount();
   return seam;
 }
 
@@ -254,7 +254,9 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   bool engineFailed = false;
   const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
   std::unique_ptr<BlockPhasingPool> pool;
-  if (params.threadCount > 1 && params.blocks.genotypeMode) {
+  // One thread too phases through the pool: it takes the blocks fixed ahead
+  // two at a time (BlockPhasingPool::kGroupSize).
+  if (params.blocks.genotypeMode) {
     pool = std::make_unique<BlockPhasingPool>(matrix, params.threadCount);
   }
   const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, pool.get());

@@ -192,6 +192,54 @@ TEST(PhaseBlock, ActsAsTheRowsLoadedOneSubjectAtATime) {
   }
 }
 
+// Blocks phased side by side come out as each phased alone: blocks of many
+// subjects of few kinds (phased by kind), of few subjects, of one typed SNP,
+// of one SNP with a missing genotype, and one outside the matrix.
+TEST(PhaseBlocks, SideBySideAsAlone) {
+  uint64_t state = 11;
+  const auto next = [&state](uint32_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>((state >> 33) % bound);
+  };
+  for (const uint32_t subjects : {9u, 300u}) {
+    const uint32_t columns = 40;
+    // Subjects drawn from a few haplotypes, with a missing genotype now and then.
+    std::vector<std::vector<uint8_t>> founders(4, std::vector<uint8_t>(columns));
+    for (auto& founder : founders) {
+      for (auto& allele : founder) allele = static_cast<uint8_t>(1 + next(2));
+    }
+    qm::AlleleMatrix working;
+    for (uint32_t i = 0; i < subjects; ++i) {
+      std::vector<uint8_t> a = founders[next(4)];
+      std::vector<uint8_t> b = founders[next(4)];
+      if (next(20) == 0) a[13 + next(25)] = b[13 + next(25)] = 0;  // columns 14..38
+      for (uint32_t j = 0; j < columns; ++j) {
+        if (a[j] == 0 || b[j] == 0) a[j] = b[j] = 0;
+      }
+      working.appendRow(a);
+      working.appendRow(b);
+    }
+    working.set(0, 39, 0);
+    working.set(1, 39, 0);
+    const std::vector<qm::BlockSpan> blocks = {{1, 4}, {5, 12}, {13, 13}, {14, 33}, {39, 39},
+                                              {34, 38}, {40, 41}, {20, 22}};
+    const std::vector<qm::BlockPhasing> together = qm::Phase_blocks(blocks, working);
+    ASSERT_EQ(together.size(), blocks.size());
+    for (size_t b = 0; b < blocks.size(); ++b) {
+      const qm::BlockPhasing alone = qm::Phase_block(blocks[b].first, blocks[b].last, working);
+      EXPECT_EQ(together[b].phased, alone.phased) << subjects << " block " << b;
+      EXPECT_EQ(together[b].asTheyAre, alone.asTheyAre) << subjects << " block " << b;
+      EXPECT_EQ(together[b].instanceClass, alone.instanceClass) << subjects << " block " << b;
+      EXPECT_EQ(together[b].classAlleles, alone.classAlleles) << subjects << " block " << b;
+      EXPECT_EQ(together[b].candidates.start, alone.candidates.start) << subjects << " block " << b;
+      EXPECT_EQ(together[b].candidates.position, alone.candidates.position) << subjects << " block " << b;
+    }
+    EXPECT_FALSE(together[6].phased);  // past the last column
+    EXPECT_TRUE(together[2].asTheyAre);
+    EXPECT_FALSE(together[4].asTheyAre);
+  }
+}
+
 TEST(PickBest, ChoosesAmongWeightsAtLeastThresholdTimesBest) {
   struct Case {
     double threshold;

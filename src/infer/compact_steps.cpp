@@ -201,6 +201,90 @@ double Sum_runs(const std::vector<uint32_t>& runStart, const uint32_t* order, co
   return total;
 }
 
+namespace {
+
+// Where the walk of one order stands.
+struct SumCursor {
+  const uint32_t* runStart;
+  size_t runCount;
+  const uint32_t* order;
+  const double* weight;
+  double* runWeight;
+  size_t run = 0;   // the run being added
+  size_t at = 0;    // the next position of the order
+  double sum = 0.0;
+  double total = 0.0;
+};
+
+SumCursor Cursor_of(RunSums& sums) {
+  const std::vector<uint32_t>& runStart = *sums.runStart;
+  const size_t runCount = runStart.empty() ? 0 : runStart.size() - 1;
+  sums.runWeight->resize(runCount);
+  SumCursor cursor{runStart.data(), runCount, sums.order, sums.weight, sums.runWeight->data()};
+  cursor.at = runCount == 0 ? 0 : runStart[0];
+  return cursor;
+}
+
+// Closes the runs the cursor has reached the end of (empty runs included);
+// false when no run is left.
+bool Settle(SumCursor& c) {
+  while (c.run < c.runCount && c.at == c.runStart[c.run + 1]) {
+    c.runWeight[c.run] = c.sum;
+    c.sum = 0.0;
+    ++c.run;
+  }
+  return c.run < c.runCount;
+}
+
+// The rest of one walk alone.
+void Finish_alone(SumCursor& c) {
+  while (Settle(c)) {
+    double sum = c.sum;
+    double total = c.total;
+    const size_t end = c.runStart[c.run + 1];
+    for (size_t s = c.at; s < end; ++s) {
+      const double w = c.weight[c.order[s]];
+      sum += w;
+      total += w;
+    }
+    c.sum = sum;
+    c.total = total;
+    c.at = end;
+  }
+}
+
+}  // namespace
+
+void Sum_runs_pair(RunSums& a, RunSums& b) {
+  SumCursor x = Cursor_of(a);
+  SumCursor y = Cursor_of(b);
+  while (Settle(x) && Settle(y)) {
+    // Both walks go on to where the first of their current runs ends.
+    const size_t steps = std::min(x.runStart[x.run + 1] - x.at, y.runStart[y.run + 1] - y.at);
+    const uint32_t* orderX = x.order + x.at;
+    const uint32_t* orderY = y.order + y.at;
+    double sumX = x.sum, totalX = x.total, sumY = y.sum, totalY = y.total;
+    for (size_t k = 0; k < steps; ++k) {
+      const double wX = x.weight[orderX[k]];
+      const double wY = y.weight[orderY[k]];
+      sumX += wX;
+      totalX += wX;
+      sumY += wY;
+      totalY += wY;
+    }
+    x.sum = sumX;
+    x.total = totalX;
+    y.sum = sumY;
+    y.total = totalY;
+    x.at += steps;
+    y.at += steps;
+  }
+  Finish_alone(x);
+  Finish_alone(y);
+  a.total = x.total;
+  b.total = y.total;
+}
+
 // The haplotype order and its runs, when phasing by kind left them to be
 // made: a stable sort of the instances by class.
 void Order_for_closing(CompactStore& store) {

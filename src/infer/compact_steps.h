@@ -55,6 +55,20 @@ void Order_for_closing(CompactStore& store);
 double Sum_runs(const std::vector<uint32_t>& runStart, const uint32_t* order, const double* weight,
                 std::vector<double>& runWeight);
 
+// The inputs of one Sum_runs, and its total once added.
+struct RunSums {
+  const std::vector<uint32_t>* runStart = nullptr;
+  const uint32_t* order = nullptr;
+  const double* weight = nullptr;
+  std::vector<double>* runWeight = nullptr;
+  double total = 0.0;
+};
+
+// Sum_runs of two orders in one walk: each gets exactly what Sum_runs gives
+// it, but an addition of one need not wait for the one before it of the
+// same order, as the other's comes between.
+void Sum_runs_pair(RunSums& a, RunSums& b);
+
 // The factors of a locus with typed alleles, allele2 of them allele 2
 // (p = 0.5 when none is typed).
 LocusFactors Factors_of(int64_t typed, int64_t allele2);

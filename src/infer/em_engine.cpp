@@ -1068,7 +1068,11 @@ bool Load_subjects(CompactStore& store, std::vector<int8_t> rows, std::vector<ui
   return true;
 }
 
-bool Phase_compact(CompactStore& store, LocusKind kind) {
+namespace {
+
+// The start of Phase_compact: one class, the identity order, the kinds.
+// False when the store was phased already.
+bool Start_compact(CompactStore& store) {
   if (store.phasedCount != 0) return false;
   const size_t count = store.prefixClass.size();
   // Before the first locus every instance has the empty prefix: one class.
@@ -1079,7 +1083,11 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   for (size_t i = 0; i < count; ++i) store.sorted[i] = static_cast<uint32_t>(i);
   Derive_runs(store);
   if (!store.kindsGiven) Derive_kinds(store);
-  if (By_kinds_pays(store)) return Phase_kinds(store, kind);
+  return true;
+}
+
+// Phase_compact's loop over subjects.
+bool Phase_subjects(CompactStore& store, LocusKind kind) {
   Derive_subjects(store);
   while (store.phasedCount < store.locusCount) {
     if (Add_locus_compact(store, kind) == 0) return false;
@@ -1094,9 +1102,30 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   return true;
 }
 
+}  // namespace
+
+bool Phase_compact(CompactStore& store, LocusKind kind) {
+  if (!Start_compact(store)) return false;
+  if (By_kinds_pays(store)) return Phase_kinds(store, kind);
+  return Phase_subjects(store, kind);
+}
+
 std::vector<bool> Phase_compact_together(std::span<CompactStore* const> stores, LocusKind kind) {
-  std::vector<bool> phased(stores.size());
-  for (size_t i = 0; i < stores.size(); ++i) phased[i] = Phase_compact(*stores[i], kind);
+  std::vector<bool> phased(stores.size(), false);
+  // The stores that go by kind are phased together, the others one by one.
+  std::vector<CompactStore*> byKinds;
+  std::vector<size_t> position;
+  for (size_t i = 0; i < stores.size(); ++i) {
+    if (!Start_compact(*stores[i])) continue;
+    if (By_kinds_pays(*stores[i])) {
+      byKinds.push_back(stores[i]);
+      position.push_back(i);
+    } else {
+      phased[i] = Phase_subjects(*stores[i], kind);
+    }
+  }
+  const std::vector<bool> together = Phase_kinds_together(byKinds, kind);
+  for (size_t k = 0; k < byKinds.size(); ++k) phased[position[k]] = together[k];
   return phased;
 }
 

@@ -96,12 +96,10 @@ KindPhasing Start_kinds(const CompactStore& store) {
   return kinds;
 }
 
-// Estimate_compact by kind: the same run and total sums.
-void Estimate_kinds(CompactStore& store, KindPhasing& kinds, double priorThreshold) {
+// Estimate_compact by kind, once its run and total sums are added (runs are
+// classes here; a class without instances has an empty run).
+void Estimate_kinds(CompactStore& store, KindPhasing& kinds, double total, double priorThreshold) {
   const size_t classCount = store.classFrequency.size();
-  // Runs are classes here (a class without instances has an empty run).
-  const double total =
-      Sum_runs(kinds.runStart, kinds.sortedTemplate.data(), kinds.weight.data(), kinds.runWeight);
   for (size_t c = 0; c < classCount; ++c) {
     if (kinds.runStart[c] == kinds.runStart[c + 1]) continue;
     double frequency = kinds.runWeight[c] / total;
@@ -170,22 +168,6 @@ bool Gained_enough(const CompactStore& store, const KindPhasing& kinds) {
   if (kLlhTolerance - gain > slack) return false;
   return Log_likelihood(store, kinds.term) - Log_likelihood(store, kinds.previousTerm) >
          kLlhTolerance;
-}
-
-EmOutcome Run_EM_kinds(CompactStore& store, KindPhasing& kinds) {
-  EmOutcome outcome;
-  for (;;) {
-    outcome.iterations += 1;
-    Estimate_kinds(store, kinds, kPriorTrim);
-    kinds.previousTerm.swap(kinds.term);
-    Update_kinds(store, kinds, kPosteriorTrim, false, false);
-    bool goOn = outcome.iterations == 1 || Gained_enough(store, kinds);
-    if (goOn && outcome.iterations >= kMaxEmIterations) goOn = false;
-    if (!goOn) {
-      outcome.logLikelihood = Log_likelihood(store, kinds.term);
-      return outcome;
-    }
-  }
 }
 
 // Cull_compact by kind: a template loses the assignments below the threshold.
@@ -333,25 +315,114 @@ void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
   store.sortedSource.clear();
 }
 
+// Phase_compact's loop by kind, as steps that stop where an M step's sums
+// are due, so that the sums of several stores can be added side by side.
+// Per locus: the locus step, then EM (the M step's sums, the frequencies,
+// the E step, the stopping rule) until it stops, then the cull or the pass
+// without one; at the end the per-subject arrays are written.
+class KindPhaser {
+ public:
+  KindPhaser(CompactStore& store, LocusKind locusKind)
+      : store_(store), kinds_(Start_kinds(store)), locusKind_(locusKind) {
+    Derive_order(store_, kinds_);
+  }
+
+  // Goes on to the next M step; false when the phasing is over (phased()).
+  bool Run_to_sums() {
+    if (step_ == Step::kNextLocus) {
+      if (store_.phasedCount >= store_.locusCount) {
+        Write_subjects(store_, kinds_);
+        phased_ = true;
+        step_ = Step::kDone;
+      } else if (Add_locus_kinds(store_, kinds_, locusKind_) == 0) {
+        step_ = Step::kDone;
+      } else {
+        iterations_ = 0;
+        step_ = Step::kSumsDue;
+      }
+    }
+    return step_ == Step::kSumsDue;
+  }
+
+  // The sums due, to be added as Sum_runs adds them.
+  RunSums sums() {
+    return RunSums{&kinds_.runStart, kinds_.sortedTemplate.data(), kinds_.weight.data(),
+                   &kinds_.runWeight};
+  }
+
+  // The rest of the EM iteration once the sums are added (the runs' weights
+  // in place, their total given).
+  void Take_total(double total) {
+    iterations_ += 1;
+    Estimate_kinds(store_, kinds_, total, kPriorTrim);
+    kinds_.previousTerm.swap(kinds_.term);
+    Update_kinds(store_, kinds_, kPosteriorTrim, false, false);
+    bool goOn = iterations_ == 1 || Gained_enough(store_, kinds_);
+    if (goOn && iterations_ >= kMaxEmIterations) goOn = false;
+    if (goOn) return;
+    const bool cull = (store_.phasedCount + 1) % kCullInterval == 0;
+    if (cull) {
+      Trim_kinds(store_, kinds_, kPosteriorTrim);
+    } else {
+      Update_kinds(store_, kinds_, kPosteriorTrim, false, false);
+    }
+    step_ = Step::kNextLocus;
+  }
+
+  bool phased() const { return phased_; }
+
+ private:
+  enum class Step { kNextLocus, kSumsDue, kDone };
+
+  CompactStore& store_;
+  KindPhasing kinds_;
+  LocusKind locusKind_;
+  Step step_ = Step::kNextLocus;
+  int iterations_ = 0;  // EM iterations at the current locus
+  bool phased_ = false;
+};
+
 }  // namespace
 
-// Phase_compact's loop by kind; the store's per-subject arrays at its end are
-// those the loop over subjects leaves.
 bool Phase_kinds(CompactStore& store, LocusKind locusKind) {
-  KindPhasing kinds = Start_kinds(store);
-  Derive_order(store, kinds);
-  while (store.phasedCount < store.locusCount) {
-    if (Add_locus_kinds(store, kinds, locusKind) == 0) return false;
-    Run_EM_kinds(store, kinds);
-    const bool cull = (store.phasedCount + 1) % kCullInterval == 0;
-    if (cull) {
-      Trim_kinds(store, kinds, kPosteriorTrim);
-    } else {
-      Update_kinds(store, kinds, kPosteriorTrim, false, false);
+  KindPhaser phaser(store, locusKind);
+  while (phaser.Run_to_sums()) {
+    RunSums sums = phaser.sums();
+    phaser.Take_total(Sum_runs(*sums.runStart, sums.order, sums.weight, *sums.runWeight));
+  }
+  return phaser.phased();
+}
+
+std::vector<bool> Phase_kinds_together(std::span<CompactStore* const> stores,
+                                       LocusKind locusKind) {
+  std::vector<KindPhaser> phasers;
+  phasers.reserve(stores.size());
+  for (CompactStore* store : stores) phasers.emplace_back(*store, locusKind);
+  // Every round, each phaser not yet done runs to its next M step; their
+  // sums are then added two at a time.
+  std::vector<KindPhaser*> due;
+  for (;;) {
+    due.clear();
+    for (KindPhaser& phaser : phasers) {
+      if (phaser.Run_to_sums()) due.push_back(&phaser);
+    }
+    if (due.empty()) break;
+    size_t i = 0;
+    for (; i + 1 < due.size(); i += 2) {
+      RunSums first = due[i]->sums();
+      RunSums second = due[i + 1]->sums();
+      Sum_runs_pair(first, second);
+      due[i]->Take_total(first.total);
+      due[i + 1]->Take_total(second.total);
+    }
+    if (i < due.size()) {
+      RunSums sums = due[i]->sums();
+      due[i]->Take_total(Sum_runs(*sums.runStart, sums.order, sums.weight, *sums.runWeight));
     }
   }
-  Write_subjects(store, kinds);
-  return true;
+  std::vector<bool> phased;
+  for (const KindPhaser& phaser : phasers) phased.push_back(phaser.phased());
+  return phased;
 }
 
 // Working out kinds pays when a block has many subjects to a kind.

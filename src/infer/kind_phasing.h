@@ -3,6 +3,9 @@
 // few kinds keeps one copy of each kind's assignments.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "infer/engine_data.h"
 
 namespace qm {
@@ -16,5 +19,11 @@ bool By_kinds_pays(const CompactStore& store);
 // (the haplotype order aside, left to Order_for_closing). Returns false
 // when a locus could not be added.
 bool Phase_kinds(CompactStore& store, LocusKind locusKind);
+// Phase_kinds of several stores at once: element i of the result is what
+// Phase_kinds returns for stores[i], and each store ends as it would alone.
+// The stores' EM iterations go in step, and the M steps' sums of two stores
+// are added in one walk, where the processor adds for both while each waits
+// on its own previous addition.
+std::vector<bool> Phase_kinds_together(std::span<CompactStore* const> stores, LocusKind locusKind);
 
 }  // namespace qm

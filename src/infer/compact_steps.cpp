@@ -4,6 +4,8 @@
 #include "infer/compact_steps.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace qm {
 
@@ -255,34 +257,85 @@ void Finish_alone(SumCursor& c) {
 
 }  // namespace
 
-void Sum_runs_pair(RunSums& a, RunSums& b) {
-  SumCursor x = Cursor_of(a);
-  SumCursor y = Cursor_of(b);
-  while (Settle(x) && Settle(y)) {
-    // Both walks go on to where the first of their current runs ends.
-    const size_t steps = std::min(x.runStart[x.run + 1] - x.at, y.runStart[y.run + 1] - y.at);
-    const uint32_t* orderX = x.order + x.at;
-    const uint32_t* orderY = y.order + y.at;
-    double sumX = x.sum, totalX = x.total, sumY = y.sum, totalY = y.total;
-    for (size_t k = 0; k < steps; ++k) {
-      const double wX = x.weight[orderX[k]];
-      const double wY = y.weight[orderY[k]];
-      sumX += wX;
-      totalX += wX;
-      sumY += wY;
-      totalY += wY;
+namespace {
+
+// Walks K orders together while none has ended, then the rest with one
+// fewer.
+template <size_t K>
+void Walk_together(std::array<SumCursor*, K> cursors) {
+  for (;;) {
+    size_t steps = SIZE_MAX;
+    bool all = true;
+    for (SumCursor* c : cursors) {
+      all = all && Settle(*c);
+      if (all) steps = std::min(steps, c->runStart[c->run + 1] - c->at);
     }
-    x.sum = sumX;
-    x.total = totalX;
-    y.sum = sumY;
-    y.total = totalY;
-    x.at += steps;
-    y.at += steps;
+    if (!all) break;
+    // Every walk goes on to where the first of their current runs ends.
+    std::array<const uint32_t*, K> order;
+    std::array<const double*, K> weight;
+    std::array<double, K> sum;
+    std::array<double, K> total;
+    for (size_t j = 0; j < K; ++j) {
+      order[j] = cursors[j]->order + cursors[j]->at;
+      weight[j] = cursors[j]->weight;
+      sum[j] = cursors[j]->sum;
+      total[j] = cursors[j]->total;
+    }
+    for (size_t k = 0; k < steps; ++k) {
+      for (size_t j = 0; j < K; ++j) {
+        const double w = weight[j][order[j][k]];
+        sum[j] += w;
+        total[j] += w;
+      }
+    }
+    for (size_t j = 0; j < K; ++j) {
+      cursors[j]->sum = sum[j];
+      cursors[j]->total = total[j];
+      cursors[j]->at += steps;
+    }
   }
-  Finish_alone(x);
-  Finish_alone(y);
-  a.total = x.total;
-  b.total = y.total;
+  if constexpr (K == 1) {
+    Finish_alone(*cursors[0]);
+  } else {
+    // The walks that go on, without the first that has ended.
+    std::array<SumCursor*, K - 1> rest{};
+    size_t kept = 0;
+    bool dropped = false;
+    for (SumCursor* c : cursors) {
+      if (!dropped && !Settle(*c)) {
+        dropped = true;
+        continue;
+      }
+      if (kept < K - 1) rest[kept++] = c;
+    }
+    Walk_together<K - 1>(rest);
+  }
+}
+
+}  // namespace
+
+void Sum_runs_together(std::span<RunSums* const> sums) {
+  std::array<SumCursor, kSumsTogether> cursors;
+  for (size_t start = 0; start < sums.size(); start += kSumsTogether) {
+    const size_t count = std::min(kSumsTogether, sums.size() - start);
+    for (size_t j = 0; j < count; ++j) cursors[j] = Cursor_of(*sums[start + j]);
+    switch (count) {
+      case 4:
+        Walk_together<4>({&cursors[0], &cursors[1], &cursors[2], &cursors[3]});
+        break;
+      case 3:
+        Walk_together<3>({&cursors[0], &cursors[1], &cursors[2]});
+        break;
+      case 2:
+        Walk_together<2>({&cursors[0], &cursors[1]});
+        break;
+      default:
+        Walk_together<1>({&cursors[0]});
+        break;
+    }
+    for (size_t j = 0; j < count; ++j) sums[start + j]->total = cursors[j].total;
+  }
 }
 
 // The haplotype order and its runs, when phasing by kind left them to be

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "base/log_memo.h"
@@ -64,10 +65,11 @@ struct RunSums {
   double total = 0.0;
 };
 
-// Sum_runs of two orders in one walk: each gets exactly what Sum_runs gives
-// it, but an addition of one need not wait for the one before it of the
-// same order, as the other's comes between.
-void Sum_runs_pair(RunSums& a, RunSums& b);
+// Sum_runs of several orders, walked kSumsTogether at a time: each gets
+// exactly what Sum_runs gives it, but an addition of one need not wait for
+// the one before it of the same order, as the others' come between.
+inline constexpr size_t kSumsTogether = 4;
+void Sum_runs_together(std::span<RunSums* const> sums);
 
 // The factors of a locus with typed alleles, allele2 of them allele 2
 // (p = 0.5 when none is typed).

@@ -399,26 +399,22 @@ std::vector<bool> Phase_kinds_together(std::span<CompactStore* const> stores,
   phasers.reserve(stores.size());
   for (CompactStore* store : stores) phasers.emplace_back(*store, locusKind);
   // Every round, each phaser not yet done runs to its next M step; their
-  // sums are then added two at a time.
+  // sums are then added side by side.
   std::vector<KindPhaser*> due;
+  std::vector<RunSums> sums;
+  std::vector<RunSums*> sumsOf;
   for (;;) {
     due.clear();
     for (KindPhaser& phaser : phasers) {
       if (phaser.Run_to_sums()) due.push_back(&phaser);
     }
     if (due.empty()) break;
-    size_t i = 0;
-    for (; i + 1 < due.size(); i += 2) {
-      RunSums first = due[i]->sums();
-      RunSums second = due[i + 1]->sums();
-      Sum_runs_pair(first, second);
-      due[i]->Take_total(first.total);
-      due[i + 1]->Take_total(second.total);
-    }
-    if (i < due.size()) {
-      RunSums sums = due[i]->sums();
-      due[i]->Take_total(Sum_runs(*sums.runStart, sums.order, sums.weight, *sums.runWeight));
-    }
+    sums.clear();
+    for (KindPhaser* phaser : due) sums.push_back(phaser->sums());
+    sumsOf.clear();
+    for (RunSums& each : sums) sumsOf.push_back(&each);
+    Sum_runs_together(sumsOf);
+    for (size_t i = 0; i < due.size(); ++i) due[i]->Take_total(sums[i].total);
   }
   std::vector<bool> phased;
   for (const KindPhaser& phaser : phasers) phased.push_back(phaser.phased());

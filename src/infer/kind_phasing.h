@@ -21,8 +21,8 @@ bool By_kinds_pays(const CompactStore& store);
 bool Phase_kinds(CompactStore& store, LocusKind locusKind);
 // Phase_kinds of several stores at once: element i of the result is what
 // Phase_kinds returns for stores[i], and each store ends as it would alone.
-// The stores' EM iterations go in step, and the M steps' sums of two stores
-// are added in one walk, where the processor adds for both while each waits
+// The stores' EM iterations go in step, and the M steps' sums of up to four
+// stores are added in one walk, where the processor adds for both while each waits
 // on its own previous addition.
 std::vector<bool> Phase_kinds_together(std::span<CompactStore* const> stores, LocusKind locusKind);
 

@@ -1,5 +1,5 @@
-// The compact store's shared steps: the M step's sums of two orders walked
-// together.
+// The compact store's shared steps: the M step's sums of several orders
+// walked together.
 #include "infer/compact_steps.h"
 
 #include <gtest/gtest.h>
@@ -37,27 +37,35 @@ Walk Random_walk(uint64_t& state, uint32_t runs, uint32_t longest) {
   return walk;
 }
 
-TEST(SumRunsPair, EachOrderGetsItsOwnSumsBitForBit) {
+// Every order gets its own sums bit for bit, whatever walks beside it and
+// wherever the others end: one to six orders of many shapes.
+TEST(SumRunsTogether, EachOrderGetsItsOwnSumsBitForBit) {
   uint64_t state = 5;
   const std::vector<std::pair<uint32_t, uint32_t>> shapes = {
       {1, 1}, {3, 40}, {12, 500}, {0, 0}, {7, 3000}, {40, 20}, {2, 0}};
-  for (const auto& [runsA, longestA] : shapes) {
-    for (const auto& [runsB, longestB] : shapes) {
-      const Walk a = Random_walk(state, runsA, longestA);
-      const Walk b = Random_walk(state, runsB, longestB);
-      std::vector<double> aloneA;
-      std::vector<double> aloneB;
-      const double totalA = qm::Sum_runs(a.runStart, a.order.data(), a.weight.data(), aloneA);
-      const double totalB = qm::Sum_runs(b.runStart, b.order.data(), b.weight.data(), aloneB);
-      std::vector<double> pairedA = {9.0};
-      std::vector<double> pairedB;
-      qm::RunSums sumsA{&a.runStart, a.order.data(), a.weight.data(), &pairedA};
-      qm::RunSums sumsB{&b.runStart, b.order.data(), b.weight.data(), &pairedB};
-      qm::Sum_runs_pair(sumsA, sumsB);
-      EXPECT_EQ(std::bit_cast<uint64_t>(sumsA.total), std::bit_cast<uint64_t>(totalA));
-      EXPECT_EQ(std::bit_cast<uint64_t>(sumsB.total), std::bit_cast<uint64_t>(totalB));
-      EXPECT_EQ(pairedA, aloneA) << runsA << " runs against " << runsB;
-      EXPECT_EQ(pairedB, aloneB) << runsB << " runs against " << runsA;
+  for (size_t count = 1; count <= 6; ++count) {
+    for (size_t first = 0; first < shapes.size(); ++first) {
+      std::vector<Walk> walks;
+      for (size_t j = 0; j < count; ++j) {
+        const auto [runs, longest] = shapes[(first + 3 * j) % shapes.size()];
+        walks.push_back(Random_walk(state, runs, longest));
+      }
+      std::vector<std::vector<double>> runWeight(count, std::vector<double>{9.0});
+      std::vector<qm::RunSums> sums;
+      for (size_t j = 0; j < count; ++j) {
+        sums.push_back({&walks[j].runStart, walks[j].order.data(), walks[j].weight.data(), &runWeight[j]});
+      }
+      std::vector<qm::RunSums*> sumsOf;
+      for (qm::RunSums& each : sums) sumsOf.push_back(&each);
+      qm::Sum_runs_together(sumsOf);
+      for (size_t j = 0; j < count; ++j) {
+        std::vector<double> alone;
+        const double total = qm::Sum_runs(walks[j].runStart, walks[j].order.data(),
+                                          walks[j].weight.data(), alone);
+        EXPECT_EQ(std::bit_cast<uint64_t>(sums[j].total), std::bit_cast<uint64_t>(total))
+            << count << " orders, order " << j;
+        EXPECT_EQ(runWeight[j], alone) << count << " orders, order " << j;
+      }
     }
   }
 }

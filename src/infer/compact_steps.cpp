@@ -35,14 +35,24 @@ size_t Compact_loci(const CompactStore& store) {
 
 // Runs of equal classes in the haplotype order.
 void Derive_runs(CompactStore& store) {
-  store.runStart.clear();
+  std::vector<uint32_t>& runStart = store.runStart;
+  runStart.clear();
   const std::vector<uint32_t>& sorted = store.sorted;
-  for (size_t s = 0; s < sorted.size(); ++s) {
-    if (s == 0 || store.prefixClass[sorted[s]] != store.prefixClass[sorted[s - 1]]) {
-      store.runStart.push_back(static_cast<uint32_t>(s));
-    }
+  const size_t count = sorted.size();
+  // Every instance holds a class below the class count: with one class (as
+  // before the first locus) the whole order is one run.
+  if (store.classFrequency.size() == 1 && count > 0) {
+    runStart.assign({0, static_cast<uint32_t>(count)});
+    return;
   }
-  store.runStart.push_back(static_cast<uint32_t>(sorted.size()));
+  const uint32_t* cls = store.prefixClass.data();
+  uint32_t previous = 0;
+  for (size_t s = 0; s < count; ++s) {
+    const uint32_t c = cls[sorted[s]];
+    if (s == 0 || c != previous) runStart.push_back(static_cast<uint32_t>(s));
+    previous = c;
+  }
+  runStart.push_back(static_cast<uint32_t>(count));
 }
 
 LocusFactors Factors_of(int64_t typed, int64_t allele2) {

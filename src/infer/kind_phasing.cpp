@@ -71,9 +71,16 @@ void Derive_order(const CompactStore& store, KindPhasing& kinds) {
   for (size_t c = 1; c <= classCount; ++c) next[c] += next[c - 1];
   kinds.sortedTemplate.resize(next[classCount]);
   uint32_t* order = kinds.sortedTemplate.data();
+  // An assignment at a time: its two instances (classes read before either
+  // cursor moves; equal classes take consecutive places).
   for (const uint32_t kind : store.loadedKind) {
     const uint32_t end = 2 * start[kind + 1];
-    for (uint32_t i = 2 * start[kind]; i < end; ++i) order[next[cls[i]]++] = i;
+    for (uint32_t i = 2 * start[kind]; i < end; i += 2) {
+      const uint32_t classA = cls[i];
+      const uint32_t classB = cls[i + 1];
+      order[next[classA]++] = i;
+      order[next[classB]++] = i + 1;
+    }
   }
   // The cursors now stand at each run's end: shift them back to its start.
   for (size_t c = classCount; c > 0; --c) next[c] = next[c - 1];

@@ -14,6 +14,12 @@ namespace {
 template <typename WeightOf>
 size_t Subject_candidates(size_t first, size_t end, WeightOf weight_of, double threshold,
                           size_t* position, size_t at) {
+  // A single assignment is the candidate whatever its weight: it either
+  // reaches the bar or, when nothing does, is taken as every assignment is.
+  if (end - first <= 2) {
+    position[at] = first;
+    return at + 1;
+  }
   double largest = weight_of(first);  // an assignment's weight is its first record's
   for (size_t j = first; j < end; j += 2) largest = std::max(largest, weight_of(j));
   // A threshold above 1 would leave no candidate; it means "largest only".

@@ -98,10 +98,12 @@ KindPhasing Start_kinds(const CompactStore& store) {
   for (size_t k = loaded; k-- > 0;) kinds.firstLoaded[store.loadedSubject[k]] = static_cast<uint32_t>(k);
   kinds.firstSubject.assign(store.kindCount, kReleasedPosition);
   kinds.subjects.assign(store.kindCount, 0);
-  for (uint32_t kind : store.loadedKind) ++kinds.subjects[kind];
-  for (size_t j = 0; j < subjects; ++j) {
-    if (kinds.firstSubject[store.loadedKind[j]] == kReleasedPosition) {
-      kinds.firstSubject[store.loadedKind[j]] = static_cast<uint32_t>(j);
+  {
+    uint32_t* firstSubject = kinds.firstSubject.data();
+    uint32_t* subjectsOf = kinds.subjects.data();
+    const uint32_t* kindOf = store.loadedKind.data();
+    for (size_t j = 0; j < subjects; ++j) {
+      if (subjectsOf[kindOf[j]]++ == 0) firstSubject[kindOf[j]] = static_cast<uint32_t>(j);
     }
   }
   size_t templateCount = 0;

@@ -82,15 +82,15 @@ bool Bounds_are_subjects(const CompactStore& store) {
 std::vector<size_t> Draw_among(const AssignmentCandidates& candidates) {
   std::vector<size_t> chosen;
   if (candidates.start.empty()) return chosen;
-  chosen.resize(candidates.start.size() - 1);
-  for (size_t i = 0; i < chosen.size(); ++i) {
+  chosen.reserve(candidates.start.size() - 1);
+  for (size_t i = 0; i + 1 < candidates.start.size(); ++i) {
     const size_t first = candidates.start[i];
     const size_t count = candidates.start[i + 1] - first;
     // Equal candidates are told apart by chance: one draw per subject, also
     // when there is a single candidate, so the generator moves the same way
     // whatever the weights are.
     const uint32_t pick = Uniform_choice(static_cast<uint32_t>(count));
-    chosen[i] = candidates.position[first + std::min<size_t>(pick, count - 1)];
+    chosen.push_back(candidates.position[first + std::min<size_t>(pick, count - 1)]);
   }
   return chosen;
 }

@@ -14,6 +14,9 @@ int Next_rand15();
 // generator value: one uniform choice among k >= 1 candidates.
 uint32_t Uniform_choice(uint32_t k);
 
+// Moves the generator on as `draws` calls of Next_rand15 would, without
+// making them (a choice among one candidate draws and always takes it).
+void Skip_random(uint64_t draws);
 // Puts the generator back to its starting state (a new run in the same process).
 void Reset_random();
 

@@ -83,15 +83,25 @@ std::vector<size_t> Draw_among(const AssignmentCandidates& candidates) {
   std::vector<size_t> chosen;
   if (candidates.start.empty()) return chosen;
   chosen.reserve(candidates.start.size() - 1);
+  // Equal candidates are told apart by chance: one draw per subject, also
+  // when there is a single candidate, so the generator moves the same way
+  // whatever the weights are. The draws of single candidates are skipped in
+  // one step until the next subject with a choice.
+  uint64_t unmade = 0;
   for (size_t i = 0; i + 1 < candidates.start.size(); ++i) {
     const size_t first = candidates.start[i];
     const size_t count = candidates.start[i + 1] - first;
-    // Equal candidates are told apart by chance: one draw per subject, also
-    // when there is a single candidate, so the generator moves the same way
-    // whatever the weights are.
+    if (count == 1) {
+      ++unmade;
+      chosen.push_back(candidates.position[first]);
+      continue;
+    }
+    Skip_random(unmade);
+    unmade = 0;
     const uint32_t pick = Uniform_choice(static_cast<uint32_t>(count));
     chosen.push_back(candidates.position[first + std::min<size_t>(pick, count - 1)]);
   }
+  Skip_random(unmade);
   return chosen;
 }
 

@@ -2,10 +2,14 @@
 // random choice of one best assignment per subject.
 #include "infer/block_estimation.h"
 
+#include <algorithm>
+#include <bit>
 #include <ctime>
+#include <span>
 #include <limits>
 
 #include "base/random.h"
+#include "infer/compact_steps.h"
 
 namespace qm {
 
@@ -23,10 +27,70 @@ bool Block_fits(uint32_t first, uint32_t last, const AlleleMatrix& working) {
 // True when no subject's genotype at the column is missing; the engine
 // takes a genotype as missing by its first allele.
 bool No_missing_genotype(const AlleleMatrix& working, uint32_t column) {
-  for (uint32_t r = 0; r + 1 < working.haplotypeCount(); r += 2) {
-    if (working.cell(r, column) == kMissingAllele) return false;
+  // A subject's first row is the even cell 2i of a word, bits 4i and 4i+1:
+  // typed when either is set.
+  const std::span<const uint64_t> words = working.columnWords(column);
+  const uint32_t subjects = working.haplotypeCount() / 2;
+  constexpr uint32_t kSubjectsPerWord = kCellsPerWord / 2;
+  for (uint32_t base = 0; base < subjects; base += kSubjectsPerWord) {
+    const uint32_t count = std::min(subjects - base, kSubjectsPerWord);
+    const uint64_t firstCells =
+        count == kSubjectsPerWord ? 0x1111111111111111ULL : (uint64_t{1} << (4 * count)) / 15;
+    const uint64_t x = words[base / kSubjectsPerWord];
+    if (((x | (x >> 1)) & firstCells) != firstCells) return false;
   }
   return true;
+}
+
+// A subject's two rows over a block of at most this many SNPs fit one
+// 64-bit pattern, 4 bits a SNP.
+constexpr uint32_t kPatternWidth = 16;
+
+// Per subject, its codes at columns first..first+width-1: bits 4j and 4j+2
+// hold its first and second row's code at the block's SNP j. Rows 2i and
+// 2i+1 sit side by side in the packed words, 16 subjects a word.
+std::vector<uint64_t> Subject_patterns(const AlleleMatrix& working, uint32_t first,
+                                       uint32_t width, uint32_t subjectCount) {
+  std::vector<uint64_t> pattern(subjectCount, 0);
+  constexpr uint32_t kSubjectsPerWord = kCellsPerWord / 2;
+  for (uint32_t j = 0; j < width; ++j) {
+    const std::span<const uint64_t> words = working.columnWords(first + j);
+    for (uint32_t base = 0; base < subjectCount; base += kSubjectsPerWord) {
+      uint64_t word = words[base / kSubjectsPerWord];
+      const uint32_t end = std::min(base + kSubjectsPerWord, subjectCount);
+      for (uint32_t i = base; i < end; ++i, word >>= 4) pattern[i] |= (word & 15u) << (4 * j);
+    }
+  }
+  return pattern;
+}
+
+// Subjects with equal patterns are of one kind; kinds are numbered in the
+// order their first subjects come.
+std::vector<uint32_t> Kinds_of(const std::vector<uint64_t>& pattern) {
+  std::vector<uint32_t> kind(pattern.size());
+  size_t slots = 16;
+  while (slots < 2 * pattern.size()) slots *= 2;
+  constexpr uint32_t kEmpty = std::numeric_limits<uint32_t>::max();
+  std::vector<uint32_t> table(slots, kEmpty);  // a kind's first subject
+  uint32_t count = 0;
+  const int shift = 64 - std::countr_zero(slots);
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    size_t at = static_cast<size_t>((pattern[i] * 0x9E3779B97F4A7C15ULL) >> shift);
+    for (;;) {
+      const uint32_t held = table[at];
+      if (held == kEmpty) {
+        table[at] = static_cast<uint32_t>(i);
+        kind[i] = count++;
+        break;
+      }
+      if (pattern[held] == pattern[i]) {
+        kind[i] = kind[held];
+        break;
+      }
+      at = (at + 1) & (slots - 1);
+    }
+  }
+  return kind;
 }
 
 }  // namespace
@@ -54,29 +118,50 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
     phasing.phased = true;
     return phasing;
   }
-  CompactStore& store = phasing.store;
+  CompactStore store;
   store.locusCount = static_cast<int32_t>(width);
   store.capacity = kSlotsPerRow * m;
-  // Room for every loaded row at once, so that loading never moves them.
-  store.rows.reserve(static_cast<size_t>(m) * width);
-  store.rowKey.reserve(m);
-  store.loadedSubject.reserve(subjectCount);
-  store.origin.reserve(subjectCount);
-  store.prefixClass.reserve(m);
-  store.weight.reserve(m);
-  store.loadedWeight.reserve(m);
-  std::vector<int8_t> rowA(width);
-  std::vector<int8_t> rowB(width);
-  for (uint32_t i = 0; i < subjectCount; ++i) {
+  const size_t rowCount = 2 * static_cast<size_t>(subjectCount);
+  std::vector<int8_t> rows(rowCount * width);
+  if (width > kPatternWidth) {
+    // The subjects' rows, read a packed word (32 rows) of each column at a time.
     for (uint32_t j = 0; j < width; ++j) {
-      rowA[j] = static_cast<int8_t>(working.cell(2 * i, first + j));
-      rowB[j] = static_cast<int8_t>(working.cell(2 * i + 1, first + j));
+      const std::span<const uint64_t> words = working.columnWords(first + j);
+      for (size_t base = 0; base < rowCount; base += kCellsPerWord) {
+        uint64_t word = words[base / kCellsPerWord];
+        const size_t end = std::min<size_t>(base + kCellsPerWord, rowCount);
+        for (size_t r = base; r < end; ++r, word >>= 2) {
+          rows[r * width + j] = static_cast<int8_t>(word & 3u);
+        }
+      }
     }
     // Matrix cells are codes 0..3, which the store always holds.
-    Load_assignment(store, i + 1, rowA.data(), rowB.data());
+    Load_subjects(store, std::move(rows));
+  } else {
+    const std::vector<uint64_t> pattern = Subject_patterns(working, first, width, subjectCount);
+    for (size_t i = 0; i < subjectCount; ++i) {
+      int8_t* rowA = rows.data() + 2 * i * width;
+      int8_t* rowB = rowA + width;
+      for (uint32_t j = 0; j < width; ++j) {
+        rowA[j] = static_cast<int8_t>((pattern[i] >> (4 * j)) & 3u);
+        rowB[j] = static_cast<int8_t>((pattern[i] >> (4 * j + 2)) & 3u);
+      }
+    }
+    Load_subjects(store, std::move(rows), Kinds_of(pattern));
   }
   phasing.phased = Phase_compact(store, LocusKind::kGenotype);
-  if (phasing.phased) phasing.candidates = Candidates_of(store, 1.0);
+  if (!phasing.phased) return phasing;
+  phasing.candidates = Candidates_of(store, 1.0);
+  // Every locus is phased, so an instance's alleles are those of its class.
+  const size_t classCount = store.classFrequency.size();
+  phasing.classAlleles.resize(classCount * width);
+  for (size_t c = 0; c < classCount; ++c) {
+    for (uint32_t j = 0; j < width; ++j) {
+      const uint64_t word = Class_word(store, c * store.classWords + j / 32);
+      phasing.classAlleles[c * width + j] = static_cast<uint8_t>((word >> (2 * (j % 32))) & 3u);
+    }
+  }
+  phasing.instanceClass = std::move(store.prefixClass);
   return phasing;
 }
 
@@ -95,37 +180,37 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
   if (phasing.asTheyAre) {
     // The choice among one candidate still draws once per subject, and the
     // rows stay as they are.
-    for (uint32_t i = 0; i < subjectCount; ++i) Uniform_choice(1);
+    Skip_random(subjectCount);
     return true;
   }
   if (!phasing.phased) {
     io.err << "Insufficient memory" << std::endl;
     return false;
   }
-  const CompactStore& store = phasing.store;
   const std::vector<size_t> chosen = Draw_among(phasing.candidates);
   if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
   }
-  // Every locus is phased, so an instance's alleles are those of its class:
-  // each class is decoded once.
-  const size_t classCount = store.classFrequency.size();
-  std::vector<uint8_t> decoded(classCount * width);
-  std::vector<uint8_t> known(classCount, 0);
+  // The rows take their chosen haplotypes' classes; every column is written a
+  // packed word at a time.
+  const std::vector<uint8_t>& decoded = phasing.classAlleles;
+  std::vector<uint32_t> rowClass(m);
   for (uint32_t i = 0; i < subjectCount; ++i) {
-    for (uint32_t h = 0; h < 2; ++h) {
-      const size_t instance = chosen[i] + h;
-      const size_t c = store.prefixClass[instance];
-      uint8_t* alleles = decoded.data() + c * width;
-      if (known[c] == 0) {
-        for (uint32_t j = 0; j < width; ++j) {
-          alleles[j] = static_cast<uint8_t>(Compact_allele(store, instance, j));
-        }
-        known[c] = 1;
+    rowClass[2 * i] = phasing.instanceClass[chosen[i]];
+    rowClass[2 * i + 1] = phasing.instanceClass[chosen[i] + 1];
+  }
+  std::vector<uint64_t> words(working.wordsPerColumn(), 0);
+  for (uint32_t j = 0; j < width; ++j) {
+    for (uint32_t base = 0; base < m; base += kCellsPerWord) {
+      const uint32_t end = std::min(base + kCellsPerWord, m);
+      uint64_t word = 0;
+      for (uint32_t r = base; r < end; ++r) {
+        word |= uint64_t{decoded[rowClass[r] * width + j]} << (2u * (r - base));
       }
-      for (uint32_t j = 0; j < width; ++j) working.set(2 * i + h, first + j, alleles[j]);
+      words[base / kCellsPerWord] = word;
     }
+    working.setColumnWords(first + j, words);
   }
   return true;
 }

@@ -639,16 +639,30 @@ void Derive_kinds(CompactStore& store) {
     return std::equal(store.rows.begin() + rowA * loci, store.rows.begin() + (rowA + 2 * count) * loci,
                       store.rows.begin() + rowB * loci);
   };
+  // The rows are hashed eight codes at a time; the hash only spreads the
+  // kinds over the table, `same` decides.
+  const auto mix = [](uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 29);
+  };
   const auto hash = [&](size_t j) {
     uint64_t h = 0x9E3779B97F4A7C15ULL * (firstOf[j + 1] - firstOf[j] + 1);
     const size_t row = 2 * static_cast<size_t>(firstOf[j]);
     const size_t end = 2 * static_cast<size_t>(firstOf[j + 1]);
-    for (size_t c = row * loci; c < end * loci; ++c) {
-      h = (h ^ static_cast<uint8_t>(store.rows[c])) * 0x100000001B3ULL;
+    const int8_t* codes = store.rows.data() + row * loci;
+    const size_t length = (end - row) * loci;
+    size_t c = 0;
+    for (; c + 8 <= length; c += 8) {
+      uint64_t v = 0;
+      std::memcpy(&v, codes + c, 8);
+      h = mix(h, v);
     }
-    for (size_t r = row; r < end; ++r) {
-      h = (h ^ std::bit_cast<uint64_t>(store.loadedWeight[r])) * 0x100000001B3ULL;
+    if (c < length) {
+      uint64_t v = 0;
+      std::memcpy(&v, codes + c, length - c);
+      h = mix(h, v);
     }
+    for (size_t r = row; r < end; ++r) h = mix(h, std::bit_cast<uint64_t>(store.loadedWeight[r]));
     return h;
   };
   // Open addressing over the kinds' first subjects.
@@ -1020,6 +1034,40 @@ bool Load_assignment(CompactStore& store, uint64_t subjectKey, const int8_t* fir
   return Load_pair(store, subjectKey, subjectKey, 1.0, 1.0, first, second);
 }
 
+bool Load_subjects(CompactStore& store, std::vector<int8_t> rows, std::vector<uint32_t> kinds) {
+  const size_t loci = Compact_loci(store);
+  if (!store.loadedSubject.empty() || loci == 0 || rows.size() % (2 * loci) != 0) return false;
+  uint8_t outside = 0;
+  for (const int8_t code : rows) outside |= static_cast<uint8_t>(code) & ~3u;
+  if (outside != 0) return false;
+  const size_t subjects = rows.size() / (2 * loci);
+  if (!kinds.empty()) {
+    if (kinds.size() != subjects) return false;
+    uint32_t next = 0;  // kinds come numbered in order of first appearance
+    for (const uint32_t kind : kinds) {
+      if (kind > next) return false;
+      if (kind == next) ++next;
+    }
+    store.kindCount = next;
+    store.kindsGiven = true;
+  }
+  store.loadedKind = std::move(kinds);
+  store.rows = std::move(rows);
+  store.rowKey.resize(2 * subjects);
+  store.loadedSubject.resize(subjects);
+  store.origin.resize(subjects);
+  for (size_t i = 0; i < subjects; ++i) {
+    store.rowKey[2 * i] = i + 1;
+    store.rowKey[2 * i + 1] = i + 1;
+    store.loadedSubject[i] = static_cast<uint32_t>(i);
+    store.origin[i] = static_cast<uint32_t>(i);
+  }
+  store.prefixClass.assign(2 * subjects, 0);
+  store.weight.assign(2 * subjects, 1.0);
+  store.loadedWeight.assign(2 * subjects, 1.0);
+  return true;
+}
+
 bool Phase_compact(CompactStore& store, LocusKind kind) {
   if (store.phasedCount != 0) return false;
   const size_t count = store.prefixClass.size();
@@ -1030,7 +1078,7 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   store.sorted.resize(count);
   for (size_t i = 0; i < count; ++i) store.sorted[i] = static_cast<uint32_t>(i);
   Derive_runs(store);
-  Derive_kinds(store);
+  if (!store.kindsGiven) Derive_kinds(store);
   if (By_kinds_pays(store)) return Phase_kinds(store, kind);
   Derive_subjects(store);
   while (store.phasedCount < store.locusCount) {

@@ -105,6 +105,16 @@ EmOutcome Run_EM(InstanceStore& store);
 // unchanged, for a code outside 0..3.
 bool Load_assignment(CompactStore& store, uint64_t subjectKey, const int8_t* first,
                      const int8_t* second);
+// Loads subjects 1..n of an empty store at once, one assignment of weight 1
+// each: rows holds their 2n rows of locusCount codes (0..3), subject i's at
+// 2i and 2i + 1, as Load_assignment with keys 1..n would append them. Returns
+// false, with the store unchanged, for a code outside 0..3, a row count that
+// is not whole subjects, or a store that holds assignments already.
+// The caller may give the subjects' kinds (see CompactStore::loadedKind),
+// numbered in order of first appearance; the engine then trusts them instead
+// of finding them.
+bool Load_subjects(CompactStore& store, std::vector<int8_t> rows,
+                   std::vector<uint32_t> kinds = {});
 
 // Phase_loci on the compact store, starting with P = 0: the same steps, the
 // same arithmetic in the same order, so weights, frequencies and classes are

@@ -62,6 +62,7 @@ struct CompactStore {
   std::vector<double> loadedWeight;      // weight of each loaded row as loaded
   std::vector<uint32_t> loadedKind;      // per loaded subject: its kind (equal rows and weights)
   uint32_t kindCount = 0;                // kinds among the loaded subjects
+  bool kindsGiven = false;               // loadedKind came with the rows (Load_subjects)
   std::vector<uint32_t> subjectRep;      // per subject of subjectStart: the subject worked out for it
   std::vector<uint32_t> instanceSource;  // per instance: the instance whose weight it shares
   std::vector<uint32_t> sortedSource;    // instanceSource of the instances in haplotype order

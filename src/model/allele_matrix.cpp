@@ -39,6 +39,18 @@ void AlleleMatrix::appendColumnWords(std::span<const uint64_t> words) {
   for (size_t w = full + (rest != 0 ? 1 : 0); w < stride_; ++w) words_[start + w] = 0;
 }
 
+void AlleleMatrix::setColumnWords(uint32_t column, std::span<const uint64_t> words) {
+  if (column < 1 || column > snpCount_) return;
+  const size_t start = static_cast<size_t>(column - 1) * stride_;
+  const size_t count = std::min<size_t>(words.size(), stride_);
+  std::copy_n(words.begin(), count, words_.begin() + static_cast<ptrdiff_t>(start));
+  for (size_t w = count; w < stride_; ++w) words_[start + w] = 0;
+  const uint32_t rest = haplotypeCount_ % kCellsPerWord;
+  const uint32_t full = haplotypeCount_ / kCellsPerWord;
+  if (rest != 0 && full < stride_) words_[start + full] &= (uint64_t{1} << (2u * rest)) - 1u;
+  for (size_t w = full + (rest != 0 ? 1 : 0); w < stride_; ++w) words_[start + w] = 0;
+}
+
 void AlleleMatrix::dropLastColumn() {
   if (snpCount_ == 0) return;
   words_.resize(words_.size() - stride_);

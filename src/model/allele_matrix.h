@@ -69,6 +69,9 @@ class AlleleMatrix {
     return {words_.data() + static_cast<size_t>(column - 1) * stride_, stride_};
   }
 
+  // Replaces the cells of column 1..snpCount by packed words (as
+  // appendColumnWords takes them); cells past the last row are cleared.
+  void setColumnWords(uint32_t column, std::span<const uint64_t> words);
   // Appends a column of haplotypeCount codes (a reader that goes SNP by SNP).
   void appendColumn(std::span<const uint8_t> codes);
   // Appends a column given as packed words (wordsPerColumn of them, cell r

@@ -11,16 +11,23 @@ namespace qm {
 
 using RowWeights = std::vector<float>;
 
+// Largest row count whose unit weights every float sum adds exactly: each
+// partial sum is an integer of at most 2^24, which a float holds.
+inline constexpr uint32_t kExactUnitRows = uint32_t{1} << 24;
+
 // Single-precision sum of values in index order, each partial sum rounded.
+// Unit weights, the usual case, add up exactly to their count: that is
+// checked with vector compares instead of adding one value after another.
 inline float WeightSum(std::span<const float> values) {
+  if (values.size() <= kExactUnitRows) {
+    uint32_t differ = 0;
+    for (float value : values) differ |= std::bit_cast<uint32_t>(value) ^ 0x3F800000u;
+    if (differ == 0) return static_cast<float>(values.size());
+  }
   float total = 0.0f;
   for (float value : values) total += value;
   return total;
 }
-
-// Largest row count whose unit weights every float sum adds exactly: each
-// partial sum is an integer of at most 2^24, which a float holds.
-inline constexpr uint32_t kExactUnitRows = uint32_t{1} << 24;
 
 // True when rows 0..m-1 all weigh exactly 1 and there are at most 2^24 of
 // them. Then a float sum of the weights of any set of rows, in any order, is

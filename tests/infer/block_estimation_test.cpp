@@ -55,6 +55,26 @@ TEST(HapEstimateInBlock, OneSnpBlockKeepsRowsAsTheyWere) {
   EXPECT_EQ(Rows_of(working), (std::vector<std::string>{"21", "12", "11", "11"}));
 }
 
+// A one-SNP block is left as it is only when no subject's genotype is
+// missing, which the engine reads from the subject's first row; the subjects
+// fill the packed words 16 at a time, the last word only partly.
+TEST(PhaseBlock, OneSnpBlockAsItIsOnlyWithoutMissingGenotypes) {
+  struct Case {
+    uint32_t missingRow;  // the one row set missing; 2 x 45 for none
+    bool asTheyAre;
+  };
+  const std::vector<Case> cases = {{90, true},  {88, false}, {89, true}, {0, false},
+                                   {30, false}, {32, false}, {31, true}};
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    for (uint32_t r = 0; r < 90; ++r) rows.push_back(r == c.missingRow ? "10" : (r % 3 ? "21" : "12"));
+    const qm::AlleleMatrix working = Matrix_of(rows);
+    const qm::BlockPhasing phasing = qm::Phase_block(2, 2, working);
+    EXPECT_TRUE(phasing.phased) << c.missingRow;
+    EXPECT_EQ(phasing.asTheyAre, c.asTheyAre) << c.missingRow;
+  }
+}
+
 TEST(HapEstimateInBlock, FailuresLeaveTheMatrixUnchanged) {
   struct Case {
     uint32_t first;
@@ -79,6 +99,96 @@ TEST(HapEstimateInBlock, FailuresLeaveTheMatrixUnchanged) {
     EXPECT_EQ(working, before);
     EXPECT_EQ(run.out.str(), c.out);
     EXPECT_EQ(run.err.str(), c.err);
+  }
+}
+
+// A block read from the packed matrix (a word of 32 rows at a time, with the
+// subjects' kinds found from their patterns when the block is narrow) must
+// phase as the same rows loaded subject by subject, and its finishing must
+// write what the drawn assignments hold, cell by cell, and nothing else.
+TEST(PhaseBlock, ActsAsTheRowsLoadedOneSubjectAtATime) {
+  struct Case {
+    uint32_t subjects;
+    uint32_t first;
+    uint32_t width;
+    uint32_t kinds;  // distinct genotype rows drawn from
+  };
+  const std::vector<Case> cases = {
+      {7, 1, 3, 4},     {90, 2, 5, 6},   {301, 3, 16, 9}, {200, 1, 17, 5},
+      {130, 2, 20, 40}, {45, 1, 1, 3},   {333, 4, 8, 300},
+  };
+  uint64_t state = 7;
+  const auto next = [&state](uint32_t bound) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>((state >> 33) % bound);
+  };
+  for (const Case& c : cases) {
+    const uint32_t columns = c.first + c.width + 1;
+    // Kinds alike but for a cell or two, anywhere in the block, as the
+    // subjects of a real block are.
+    std::vector<std::vector<uint8_t>> kindRows(2 * c.kinds, std::vector<uint8_t>(columns));
+    for (uint32_t j = 0; j < columns; ++j) {
+      const bool missing = next(8) == 0;
+      kindRows[0][j] = missing ? 0 : static_cast<uint8_t>(1 + next(2));
+      kindRows[1][j] = missing ? 0 : static_cast<uint8_t>(1 + next(2));
+    }
+    for (uint32_t k = 1; k < c.kinds; ++k) {
+      kindRows[2 * k] = kindRows[0];
+      kindRows[2 * k + 1] = kindRows[1];
+      for (uint32_t change = 0; change < 1 + next(2); ++change) {
+        const uint32_t j = next(columns);
+        const bool missing = next(8) == 0;
+        kindRows[2 * k][j] = missing ? 0 : static_cast<uint8_t>(1 + next(2));
+        kindRows[2 * k + 1][j] = missing ? 0 : static_cast<uint8_t>(1 + next(2));
+      }
+    }
+    qm::AlleleMatrix working;
+    for (uint32_t i = 0; i < c.subjects; ++i) {
+      const uint32_t k = next(c.kinds);
+      working.appendRow(kindRows[2 * k]);
+      working.appendRow(kindRows[2 * k + 1]);
+    }
+    const uint32_t last = c.first + c.width - 1;
+    qm::BlockPhasing phasing = qm::Phase_block(c.first, last, working);
+
+    qm::CompactStore reference;
+    reference.locusCount = static_cast<int32_t>(c.width);
+    std::vector<int8_t> rowA(c.width);
+    std::vector<int8_t> rowB(c.width);
+    for (uint32_t i = 0; i < c.subjects; ++i) {
+      for (uint32_t j = 0; j < c.width; ++j) {
+        rowA[j] = static_cast<int8_t>(working.cell(2 * i, c.first + j));
+        rowB[j] = static_cast<int8_t>(working.cell(2 * i + 1, c.first + j));
+      }
+      ASSERT_TRUE(qm::Load_assignment(reference, i + 1, rowA.data(), rowB.data()));
+    }
+    ASSERT_TRUE(qm::Phase_compact(reference, qm::LocusKind::kGenotype));
+    const qm::AssignmentCandidates candidates = qm::Candidates_of(reference, 1.0);
+    ASSERT_TRUE(phasing.phased) << c.subjects << " x " << c.width;
+    if (!phasing.asTheyAre) {
+      EXPECT_EQ(phasing.instanceClass, reference.prefixClass) << c.subjects << " x " << c.width;
+      EXPECT_EQ(phasing.classAlleles.size(), reference.classFrequency.size() * c.width);
+      EXPECT_EQ(phasing.candidates.start, candidates.start);
+      EXPECT_EQ(phasing.candidates.position, candidates.position);
+    }
+
+    qm::AlleleMatrix expected = working;
+    qm::Reset_random();
+    const std::vector<size_t> chosen = qm::Draw_among(candidates);
+    for (uint32_t i = 0; i < c.subjects; ++i) {
+      for (uint32_t h = 0; h < 2; ++h) {
+        for (uint32_t j = 0; j < c.width; ++j) {
+          expected.set(2 * i + h, c.first + j,
+                       static_cast<uint8_t>(qm::Compact_allele(reference, chosen[i] + h, j)));
+        }
+      }
+    }
+    const int following = qm::Next_rand15();
+    qm::Reset_random();
+    ConsoleCapture run;
+    ASSERT_TRUE(qm::Finish_block(phasing, c.first, last, working, run.io));
+    EXPECT_EQ(working, expected) << c.subjects << " x " << c.width;
+    EXPECT_EQ(qm::Next_rand15(), following);
   }
 }
 

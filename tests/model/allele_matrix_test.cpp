@@ -148,5 +148,22 @@ TEST(PackedMatrix, ColumnsGoInAsWordsAndComeOutAgain) {
   EXPECT_EQ(matrix, before);
 }
 
+// A column replaced by words keeps its neighbours and no cell past the last
+// row; a column that does not exist is left alone.
+TEST(PackedMatrix, ColumnWordsReplaceOneColumn) {
+  AlleleMatrix matrix(34, 0);
+  matrix.appendColumnWords(std::vector<uint64_t>{0x5555555555555555ull, 0x5});
+  matrix.appendColumnWords(std::vector<uint64_t>{0xAAAAAAAAAAAAAAAAull, 0xA});
+  matrix.appendColumnWords(std::vector<uint64_t>{0x5555555555555555ull, 0x5});
+  AlleleMatrix expected = matrix;
+  for (uint32_t r = 0; r < 34; ++r) expected.set(r, 2, r % 2 == 0 ? 3 : 1);
+  matrix.setColumnWords(2, std::vector<uint64_t>{0x7777777777777777ull, ~uint64_t{0} ^ 0x8});
+  EXPECT_EQ(matrix, expected);
+  EXPECT_EQ(matrix.columnWords(2)[1], 0x7ull);
+  matrix.setColumnWords(4, std::vector<uint64_t>{0, 0});
+  matrix.setColumnWords(0, std::vector<uint64_t>{0, 0});
+  EXPECT_EQ(matrix, expected);
+}
+
 }  // namespace
 }  // namespace qm

@@ -8,36 +8,73 @@ namespace qm {
 
 namespace {
 
-// The candidates over count records whose subject keys and weights the two
-// functions give.
+// The candidates of one subject, whose assignments' first records are
+// first, first + 2, ..., end - 2, written from position[at] on (room for one
+// per assignment); returns the position after the last.
+template <typename WeightOf>
+size_t Subject_candidates(size_t first, size_t end, WeightOf weight_of, double threshold,
+                          size_t* position, size_t at) {
+  // A single assignment is the candidate whatever its weight: it either
+  // reaches the bar or, when nothing does, is taken as every assignment is.
+  if (end - first <= 2) {
+    position[at] = first;
+    return at + 1;
+  }
+  double largest = weight_of(first);  // an assignment's weight is its first record's
+  for (size_t j = first; j < end; j += 2) largest = std::max(largest, weight_of(j));
+  // A threshold above 1 would leave no candidate; it means "largest only".
+  const double bar = std::min(threshold, 1.0) * largest;
+  const size_t from = at;
+  for (size_t j = first; j < end; j += 2) {
+    if (weight_of(j) >= bar) position[at++] = j;
+  }
+  // Weights that compare with nothing (not a number) leave no candidate;
+  // then every assignment of the subject is one.
+  if (at == from) {
+    for (size_t j = first; j < end; j += 2) position[at++] = j;
+  }
+  return at;
+}
+
+// The candidates over count records whose subjects are runs of equal first
+// keys (the key of an assignment's first record).
 template <typename KeyOf, typename WeightOf>
-AssignmentCandidates Candidates_by(size_t count, KeyOf key_of, WeightOf weight_of,
-                                   double threshold) {
+AssignmentCandidates Candidates_by_key(size_t count, KeyOf key_of, WeightOf weight_of,
+                                       double threshold) {
   AssignmentCandidates candidates;
+  candidates.position.resize(count / 2);
+  size_t at = 0;
   size_t start = 0;
   while (start + 1 < count) {
     const uint64_t key = key_of(start);
-    double largest = weight_of(start);  // an assignment's weight is its first record's
     size_t end = start;
-    while (end + 1 < count && key_of(end) == key) {
-      largest = std::max(largest, weight_of(end));
-      end += 2;
-    }
-    // A threshold above 1 would leave no candidate; it means "largest only".
-    const double bar = std::min(threshold, 1.0) * largest;
-    candidates.start.push_back(candidates.position.size());
-    for (size_t j = start; j < end; j += 2) {
-      if (weight_of(j) >= bar) candidates.position.push_back(j);
-    }
-    // Weights that compare with nothing (not a number) leave no candidate;
-    // then every assignment of the subject is one.
-    if (candidates.position.size() == candidates.start.back()) {
-      for (size_t j = start; j < end; j += 2) candidates.position.push_back(j);
-    }
+    while (end + 1 < count && key_of(end) == key) end += 2;
+    candidates.start.push_back(at);
+    at = Subject_candidates(start, end, weight_of, threshold, candidates.position.data(), at);
     start = end;
   }
-  candidates.start.push_back(candidates.position.size());
+  candidates.start.push_back(at);
+  candidates.position.resize(at);
   return candidates;
+}
+
+// Whether the compact store's subject bounds are those of its instances, as
+// phasing leaves them (a store only loaded has none), with an instance left
+// to every loaded subject. Neighbouring loaded subjects never share a key, so
+// then every subject of the bounds is a run of equal keys.
+bool Bounds_are_subjects(const CompactStore& store) {
+  const std::vector<uint32_t>& bounds = store.subjectStart;
+  const size_t count = store.prefixClass.size();
+  if (bounds.size() < 2 || bounds.front() != 0 || bounds.back() != count || count % 2 != 0) {
+    return false;
+  }
+  const size_t loadedSubjects =
+      store.loadedSubject.empty() ? 0 : static_cast<size_t>(store.loadedSubject.back()) + 1;
+  if (bounds.size() - 1 != loadedSubjects) return false;
+  for (size_t j = 0; j + 1 < bounds.size(); ++j) {
+    if (bounds[j] >= bounds[j + 1]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -69,14 +106,33 @@ std::vector<size_t> Draw_among(const AssignmentCandidates& candidates) {
 }
 
 AssignmentCandidates Candidates_of(const CompactStore& store, double threshold) {
-  return Candidates_by(
-      store.prefixClass.size(), [&store](size_t i) { return Compact_key(store, i); },
-      [&store](size_t i) { return store.weight[i]; }, threshold);
+  const double* weight = store.weight.data();
+  auto weight_of = [weight](size_t i) { return weight[i]; };
+  if (!Bounds_are_subjects(store)) {
+    return Candidates_by_key(
+        store.prefixClass.size(), [&store](size_t i) { return Compact_key(store, i); }, weight_of,
+        threshold);
+  }
+  // The bounds give every subject's assignments without reading a key.
+  const std::vector<uint32_t>& bounds = store.subjectStart;
+  const size_t subjects = bounds.size() - 1;
+  AssignmentCandidates candidates;
+  candidates.start.resize(subjects + 1);
+  candidates.position.resize(store.prefixClass.size() / 2);
+  size_t* position = candidates.position.data();
+  size_t at = 0;
+  for (size_t j = 0; j < subjects; ++j) {
+    candidates.start[j] = at;
+    at = Subject_candidates(bounds[j], bounds[j + 1], weight_of, threshold, position, at);
+  }
+  candidates.start[subjects] = at;
+  candidates.position.resize(at);
+  return candidates;
 }
 
 std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> records,
                                        double threshold) {
-  return Draw_among(Candidates_by(
+  return Draw_among(Candidates_by_key(
       records.size(), [records](size_t i) { return records[i]->subjectKey; },
       [records](size_t i) { return records[i]->weight; }, threshold));
 }

@@ -1,6 +1,6 @@
 // The compact store's steps that both ways of phasing it take: the class
 // table, the locus counts and phasings, the refinement of the classes and
-// the E step of one subject.
+// the M step's sums (the E step of one subject is defined in the header).
 #include "infer/compact_steps.h"
 
 #include <algorithm>
@@ -31,20 +31,26 @@ void Resize_class_words(CompactStore& store, size_t words) {
   for (size_t b = before; b < blocks; ++b) table[b].assign(kBlockWords, 0);
 }
 
-size_t Compact_loci(const CompactStore& store) {
-  return store.locusCount > 0 ? static_cast<size_t>(store.locusCount) : 0;
-}
-
 // Runs of equal classes in the haplotype order.
 void Derive_runs(CompactStore& store) {
-  store.runStart.clear();
+  std::vector<uint32_t>& runStart = store.runStart;
+  runStart.clear();
   const std::vector<uint32_t>& sorted = store.sorted;
-  for (size_t s = 0; s < sorted.size(); ++s) {
-    if (s == 0 || store.prefixClass[sorted[s]] != store.prefixClass[sorted[s - 1]]) {
-      store.runStart.push_back(static_cast<uint32_t>(s));
-    }
+  const size_t count = sorted.size();
+  // Every instance holds a class below the class count: with one class (as
+  // before the first locus) the whole order is one run.
+  if (store.classFrequency.size() == 1 && count > 0) {
+    runStart.assign({0, static_cast<uint32_t>(count)});
+    return;
   }
-  store.runStart.push_back(static_cast<uint32_t>(sorted.size()));
+  const uint32_t* cls = store.prefixClass.data();
+  uint32_t previous = 0;
+  for (size_t s = 0; s < count; ++s) {
+    const uint32_t c = cls[sorted[s]];
+    if (s == 0 || c != previous) runStart.push_back(static_cast<uint32_t>(s));
+    previous = c;
+  }
+  runStart.push_back(static_cast<uint32_t>(count));
 }
 
 LocusFactors Factors_of(int64_t typed, int64_t allele2) {
@@ -129,61 +135,6 @@ void Refine_classes(CompactStore& store, std::vector<uint32_t>& cls,
   Resize_class_words(store, classCount * words);
   store.classWords = words;
   store.classFrequency.assign(classCount, 0.0);
-}
-
-// The E step of one subject, whose assignments are the instances
-// first..end-1: the weights become posteriors (or, in a trimming pass, the
-// survival bonus for a subject without a keeper). Returns whether the
-// subject's log-likelihood term counts, with the term; sets needsTrimming.
-bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequency, size_t first,
-                      size_t end, double threshold, bool trim, bool repeated, Log_memo& logOf,
-                      double& term, PassResult& result) {
-  double total = 0.0;
-  for (size_t i = first; i < end; i += 2) {
-    double likelihood = frequency[cls[i]] * frequency[cls[i + 1]];
-    if (cls[i] != cls[i + 1]) likelihood = likelihood * 2.0;
-    weight[i] = likelihood;
-    weight[i + 1] = likelihood;
-    total += likelihood;
-  }
-  return Settle_subject(weight, first, end, total, threshold, trim, repeated, logOf, term, result);
-}
-
-bool Settle_subject(double* weight, size_t first, size_t end, double total, double threshold,
-                    bool trim, bool repeated, Log_memo& logOf, double& term, PassResult& result) {
-  bool keeper = false;
-  bool counted = false;
-  if (total > 0.0) {
-    for (size_t i = first; i < end; i += 2) {
-      const double posterior = weight[i] / total;
-      weight[i] = posterior;
-      weight[i + 1] = posterior;
-      if (posterior >= threshold) {
-        keeper = true;
-      } else {
-        result.needsTrimming = true;
-      }
-    }
-    if (!trim || keeper) {
-      term = logOf(total);
-      counted = true;
-    }
-  } else if (trim && repeated) {
-    // Every candidate has likelihood 0 and the pass before already cut the
-    // subject down to its first assignment: it keeps that one.
-    weight[first] = 1.0;
-    weight[first + 1] = 1.0;
-    keeper = true;
-    if (end - first > 2) result.needsTrimming = true;
-  } else {
-    result.needsTrimming = true;
-  }
-  if (trim && !keeper) {
-    // No candidate reaches the threshold: the first one survives the cut.
-    weight[first] = threshold + kSurvivalBonus;
-    weight[first + 1] = threshold + kSurvivalBonus;
-  }
-  return counted;
 }
 
 double Sum_runs(const std::vector<uint32_t>& runStart, const uint32_t* order, const double* weight,

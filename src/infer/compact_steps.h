@@ -44,7 +44,9 @@ uint64_t Class_word(const CompactStore& store, size_t i);
 void Resize_class_words(CompactStore& store, size_t words);
 
 // The store's locus count L as a size (0 when negative).
-size_t Compact_loci(const CompactStore& store);
+inline size_t Compact_loci(const CompactStore& store) {
+  return store.locusCount > 0 ? static_cast<size_t>(store.locusCount) : 0;
+}
 // Runs of equal classes in the haplotype order (runStart from sorted).
 void Derive_runs(CompactStore& store);
 // The haplotype order and its runs, made when phasing by kind left them out.
@@ -82,16 +84,67 @@ void Count_assignment(int8_t a1, int8_t a2, bool differ, LocusKind kind, uint64_
 // class on entry and its new class on return, allele its new allele.
 void Refine_classes(CompactStore& store, std::vector<uint32_t>& cls,
                     const std::vector<uint8_t>& allele, size_t locus);
-// The E step of one subject whose assignments are the instances
-// first..end-1; returns whether its log-likelihood term (in term) counts.
-bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequency, size_t first,
-                      size_t end, double threshold, bool trim, bool repeated, Log_memo& logOf,
-                      double& term, PassResult& result);
 // The rest of that step once the assignments' likelihoods stand in weight
 // (both instances of each) and total is their sum in order: posteriors,
-// keeper, survival bonus. Shared with the instance engine's pass.
-bool Settle_subject(double* weight, size_t first, size_t end, double total, double threshold,
-                    bool trim, bool repeated, Log_memo& logOf, double& term, PassResult& result);
+// keeper, survival bonus. Shared with the instance engine's pass. Returns
+// whether the subject's log-likelihood term (in term) counts; sets
+// needsTrimming. Defined here, as the E step below, so that the passes over
+// many subjects (or kinds) of few assignments each do not pay a call apiece.
+inline bool Settle_subject(double* weight, size_t first, size_t end, double total,
+                           double threshold, bool trim, bool repeated, Log_memo& logOf,
+                           double& term, PassResult& result) {
+  bool keeper = false;
+  bool counted = false;
+  if (total > 0.0) {
+    for (size_t i = first; i < end; i += 2) {
+      const double posterior = weight[i] / total;
+      weight[i] = posterior;
+      weight[i + 1] = posterior;
+      if (posterior >= threshold) {
+        keeper = true;
+      } else {
+        result.needsTrimming = true;
+      }
+    }
+    if (!trim || keeper) {
+      term = logOf(total);
+      counted = true;
+    }
+  } else if (trim && repeated) {
+    // Every candidate has likelihood 0 and the pass before already cut the
+    // subject down to its first assignment: it keeps that one.
+    weight[first] = 1.0;
+    weight[first + 1] = 1.0;
+    keeper = true;
+    if (end - first > 2) result.needsTrimming = true;
+  } else {
+    result.needsTrimming = true;
+  }
+  if (trim && !keeper) {
+    // No candidate reaches the threshold: the first one survives the cut.
+    weight[first] = threshold + kSurvivalBonus;
+    weight[first + 1] = threshold + kSurvivalBonus;
+  }
+  return counted;
+}
+
+// The E step of one subject whose assignments are the instances
+// first..end-1: the weights become posteriors (or, in a trimming pass, the
+// survival bonus for a subject without a keeper). Returns whether its
+// log-likelihood term (in term) counts, with the term; sets needsTrimming.
+inline bool Work_out_subject(double* weight, const uint32_t* cls, const double* frequency,
+                             size_t first, size_t end, double threshold, bool trim,
+                             bool repeated, Log_memo& logOf, double& term, PassResult& result) {
+  double total = 0.0;
+  for (size_t i = first; i < end; i += 2) {
+    double likelihood = frequency[cls[i]] * frequency[cls[i + 1]];
+    if (cls[i] != cls[i + 1]) likelihood = likelihood * 2.0;
+    weight[i] = likelihood;
+    weight[i + 1] = likelihood;
+    total += likelihood;
+  }
+  return Settle_subject(weight, first, end, total, threshold, trim, repeated, logOf, term, result);
+}
 
 // The phasings of one assignment (classes cA, cB, weights wA, wB, alleles a1,
 // a2 at the locus) in their order, each instance given to put(class, weight,

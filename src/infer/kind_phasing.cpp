@@ -33,34 +33,59 @@ struct KindPhasing {
                                          // given as the template instance it copies
   std::vector<uint32_t> runStart;        // per class: its first sorted position, then the count
   std::vector<double> runWeight;         // per class: its summed weight
+  bool orderStale = true;                // sortedTemplate and runStart are not yet those of the
+                                         // current classes (only the M step reads them)
   std::vector<double> term;              // per kind: its log-likelihood term, 0 when not counted
   std::vector<double> previousTerm;      // the terms of the EM iteration before
+  // Scratch of the locus step, kept so that every locus reuses its room.
+  std::vector<uint32_t> nextStart;       // the new start
+  std::vector<uint32_t> nextOffset;      // the new offset
+  std::vector<uint32_t> nextCls;         // the new classes (old on entry to the refinement)
+  std::vector<double> nextWeight;        // the new weights
+  std::vector<uint8_t> nextAllele;       // the new allele of each new instance
 };
 
 size_t Kind_count(const KindPhasing& kinds) { return kinds.firstSubject.size(); }
 
 // The haplotype order (stable by class) of the instances all subjects hold,
-// each as the template instance it copies: what the M step walks.
+// each as the template instance it copies: what the M step walks. A counting
+// sort: every subject's instances, in subject order, go to the next free
+// place of their class's run.
 void Derive_order(const CompactStore& store, KindPhasing& kinds) {
   const size_t classCount = store.classFrequency.size();
-  std::vector<uint32_t>& next = kinds.runStart;
-  next.assign(classCount + 1, 0);
+  const size_t kindCount = Kind_count(kinds);
+  // Plain pointers: the stores into the order must not make the compiler
+  // read the bounds and classes again for every element.
+  const uint32_t* start = kinds.start.data();
+  const uint32_t* cls = kinds.cls.data();
+  const uint32_t* subjectsOf = kinds.subjects.data();
+  std::vector<uint32_t>& runStart = kinds.runStart;
+  runStart.assign(classCount + 1, 0);
+  uint32_t* next = runStart.data();
   // Every subject of a kind holds the kind's instances.
-  for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
-    for (size_t i = 2 * static_cast<size_t>(kinds.start[kind]); i < 2 * static_cast<size_t>(kinds.start[kind + 1]); ++i) {
-      next[kinds.cls[i] + 1] += kinds.subjects[kind];
-    }
+  for (size_t kind = 0; kind < kindCount; ++kind) {
+    const uint32_t count = subjectsOf[kind];
+    const size_t end = 2 * static_cast<size_t>(start[kind + 1]);
+    for (size_t i = 2 * static_cast<size_t>(start[kind]); i < end; ++i) next[cls[i] + 1] += count;
   }
   for (size_t c = 1; c <= classCount; ++c) next[c] += next[c - 1];
   kinds.sortedTemplate.resize(next[classCount]);
-  for (uint32_t kind : store.loadedKind) {
-    for (size_t i = 2 * static_cast<size_t>(kinds.start[kind]); i < 2 * static_cast<size_t>(kinds.start[kind + 1]); ++i) {
-      kinds.sortedTemplate[next[kinds.cls[i]]++] = static_cast<uint32_t>(i);
+  uint32_t* order = kinds.sortedTemplate.data();
+  // An assignment at a time: its two instances (classes read before either
+  // cursor moves; equal classes take consecutive places).
+  for (const uint32_t kind : store.loadedKind) {
+    const uint32_t end = 2 * start[kind + 1];
+    for (uint32_t i = 2 * start[kind]; i < end; i += 2) {
+      const uint32_t classA = cls[i];
+      const uint32_t classB = cls[i + 1];
+      order[next[classA]++] = i;
+      order[next[classB]++] = i + 1;
     }
   }
   // The cursors now stand at each run's end: shift them back to its start.
   for (size_t c = classCount; c > 0; --c) next[c] = next[c - 1];
   next[0] = 0;
+  kinds.orderStale = false;
 }
 
 // The kinds' templates from the loaded store: each kind's first subject's
@@ -73,12 +98,23 @@ KindPhasing Start_kinds(const CompactStore& store) {
   for (size_t k = loaded; k-- > 0;) kinds.firstLoaded[store.loadedSubject[k]] = static_cast<uint32_t>(k);
   kinds.firstSubject.assign(store.kindCount, kReleasedPosition);
   kinds.subjects.assign(store.kindCount, 0);
-  for (uint32_t kind : store.loadedKind) ++kinds.subjects[kind];
-  for (size_t j = 0; j < subjects; ++j) {
-    if (kinds.firstSubject[store.loadedKind[j]] == kReleasedPosition) {
-      kinds.firstSubject[store.loadedKind[j]] = static_cast<uint32_t>(j);
+  {
+    uint32_t* firstSubject = kinds.firstSubject.data();
+    uint32_t* subjectsOf = kinds.subjects.data();
+    const uint32_t* kindOf = store.loadedKind.data();
+    for (size_t j = 0; j < subjects; ++j) {
+      if (subjectsOf[kindOf[j]]++ == 0) firstSubject[kindOf[j]] = static_cast<uint32_t>(j);
     }
   }
+  size_t templateCount = 0;
+  for (size_t kind = 0; kind < store.kindCount; ++kind) {
+    const uint32_t j = kinds.firstSubject[kind];
+    templateCount += kinds.firstLoaded[j + 1] - kinds.firstLoaded[j];
+  }
+  kinds.start.reserve(static_cast<size_t>(store.kindCount) + 1);
+  kinds.offset.reserve(templateCount);
+  kinds.cls.reserve(2 * templateCount);
+  kinds.weight.reserve(2 * templateCount);
   kinds.start.push_back(0);
   for (size_t kind = 0; kind < store.kindCount; ++kind) {
     const uint32_t j = kinds.firstSubject[kind];
@@ -171,7 +207,8 @@ bool Gained_enough(const CompactStore& store, const KindPhasing& kinds) {
 }
 
 // Cull_compact by kind: a template loses the assignments below the threshold.
-void Cull_kinds(CompactStore& store, KindPhasing& kinds, double threshold) {
+// The haplotype order is made again when the M step next reads it.
+void Cull_kinds(KindPhasing& kinds, double threshold) {
   size_t kept = 0;
   size_t from = 0;
   for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
@@ -191,14 +228,14 @@ void Cull_kinds(CompactStore& store, KindPhasing& kinds, double threshold) {
   kinds.offset.resize(kept);
   kinds.cls.resize(2 * kept);
   kinds.weight.resize(2 * kept);
-  Derive_order(store, kinds);
+  kinds.orderStale = true;
 }
 
 PassResult Trim_kinds(CompactStore& store, KindPhasing& kinds, double threshold) {
   for (bool repeated = false;; repeated = true) {
     const PassResult pass = Update_kinds(store, kinds, threshold, true, repeated);
     if (!pass.needsTrimming) return pass;
-    Cull_kinds(store, kinds, threshold);
+    Cull_kinds(kinds, threshold);
   }
 }
 
@@ -222,6 +259,7 @@ uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locu
   uint64_t needed = 0;
   int64_t typed = 0;
   int64_t allele2 = 0;
+  size_t templateSlots = 0;  // instances of the extended templates
   for (size_t kind = 0; kind < Kind_count(kinds); ++kind) {
     uint64_t kindNeeded = 0;
     int64_t kindTyped = 0;
@@ -233,6 +271,7 @@ uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locu
       const bool differ = kinds.cls[2 * a] != kinds.cls[2 * a + 1];
       Count_assignment(a1, a2, differ, locusKind, kindNeeded, kindTyped, kindAllele2);
     }
+    templateSlots += kindNeeded;
     needed += kindNeeded * subjectsOf[kind];
     typed += kindTyped * subjectsOf[kind];
     allele2 += kindAllele2 * subjectsOf[kind];
@@ -241,11 +280,23 @@ uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locu
   const LocusFactors factors = Factors_of(typed, allele2);
   if (needed > store.capacity) store.capacity = needed;
 
-  std::vector<uint32_t> start{0};
-  std::vector<uint32_t> offset;
-  std::vector<uint32_t> cls;
-  std::vector<double> weight;
-  std::vector<uint8_t> allele;
+  // The counts above give the sizes: no array grows while it is written.
+  std::vector<uint32_t>& start = kinds.nextStart;
+  std::vector<uint32_t>& offset = kinds.nextOffset;
+  std::vector<uint32_t>& cls = kinds.nextCls;
+  std::vector<double>& weight = kinds.nextWeight;
+  std::vector<uint8_t>& allele = kinds.nextAllele;
+  start.clear();
+  offset.clear();
+  cls.clear();
+  weight.clear();
+  allele.clear();
+  start.reserve(Kind_count(kinds) + 1);
+  offset.reserve(templateSlots / 2);
+  cls.reserve(templateSlots);
+  weight.reserve(templateSlots);
+  allele.reserve(templateSlots);
+  start.push_back(0);
   auto put = [&](uint32_t c, double w, int8_t a) {
     cls.push_back(c);
     weight.push_back(w);
@@ -259,17 +310,18 @@ uint64_t Add_locus_kinds(CompactStore& store, KindPhasing& kinds, LocusKind locu
       const size_t first = cls.size();
       Extend_assignment(put, a1, a2, kinds.cls[2 * a], kinds.cls[2 * a + 1], kinds.weight[2 * a],
                         kinds.weight[2 * a + 1], locusKind, factors);
-      for (size_t j = first / 2; j < cls.size() / 2; ++j) offset.push_back(kinds.offset[a]);
+      offset.insert(offset.end(), (cls.size() - first) / 2, kinds.offset[a]);
     }
     start.push_back(static_cast<uint32_t>(offset.size()));
   }
   Refine_classes(store, cls, allele, locus);
-  kinds.start = std::move(start);
-  kinds.offset = std::move(offset);
-  kinds.cls = std::move(cls);
-  kinds.weight = std::move(weight);
+  // The old arrays become the next locus's scratch.
+  kinds.start.swap(start);
+  kinds.offset.swap(offset);
+  kinds.cls.swap(cls);
+  kinds.weight.swap(weight);
   store.phasedCount += 1;
-  Derive_order(store, kinds);
+  kinds.orderStale = true;
   return needed;
 }
 
@@ -285,26 +337,33 @@ void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
   store.origin.resize(assignments);
   store.prefixClass.resize(2 * assignments);
   store.weight.resize(2 * assignments);
-  store.subjectStart.clear();
-  store.subjectStart.reserve(subjects + 1);
+  store.subjectStart.resize(subjects + 1);
   uint32_t* origin = store.origin.data();
   uint32_t* cls = store.prefixClass.data();
   double* weight = store.weight.data();
+  uint32_t* subjectStart = store.subjectStart.data();
+  const uint32_t* start = kinds.start.data();
+  const uint32_t* offset = kinds.offset.data();
+  const uint32_t* templateCls = kinds.cls.data();
+  const double* templateWeight = kinds.weight.data();
   size_t at = 0;
+  size_t bounds = 0;
   for (size_t j = 0; j < subjects; ++j) {
     const uint32_t kind = store.loadedKind[j];
-    const size_t first = kinds.start[kind];
-    const size_t end = kinds.start[kind + 1];
+    const size_t first = start[kind];
+    const size_t end = start[kind + 1];
     if (first == end) continue;
-    store.subjectStart.push_back(static_cast<uint32_t>(2 * at));
+    subjectStart[bounds++] = static_cast<uint32_t>(2 * at);
+    const uint32_t loaded = kinds.firstLoaded[j];
     for (size_t a = first; a < end; ++a, ++at) {
-      origin[at] = kinds.firstLoaded[j] + kinds.offset[a];
-      cls[2 * at] = kinds.cls[2 * a];
-      cls[2 * at + 1] = kinds.cls[2 * a + 1];
-      weight[2 * at] = kinds.weight[2 * a];
-      weight[2 * at + 1] = kinds.weight[2 * a + 1];
+      origin[at] = loaded + offset[a];
+      cls[2 * at] = templateCls[2 * a];
+      cls[2 * at + 1] = templateCls[2 * a + 1];
+      weight[2 * at] = templateWeight[2 * a];
+      weight[2 * at + 1] = templateWeight[2 * a + 1];
     }
   }
+  store.subjectStart.resize(bounds);
   store.subjectStart.push_back(static_cast<uint32_t>(2 * assignments));
   // The haplotype order is left to those who read it (Order_for_closing).
   store.sorted.clear();
@@ -323,9 +382,7 @@ void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
 class KindPhaser {
  public:
   KindPhaser(CompactStore& store, LocusKind locusKind)
-      : store_(store), kinds_(Start_kinds(store)), locusKind_(locusKind) {
-    Derive_order(store_, kinds_);
-  }
+      : store_(store), kinds_(Start_kinds(store)), locusKind_(locusKind) {}
 
   // Goes on to the next M step; false when the phasing is over (phased()).
   bool Run_to_sums() {
@@ -346,6 +403,7 @@ class KindPhaser {
 
   // The sums due, to be added as Sum_runs adds them.
   RunSums sums() {
+    if (kinds_.orderStale) Derive_order(store_, kinds_);
     return RunSums{&kinds_.runStart, kinds_.sortedTemplate.data(), kinds_.weight.data(),
                    &kinds_.runWeight};
   }

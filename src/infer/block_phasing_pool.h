@@ -48,7 +48,7 @@ class BlockPhasingPool {
   using JobPtr = std::shared_ptr<Job>;
 
   // Blocks a thread phases at once, side by side (Phase_blocks).
-  static constexpr size_t kGroupSize = 2;
+  static constexpr size_t kGroupSize = 4;
 
   void Work();
   // Phases the jobs claimed by this thread (state kRunning), marks them done

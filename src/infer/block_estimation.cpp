@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
 #include <span>
 #include <limits>
 
@@ -191,27 +194,56 @@ BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& work
   return std::move(block.phasing);
 }
 
+void Phase_blocks_stream(const std::function<bool(BlockSpan&)>& next,
+                         const std::function<void(size_t, BlockPhasing)>& done,
+                         const AlleleMatrix& working) {
+  // The blocks in the engine, by their stores.
+  struct Pending {
+    size_t index;
+    std::unique_ptr<LoadedBlock> block;
+  };
+  std::map<const CompactStore*, Pending> pending;
+  size_t given = 0;
+  const auto next_store = [&]() -> CompactStore* {
+    BlockSpan span;
+    while (next(span)) {
+      const size_t index = given++;
+      auto block = std::make_unique<LoadedBlock>(Load_block(span.first, span.last, working));
+      if (!block->loaded) {
+        done(index, std::move(block->phasing));
+        continue;
+      }
+      CompactStore* store = &block->store;
+      pending.emplace(store, Pending{index, std::move(block)});
+      return store;
+    }
+    return nullptr;
+  };
+  const auto store_done = [&](CompactStore& store, bool phased) {
+    const auto found = pending.find(&store);
+    if (found == pending.end()) return;
+    LoadedBlock& block = *found->second.block;
+    block.phasing.phased = phased;
+    if (phased) Keep_for_finishing(block.store, block.phasing);
+    const size_t index = found->second.index;
+    BlockPhasing phasing = std::move(block.phasing);
+    pending.erase(found);
+    done(index, std::move(phasing));
+  };
+  Phase_compact_stream(next_store, store_done, LocusKind::kGenotype);
+}
+
 std::vector<BlockPhasing> Phase_blocks(std::span<const BlockSpan> blocks,
                                        const AlleleMatrix& working) {
-  std::vector<LoadedBlock> loaded;
-  loaded.reserve(blocks.size());
-  std::vector<CompactStore*> stores;
-  for (const BlockSpan& span : blocks) {
-    loaded.push_back(Load_block(span.first, span.last, working));
-    if (loaded.back().loaded) stores.push_back(&loaded.back().store);
-  }
-  const std::vector<bool> phased = Phase_compact_together(stores, LocusKind::kGenotype);
-  std::vector<BlockPhasing> result;
-  result.reserve(blocks.size());
-  size_t next = 0;
-  for (LoadedBlock& block : loaded) {
-    if (block.loaded) {
-      block.phasing.phased = phased[next++];
-      if (block.phasing.phased) Keep_for_finishing(block.store, block.phasing);
-      block.store = CompactStore{};
-    }
-    result.push_back(std::move(block.phasing));
-  }
+  std::vector<BlockPhasing> result(blocks.size());
+  size_t given = 0;
+  Phase_blocks_stream(
+      [&](BlockSpan& span) {
+        if (given == blocks.size()) return false;
+        span = blocks[given++];
+        return true;
+      },
+      [&](size_t index, BlockPhasing phasing) { result[index] = std::move(phasing); }, working);
   return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -54,6 +55,13 @@ struct BlockSpan {
 // engine works on them side by side where that keeps the processor busier.
 std::vector<BlockPhasing> Phase_blocks(std::span<const BlockSpan> blocks,
                                        const AlleleMatrix& working);
+// The same for blocks that come one after another: next(span) gives the next
+// block (false: none is left), done(index, phasing) hands back the phasing
+// of the index-th block given (counted from 0) as soon as it is ready, which
+// need not be in the order they came.
+void Phase_blocks_stream(const std::function<bool(BlockSpan&)>& next,
+                         const std::function<void(size_t, BlockPhasing)>& done,
+                         const AlleleMatrix& working);
 bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMatrix& working,
                   Console& io);
 

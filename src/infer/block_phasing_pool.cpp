@@ -20,21 +20,6 @@ BlockPhasing Phase_safely(uint32_t first, uint32_t last, const AlleleMatrix& wor
   }
 }
 
-// Blocks phased side by side; when memory runs out, each is phased again
-// alone, so that only a block that exhausts it alone is reported.
-std::vector<BlockPhasing> Phase_group_safely(std::span<const BlockSpan> blocks,
-                                             const AlleleMatrix& working) {
-  if (blocks.size() > 1) {
-    try {
-      return Phase_blocks(blocks, working);
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  std::vector<BlockPhasing> result;
-  for (const BlockSpan& block : blocks) result.push_back(Phase_safely(block.first, block.last, working));
-  return result;
-}
-
 }  // namespace
 
 BlockPhasingPool::BlockPhasingPool(const AlleleMatrix& working, unsigned threadCount)
@@ -83,36 +68,54 @@ BlockPhasingPool::JobPtr BlockPhasingPool::Claim_queued() {
   return nullptr;
 }
 
-void BlockPhasingPool::Claim_more(std::vector<JobPtr>& group) {
-  while (group.size() < kGroupSize) {
-    JobPtr job = Claim_queued();
-    if (!job) return;
-    group.push_back(std::move(job));
+void BlockPhasingPool::Phase_stream(std::vector<JobPtr> first, const JobPtr& until) {
+  // The jobs this stream took, in the order it took them.
+  std::vector<JobPtr> taken;
+  const auto next = [&](BlockSpan& span) {
+    JobPtr job;
+    if (taken.size() < first.size()) {
+      job = first[taken.size()];
+    } else {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (until && until->state == JobState::kDone) return false;
+      job = Claim_queued();
+    }
+    if (!job) return false;
+    span = BlockSpan{job->first, job->last};
+    taken.push_back(std::move(job));
+    return true;
+  };
+  const auto done = [&](size_t index, BlockPhasing phasing) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    taken[index]->result = std::move(phasing);
+    taken[index]->state = JobState::kDone;
+    done_.notify_all();
+  };
+  try {
+    Phase_blocks_stream(next, done, working_);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out with several blocks in the engine: each block not done
+    // is phased again alone, so that only a block that exhausts it alone is
+    // reported (by its finishing).
+    for (size_t index = 0; index < taken.size(); ++index) {
+      bool open = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open = taken[index]->state != JobState::kDone;
+      }
+      if (open) done(index, Phase_safely(taken[index]->first, taken[index]->last, working_));
+    }
   }
-}
-
-void BlockPhasingPool::Run(std::vector<JobPtr>& group, std::unique_lock<std::mutex>& lock) {
-  std::vector<BlockSpan> blocks;
-  for (const JobPtr& job : group) blocks.push_back({job->first, job->last});
-  lock.unlock();
-  std::vector<BlockPhasing> results = Phase_group_safely(blocks, working_);
-  lock.lock();
-  for (size_t i = 0; i < group.size(); ++i) {
-    group[i]->result = std::move(results[i]);
-    group[i]->state = JobState::kDone;
-  }
-  group.clear();
-  done_.notify_all();
 }
 
 void BlockPhasingPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
-  std::vector<JobPtr> group;
   for (;;) {
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
-    Claim_more(group);
-    if (!group.empty()) Run(group, lock);
+    lock.unlock();
+    Phase_stream({}, nullptr);
+    lock.lock();
   }
 }
 
@@ -125,17 +128,18 @@ BlockPhasing BlockPhasingPool::take(uint32_t first, uint32_t last) {
   }
   const JobPtr job = found->second;
   jobs_.erase(found);
-  std::vector<JobPtr> group;
-  if (job->state == JobState::kQueued) {
-    job->state = JobState::kRunning;
-    group.push_back(job);
-    Claim_more(group);
-    Run(group, lock);
-  }
+  // This thread phases the block (with queued ones beside it) when no
+  // worker has begun it, and queued blocks while a worker still runs it.
   while (job->state != JobState::kDone) {
-    Claim_more(group);
-    if (!group.empty()) {
-      Run(group, lock);
+    std::vector<JobPtr> start;
+    if (job->state == JobState::kQueued) {
+      job->state = JobState::kRunning;
+      start.push_back(job);
+    }
+    if (!start.empty() || !queue_.empty()) {
+      lock.unlock();
+      Phase_stream(std::move(start), job);
+      lock.lock();
     } else {
       done_.wait(lock, [&] { return job->state == JobState::kDone || !queue_.empty(); });
     }

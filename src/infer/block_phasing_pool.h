@@ -47,17 +47,14 @@ class BlockPhasingPool {
   };
   using JobPtr = std::shared_ptr<Job>;
 
-  // Blocks a thread phases at once, side by side (Phase_blocks).
-  static constexpr size_t kGroupSize = 4;
-
   void Work();
-  // Phases the jobs claimed by this thread (state kRunning), marks them done
-  // and empties the group.
-  void Run(std::vector<JobPtr>& group, std::unique_lock<std::mutex>& lock);
+  // Phases blocks side by side on this thread (Phase_blocks_stream): first
+  // the given jobs (claimed, kRunning), then queued ones as places free up,
+  // until none is queued or the job `until` (when given) is done. Marks each
+  // job done as soon as its phasing is ready.
+  void Phase_stream(std::vector<JobPtr> first, const JobPtr& until);
   // The next queued job, claimed (kRunning); null when none is queued.
   JobPtr Claim_queued();
-  // Claims queued jobs into the group until it holds kGroupSize or none is left.
-  void Claim_more(std::vector<JobPtr>& group);
 
   const AlleleMatrix& working_;
   std::mutex mutex_;

@@ -154,84 +154,50 @@ double Sum_runs(const std::vector<uint32_t>& runStart, const uint32_t* order, co
   return total;
 }
 
-namespace {
-
-// Where the walk of one order stands.
-struct SumCursor {
-  const uint32_t* runStart;
-  size_t runCount;
-  const uint32_t* order;
-  const double* weight;
-  double* runWeight;
-  size_t run = 0;   // the run being added
-  size_t at = 0;    // the next position of the order
-  double sum = 0.0;
-  double total = 0.0;
-};
-
-SumCursor Cursor_of(RunSums& sums) {
+SumWalk Start_walk(const RunSums& sums) {
   const std::vector<uint32_t>& runStart = *sums.runStart;
-  const size_t runCount = runStart.empty() ? 0 : runStart.size() - 1;
-  sums.runWeight->resize(runCount);
-  SumCursor cursor{runStart.data(), runCount, sums.order, sums.weight, sums.runWeight->data()};
-  cursor.at = runCount == 0 ? 0 : runStart[0];
-  return cursor;
+  SumWalk walk;
+  walk.runStart = runStart.data();
+  walk.runCount = runStart.empty() ? 0 : runStart.size() - 1;
+  walk.order = sums.order;
+  walk.weight = sums.weight;
+  sums.runWeight->resize(walk.runCount);
+  walk.runWeight = sums.runWeight->data();
+  walk.at = walk.runCount == 0 ? 0 : runStart[0];
+  return walk;
 }
 
-// Closes the runs the cursor has reached the end of (empty runs included);
-// false when no run is left.
-bool Settle(SumCursor& c) {
-  while (c.run < c.runCount && c.at == c.runStart[c.run + 1]) {
-    c.runWeight[c.run] = c.sum;
-    c.sum = 0.0;
-    ++c.run;
+bool Walk_ended(SumWalk& walk) {
+  // Closes the runs the walk has reached the end of (empty runs included).
+  while (walk.run < walk.runCount && walk.at == walk.runStart[walk.run + 1]) {
+    walk.runWeight[walk.run] = walk.sum;
+    walk.sum = 0.0;
+    ++walk.run;
   }
-  return c.run < c.runCount;
+  return walk.run >= walk.runCount;
 }
-
-// The rest of one walk alone.
-void Finish_alone(SumCursor& c) {
-  while (Settle(c)) {
-    double sum = c.sum;
-    double total = c.total;
-    const size_t end = c.runStart[c.run + 1];
-    for (size_t s = c.at; s < end; ++s) {
-      const double w = c.weight[c.order[s]];
-      sum += w;
-      total += w;
-    }
-    c.sum = sum;
-    c.total = total;
-    c.at = end;
-  }
-}
-
-}  // namespace
 
 namespace {
 
-// Walks K orders together while none has ended, then the rest with one
-// fewer.
+// K walks together until one of them ends.
 template <size_t K>
-void Walk_together(std::array<SumCursor*, K> cursors) {
+void Walk_together(SumWalk* const* walks) {
   for (;;) {
     size_t steps = SIZE_MAX;
-    bool all = true;
-    for (SumCursor* c : cursors) {
-      all = all && Settle(*c);
-      if (all) steps = std::min(steps, c->runStart[c->run + 1] - c->at);
+    for (size_t j = 0; j < K; ++j) {
+      if (Walk_ended(*walks[j])) return;
+      steps = std::min<size_t>(steps, walks[j]->runStart[walks[j]->run + 1] - walks[j]->at);
     }
-    if (!all) break;
     // Every walk goes on to where the first of their current runs ends.
     std::array<const uint32_t*, K> order;
     std::array<const double*, K> weight;
     std::array<double, K> sum;
     std::array<double, K> total;
     for (size_t j = 0; j < K; ++j) {
-      order[j] = cursors[j]->order + cursors[j]->at;
-      weight[j] = cursors[j]->weight;
-      sum[j] = cursors[j]->sum;
-      total[j] = cursors[j]->total;
+      order[j] = walks[j]->order + walks[j]->at;
+      weight[j] = walks[j]->weight;
+      sum[j] = walks[j]->sum;
+      total[j] = walks[j]->total;
     }
     for (size_t k = 0; k < steps; ++k) {
       for (size_t j = 0; j < K; ++j) {
@@ -241,52 +207,47 @@ void Walk_together(std::array<SumCursor*, K> cursors) {
       }
     }
     for (size_t j = 0; j < K; ++j) {
-      cursors[j]->sum = sum[j];
-      cursors[j]->total = total[j];
-      cursors[j]->at += steps;
+      walks[j]->sum = sum[j];
+      walks[j]->total = total[j];
+      walks[j]->at += steps;
     }
-  }
-  if constexpr (K == 1) {
-    Finish_alone(*cursors[0]);
-  } else {
-    // The walks that go on, without the first that has ended.
-    std::array<SumCursor*, K - 1> rest{};
-    size_t kept = 0;
-    bool dropped = false;
-    for (SumCursor* c : cursors) {
-      if (!dropped && !Settle(*c)) {
-        dropped = true;
-        continue;
-      }
-      if (kept < K - 1) rest[kept++] = c;
-    }
-    Walk_together<K - 1>(rest);
   }
 }
 
 }  // namespace
 
-void Sum_runs_together(std::span<RunSums* const> sums) {
-  std::array<SumCursor, kSumsTogether> cursors;
-  for (size_t start = 0; start < sums.size(); start += kSumsTogether) {
-    const size_t count = std::min(kSumsTogether, sums.size() - start);
-    for (size_t j = 0; j < count; ++j) cursors[j] = Cursor_of(*sums[start + j]);
-    switch (count) {
-      case 4:
-        Walk_together<4>({&cursors[0], &cursors[1], &cursors[2], &cursors[3]});
-        break;
-      case 3:
-        Walk_together<3>({&cursors[0], &cursors[1], &cursors[2]});
-        break;
-      case 2:
-        Walk_together<2>({&cursors[0], &cursors[1]});
-        break;
-      default:
-        Walk_together<1>({&cursors[0]});
-        break;
-    }
-    for (size_t j = 0; j < count; ++j) sums[start + j]->total = cursors[j].total;
+void Walk_until_one_ends(std::span<SumWalk* const> walks) {
+  switch (walks.size()) {
+    case 0:
+      return;
+    case 1:
+      return Walk_together<1>(walks.data());
+    case 2:
+      return Walk_together<2>(walks.data());
+    case 3:
+      return Walk_together<3>(walks.data());
+    default:
+      return Walk_together<kSumsTogether>(walks.data());
   }
+}
+
+void Sum_runs_together(std::span<RunSums* const> sums) {
+  std::vector<SumWalk> walks;
+  walks.reserve(sums.size());
+  for (const RunSums* each : sums) walks.push_back(Start_walk(*each));
+  std::vector<SumWalk*> going;
+  for (size_t start = 0; start < walks.size(); start += kSumsTogether) {
+    const size_t end = std::min(walks.size(), start + kSumsTogether);
+    for (;;) {
+      going.clear();
+      for (size_t j = start; j < end; ++j) {
+        if (!Walk_ended(walks[j])) going.push_back(&walks[j]);
+      }
+      if (going.empty()) break;
+      Walk_until_one_ends(going);
+    }
+  }
+  for (size_t j = 0; j < sums.size(); ++j) sums[j]->total = walks[j].total;
 }
 
 // The haplotype order and its runs, when phasing by kind left them to be

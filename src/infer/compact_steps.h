@@ -67,10 +67,31 @@ struct RunSums {
   double total = 0.0;
 };
 
-// Sum_runs of several orders, walked kSumsTogether at a time: each gets
-// exactly what Sum_runs gives it, but an addition of one need not wait for
-// the one before it of the same order, as the others' come between.
+// Sum_runs's walk of one order, resumable: several walks go on side by side,
+// so that an addition of one need not wait for the one before it of the same
+// order, as the others' come between. Each gets exactly what Sum_runs gives.
+struct SumWalk {
+  const uint32_t* runStart = nullptr;
+  size_t runCount = 0;
+  const uint32_t* order = nullptr;
+  const double* weight = nullptr;
+  double* runWeight = nullptr;
+  size_t run = 0;  // the run being added
+  size_t at = 0;   // the next position of the order
+  double sum = 0.0;
+  double total = 0.0;
+};
+// Walks that go side by side at most.
 inline constexpr size_t kSumsTogether = 4;
+// The walk of the sums (their runWeight sized for it).
+SumWalk Start_walk(const RunSums& sums);
+// Whether the walk has added its last run: its runs' weights are then in
+// place and its total complete.
+bool Walk_ended(SumWalk& walk);
+// Walks up to kSumsTogether walks side by side until one of them has ended.
+void Walk_until_one_ends(std::span<SumWalk* const> walks);
+// Sum_runs of several orders, kSumsTogether at a time; each total is left
+// in its RunSums.
 void Sum_runs_together(std::span<RunSums* const> sums);
 
 // The factors of a locus with typed alleles, allele2 of them allele 2

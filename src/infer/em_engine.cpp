@@ -16,6 +16,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace qm {
@@ -1110,22 +1111,37 @@ bool Phase_compact(CompactStore& store, LocusKind kind) {
   return Phase_subjects(store, kind);
 }
 
+void Phase_compact_stream(const std::function<CompactStore*()>& next,
+                          const std::function<void(CompactStore&, bool)>& done, LocusKind kind) {
+  // The stores that go by kind are phased side by side, the others one by
+  // one as they come.
+  const auto next_by_kinds = [&]() -> CompactStore* {
+    for (;;) {
+      CompactStore* store = next();
+      if (store == nullptr) return nullptr;
+      if (!Start_compact(*store)) {
+        done(*store, false);
+      } else if (By_kinds_pays(*store)) {
+        return store;
+      } else {
+        done(*store, Phase_subjects(*store, kind));
+      }
+    }
+  };
+  Phase_kinds_stream(next_by_kinds, done, kind);
+}
+
 std::vector<bool> Phase_compact_together(std::span<CompactStore* const> stores, LocusKind kind) {
   std::vector<bool> phased(stores.size(), false);
-  // The stores that go by kind are phased together, the others one by one.
-  std::vector<CompactStore*> byKinds;
-  std::vector<size_t> position;
-  for (size_t i = 0; i < stores.size(); ++i) {
-    if (!Start_compact(*stores[i])) continue;
-    if (By_kinds_pays(*stores[i])) {
-      byKinds.push_back(stores[i]);
-      position.push_back(i);
-    } else {
-      phased[i] = Phase_subjects(*stores[i], kind);
-    }
-  }
-  const std::vector<bool> together = Phase_kinds_together(byKinds, kind);
-  for (size_t k = 0; k < byKinds.size(); ++k) phased[position[k]] = together[k];
+  size_t given = 0;
+  Phase_compact_stream(
+      [&]() { return given < stores.size() ? stores[given++] : nullptr; },
+      [&](CompactStore& store, bool result) {
+        for (size_t i = 0; i < stores.size(); ++i) {
+          if (stores[i] == &store) phased[i] = result;
+        }
+      },
+      kind);
   return phased;
 }
 

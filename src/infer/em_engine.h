@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -127,6 +128,11 @@ bool Phase_compact(CompactStore& store, LocusKind kind);
 // Phase_compact would return for stores[i], and every store ends as it would
 // alone.
 std::vector<bool> Phase_compact_together(std::span<CompactStore* const> stores, LocusKind kind);
+// The same for stores that come one after another: next() gives the next
+// store (null: none is left), done(store, phased) hands each back as soon as
+// it is phased, which need not be in the order they came.
+void Phase_compact_stream(const std::function<CompactStore*()>& next,
+                          const std::function<void(CompactStore&, bool)>& done, LocusKind kind);
 
 // The closing step on the compact store: estimates the frequencies once more
 // (into classFrequency) and returns the first instance of each distinct

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "infer/compact_steps.h"
 
@@ -451,31 +453,70 @@ bool Phase_kinds(CompactStore& store, LocusKind locusKind) {
   return phaser.phased();
 }
 
+void Phase_kinds_stream(const std::function<CompactStore*()>& next,
+                        const std::function<void(CompactStore&, bool)>& done,
+                        LocusKind locusKind) {
+  // A store being phased: its steps, and the walk of its M step's sums.
+  struct Lane {
+    CompactStore* store;
+    std::unique_ptr<KindPhaser> phaser;
+    SumWalk walk;
+  };
+  std::vector<Lane> lanes;
+  std::vector<SumWalk*> walks;
+  bool more = true;
+  for (;;) {
+    // Lanes left free are taken by the next stores.
+    while (more && lanes.size() < kSumsTogether) {
+      CompactStore* store = next();
+      if (store == nullptr) {
+        more = false;
+        break;
+      }
+      auto phaser = std::make_unique<KindPhaser>(*store, locusKind);
+      if (!phaser->Run_to_sums()) {
+        done(*store, phaser->phased());
+        continue;
+      }
+      const SumWalk walk = Start_walk(phaser->sums());
+      lanes.push_back(Lane{store, std::move(phaser), walk});
+    }
+    if (lanes.empty()) return;
+    walks.clear();
+    for (Lane& lane : lanes) walks.push_back(&lane.walk);
+    Walk_until_one_ends(walks);
+    // A store whose sums are complete goes on to its next M step, or is done
+    // and leaves its lane.
+    for (size_t i = 0; i < lanes.size();) {
+      Lane& lane = lanes[i];
+      if (!Walk_ended(lane.walk)) {
+        ++i;
+        continue;
+      }
+      lane.phaser->Take_total(lane.walk.total);
+      if (lane.phaser->Run_to_sums()) {
+        lane.walk = Start_walk(lane.phaser->sums());
+        ++i;
+        continue;
+      }
+      done(*lane.store, lane.phaser->phased());
+      lanes.erase(lanes.begin() + static_cast<ptrdiff_t>(i));
+    }
+  }
+}
+
 std::vector<bool> Phase_kinds_together(std::span<CompactStore* const> stores,
                                        LocusKind locusKind) {
-  std::vector<KindPhaser> phasers;
-  phasers.reserve(stores.size());
-  for (CompactStore* store : stores) phasers.emplace_back(*store, locusKind);
-  // Every round, each phaser not yet done runs to its next M step; their
-  // sums are then added side by side.
-  std::vector<KindPhaser*> due;
-  std::vector<RunSums> sums;
-  std::vector<RunSums*> sumsOf;
-  for (;;) {
-    due.clear();
-    for (KindPhaser& phaser : phasers) {
-      if (phaser.Run_to_sums()) due.push_back(&phaser);
-    }
-    if (due.empty()) break;
-    sums.clear();
-    for (KindPhaser* phaser : due) sums.push_back(phaser->sums());
-    sumsOf.clear();
-    for (RunSums& each : sums) sumsOf.push_back(&each);
-    Sum_runs_together(sumsOf);
-    for (size_t i = 0; i < due.size(); ++i) due[i]->Take_total(sums[i].total);
-  }
-  std::vector<bool> phased;
-  for (const KindPhaser& phaser : phasers) phased.push_back(phaser.phased());
+  std::vector<bool> phased(stores.size(), false);
+  size_t given = 0;
+  Phase_kinds_stream(
+      [&]() { return given < stores.size() ? stores[given++] : nullptr; },
+      [&](CompactStore& store, bool result) {
+        for (size_t i = 0; i < stores.size(); ++i) {
+          if (stores[i] == &store) phased[i] = result;
+        }
+      },
+      locusKind);
   return phased;
 }
 

@@ -255,7 +255,7 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   const StretchEvaluator evaluate = Make_evaluator(matrix, weights, params, io);
   std::unique_ptr<BlockPhasingPool> pool;
   // One thread too phases through the pool: it takes the blocks fixed ahead
-  // a few at a time (BlockPhasingPool::kGroupSize).
+  // a few at a time, side by side (BlockPhasingPool::Phase_stream).
   if (params.blocks.genotypeMode) {
     pool = std::make_unique<BlockPhasingPool>(matrix, params.threadCount);
   }

@@ -79,29 +79,49 @@ bool Bounds_are_subjects(const CompactStore& store) {
 
 }  // namespace
 
-std::vector<size_t> Draw_among(const AssignmentCandidates& candidates) {
-  std::vector<size_t> chosen;
-  if (candidates.start.empty()) return chosen;
-  chosen.reserve(candidates.start.size() - 1);
-  // Equal candidates are told apart by chance: one draw per subject, also
-  // when there is a single candidate, so the generator moves the same way
-  // whatever the weights are. The draws of single candidates are skipped in
-  // one step until the next subject with a choice.
+namespace {
+
+// One draw per subject among its candidates (start: each subject's first,
+// then the count); take(subject, index) gets the index of the chosen one
+// among the subject's own. Equal candidates are told apart by chance: one
+// draw per subject, also when there is a single candidate, so the generator
+// moves the same way whatever the weights are. The draws of single
+// candidates are skipped in one step until the next subject with a choice.
+template <typename Index, typename Take>
+void Draw_each(std::span<const Index> start, Take take) {
   uint64_t unmade = 0;
-  for (size_t i = 0; i + 1 < candidates.start.size(); ++i) {
-    const size_t first = candidates.start[i];
-    const size_t count = candidates.start[i + 1] - first;
+  for (size_t i = 0; i + 1 < start.size(); ++i) {
+    const size_t count = start[i + 1] - start[i];
     if (count == 1) {
       ++unmade;
-      chosen.push_back(candidates.position[first]);
+      take(i, size_t{0});
       continue;
     }
     Skip_random(unmade);
     unmade = 0;
     const uint32_t pick = Uniform_choice(static_cast<uint32_t>(count));
-    chosen.push_back(candidates.position[first + std::min<size_t>(pick, count - 1)]);
+    take(i, std::min<size_t>(pick, count - 1));
   }
   Skip_random(unmade);
+}
+
+}  // namespace
+
+std::vector<size_t> Draw_among(const AssignmentCandidates& candidates) {
+  std::vector<size_t> chosen;
+  if (candidates.start.empty()) return chosen;
+  chosen.reserve(candidates.start.size() - 1);
+  Draw_each(std::span<const size_t>(candidates.start), [&](size_t i, size_t pick) {
+    chosen.push_back(candidates.position[candidates.start[i] + pick]);
+  });
+  return chosen;
+}
+
+std::vector<uint32_t> Draw_indices(std::span<const uint32_t> start) {
+  std::vector<uint32_t> chosen;
+  if (start.empty()) return chosen;
+  chosen.resize(start.size() - 1);
+  Draw_each(start, [&](size_t i, size_t pick) { chosen[i] = static_cast<uint32_t>(pick); });
   return chosen;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -33,5 +34,9 @@ struct AssignmentCandidates {
 };
 AssignmentCandidates Candidates_of(const CompactStore& store, double threshold);
 std::vector<size_t> Draw_among(const AssignmentCandidates& candidates);
+// The same draws from the subjects' candidate counts alone (start: each
+// subject's first candidate, then the count): per subject, the index of the
+// chosen candidate among its own.
+std::vector<uint32_t> Draw_indices(std::span<const uint32_t> start);
 
 }  // namespace qm

@@ -170,7 +170,13 @@ LoadedBlock Load_block(uint32_t first, uint32_t last, const AlleleMatrix& workin
 // What the finishing needs from a phased store: the candidates, the classes
 // and their alleles; the store itself is released by the caller.
 void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
-  phasing.candidates = Candidates_of(store, 1.0);
+  const AssignmentCandidates candidates = Candidates_of(store, 1.0);
+  phasing.candidateStart.assign(candidates.start.begin(), candidates.start.end());
+  phasing.candidateClasses.resize(2 * candidates.position.size());
+  for (size_t k = 0; k < candidates.position.size(); ++k) {
+    phasing.candidateClasses[2 * k] = store.prefixClass[candidates.position[k]];
+    phasing.candidateClasses[2 * k + 1] = store.prefixClass[candidates.position[k] + 1];
+  }
   // Every locus is phased, so an instance's alleles are those of its class.
   const size_t width = Compact_loci(store);
   const size_t classCount = store.classFrequency.size();
@@ -181,7 +187,6 @@ void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
       phasing.classAlleles[c * width + j] = static_cast<uint8_t>((word >> (2 * (j % 32))) & 3u);
     }
   }
-  phasing.instanceClass = std::move(store.prefixClass);
 }
 
 }  // namespace
@@ -269,7 +274,7 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     io.err << "Insufficient memory" << std::endl;
     return false;
   }
-  const std::vector<size_t> chosen = Draw_among(phasing.candidates);
+  const std::vector<uint32_t> chosen = Draw_indices(phasing.candidateStart);
   if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
@@ -279,8 +284,9 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
   const std::vector<uint8_t>& decoded = phasing.classAlleles;
   std::vector<uint32_t> rowClass(m);
   for (uint32_t i = 0; i < subjectCount; ++i) {
-    rowClass[2 * i] = phasing.instanceClass[chosen[i]];
-    rowClass[2 * i + 1] = phasing.instanceClass[chosen[i] + 1];
+    const size_t candidate = static_cast<size_t>(phasing.candidateStart[i]) + chosen[i];
+    rowClass[2 * i] = phasing.candidateClasses[2 * candidate];
+    rowClass[2 * i + 1] = phasing.candidateClasses[2 * candidate + 1];
   }
   std::vector<uint64_t> words(working.wordsPerColumn(), 0);
   for (uint32_t j = 0; j < width; ++j) {

@@ -34,13 +34,13 @@ bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working,
 // makes the draws, writes the chosen haplotypes and reports as
 // hap_estimate_in_block does; blocks are finished in their order.
 // What the finishing of a phased block needs, once the engine is done with
-// it: the classes of the instances its draw chooses among, and the alleles of
-// every class. Blocks phased ahead wait in this form, much smaller than the
+// it: per subject, the classes of the assignments its draw chooses among, and
+// the alleles of every class. Blocks phased ahead wait in this form, much smaller than the
 // engine's store.
 struct BlockPhasing {
-  std::vector<uint32_t> instanceClass;  // per instance: the class of its haplotype
-  std::vector<uint8_t> classAlleles;    // per class: its codes at the block's SNPs, in order
-  AssignmentCandidates candidates;      // per subject, the assignments its draw chooses among
+  std::vector<uint32_t> candidateStart;    // per subject: its first candidate, then the count
+  std::vector<uint32_t> candidateClasses;  // per candidate: the classes of its two haplotypes
+  std::vector<uint8_t> classAlleles;       // per class: its codes at the block's SNPs, in order
   bool phased = false;     // the engine ran (or nothing was to be estimated)
   bool asTheyAre = false;  // one SNP, every genotype typed: the rows stay, one draw per subject
 };

@@ -88,7 +88,7 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
     return Finish_block(phasing, first, last, working, io);
   };
   seam.ahead.start = [pool](uint32_t first, uint32_t last) { pool->start(first, last); };
-  seam.ahead.depth = 8 * pool->threadCount();
+  seam.ahead.depth = 32 * pool->threadCount();
   return seam;
 }
 

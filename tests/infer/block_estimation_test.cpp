@@ -166,10 +166,17 @@ TEST(PhaseBlock, ActsAsTheRowsLoadedOneSubjectAtATime) {
     const qm::AssignmentCandidates candidates = qm::Candidates_of(reference, 1.0);
     ASSERT_TRUE(phasing.phased) << c.subjects << " x " << c.width;
     if (!phasing.asTheyAre) {
-      EXPECT_EQ(phasing.instanceClass, reference.prefixClass) << c.subjects << " x " << c.width;
       EXPECT_EQ(phasing.classAlleles.size(), reference.classFrequency.size() * c.width);
-      EXPECT_EQ(phasing.candidates.start, candidates.start);
-      EXPECT_EQ(phasing.candidates.position, candidates.position);
+      ASSERT_EQ(phasing.candidateStart.size(), candidates.start.size());
+      for (size_t i = 0; i < candidates.start.size(); ++i) {
+        EXPECT_EQ(phasing.candidateStart[i], candidates.start[i]) << c.subjects << " x " << c.width;
+      }
+      std::vector<uint32_t> classes;
+      for (const size_t position : candidates.position) {
+        classes.push_back(reference.prefixClass[position]);
+        classes.push_back(reference.prefixClass[position + 1]);
+      }
+      EXPECT_EQ(phasing.candidateClasses, classes) << c.subjects << " x " << c.width;
     }
 
     qm::AlleleMatrix expected = working;
@@ -229,10 +236,9 @@ TEST(PhaseBlocks, SideBySideAsAlone) {
       const qm::BlockPhasing alone = qm::Phase_block(blocks[b].first, blocks[b].last, working);
       EXPECT_EQ(together[b].phased, alone.phased) << subjects << " block " << b;
       EXPECT_EQ(together[b].asTheyAre, alone.asTheyAre) << subjects << " block " << b;
-      EXPECT_EQ(together[b].instanceClass, alone.instanceClass) << subjects << " block " << b;
       EXPECT_EQ(together[b].classAlleles, alone.classAlleles) << subjects << " block " << b;
-      EXPECT_EQ(together[b].candidates.start, alone.candidates.start) << subjects << " block " << b;
-      EXPECT_EQ(together[b].candidates.position, alone.candidates.position) << subjects << " block " << b;
+      EXPECT_EQ(together[b].candidateStart, alone.candidateStart) << subjects << " block " << b;
+      EXPECT_EQ(together[b].candidateClasses, alone.candidateClasses) << subjects << " block " << b;
     }
     EXPECT_FALSE(together[6].phased);  // past the last column
     EXPECT_TRUE(together[2].asTheyAre);

@@ -134,11 +134,17 @@ AssignmentCandidates Candidates_of(const CompactStore& store, double threshold) 
         threshold);
   }
   // The bounds give every subject's assignments without reading a key.
-  const std::vector<uint32_t>& bounds = store.subjectStart;
-  const size_t subjects = bounds.size() - 1;
+  return Candidates_in_bounds(store.subjectStart, store.weight.data(), threshold);
+}
+
+AssignmentCandidates Candidates_in_bounds(std::span<const uint32_t> bounds, const double* weight,
+                                          double threshold) {
+  auto weight_of = [weight](size_t i) { return weight[i]; };
   AssignmentCandidates candidates;
+  if (bounds.empty()) return candidates;
+  const size_t subjects = bounds.size() - 1;
   candidates.start.resize(subjects + 1);
-  candidates.position.resize(store.prefixClass.size() / 2);
+  candidates.position.resize((bounds.back() - bounds.front()) / 2);
   size_t* position = candidates.position.data();
   size_t at = 0;
   for (size_t j = 0; j < subjects; ++j) {

@@ -33,6 +33,11 @@ struct AssignmentCandidates {
   std::vector<size_t> position;  // the candidates' first records, subject after subject
 };
 AssignmentCandidates Candidates_of(const CompactStore& store, double threshold);
+// The candidates of subjects given by the bounds of their instances (each
+// subject's first instance, then the count; every subject has one), with
+// the instances' weights.
+AssignmentCandidates Candidates_in_bounds(std::span<const uint32_t> bounds, const double* weight,
+                                          double threshold);
 std::vector<size_t> Draw_among(const AssignmentCandidates& candidates);
 // The same draws from the subjects' candidate counts alone (start: each
 // subject's first candidate, then the count): per subject, the index of the

@@ -163,6 +163,8 @@ LoadedBlock Load_block(uint32_t first, uint32_t last, const AlleleMatrix& workin
     }
     Load_subjects(store, std::move(rows), Kinds_of(pattern));
   }
+  // The finishing reads a phasing by kind through the kinds' results.
+  store.kindsSuffice = true;
   block.loaded = true;
   return block;
 }
@@ -170,12 +172,31 @@ LoadedBlock Load_block(uint32_t first, uint32_t last, const AlleleMatrix& workin
 // What the finishing needs from a phased store: the candidates, the classes
 // and their alleles; the store itself is released by the caller.
 void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
-  const AssignmentCandidates candidates = Candidates_of(store, 1.0);
-  phasing.candidateStart.assign(candidates.start.begin(), candidates.start.end());
-  phasing.candidateClasses.resize(2 * candidates.position.size());
-  for (size_t k = 0; k < candidates.position.size(); ++k) {
-    phasing.candidateClasses[2 * k] = store.prefixClass[candidates.position[k]];
-    phasing.candidateClasses[2 * k + 1] = store.prefixClass[candidates.position[k] + 1];
+  if (store.phasedByKind) {
+    // Every subject of a kind holds the kind's assignments and weights, so
+    // it has the kind's candidates. A kind left without assignments leaves
+    // its subjects without candidates, as the subjects' own arrays would.
+    const AssignmentCandidates byKind =
+        Candidates_in_bounds(store.kindBounds, store.kindWeight.data(), 1.0);
+    phasing.candidateStart.clear();
+    phasing.candidateClasses.clear();
+    for (const uint32_t kind : store.loadedKind) {
+      if (store.kindBounds[kind] == store.kindBounds[kind + 1]) continue;
+      phasing.candidateStart.push_back(static_cast<uint32_t>(phasing.candidateClasses.size() / 2));
+      for (size_t k = byKind.start[kind]; k < byKind.start[kind + 1]; ++k) {
+        phasing.candidateClasses.push_back(store.kindClass[byKind.position[k]]);
+        phasing.candidateClasses.push_back(store.kindClass[byKind.position[k] + 1]);
+      }
+    }
+    phasing.candidateStart.push_back(static_cast<uint32_t>(phasing.candidateClasses.size() / 2));
+  } else {
+    const AssignmentCandidates candidates = Candidates_of(store, 1.0);
+    phasing.candidateStart.assign(candidates.start.begin(), candidates.start.end());
+    phasing.candidateClasses.resize(2 * candidates.position.size());
+    for (size_t k = 0; k < candidates.position.size(); ++k) {
+      phasing.candidateClasses[2 * k] = store.prefixClass[candidates.position[k]];
+      phasing.candidateClasses[2 * k + 1] = store.prefixClass[candidates.position[k] + 1];
+    }
   }
   // Every locus is phased, so an instance's alleles are those of its class.
   const size_t width = Compact_loci(store);

@@ -63,6 +63,13 @@ struct CompactStore {
   std::vector<uint32_t> loadedKind;      // per loaded subject: its kind (equal rows and weights)
   uint32_t kindCount = 0;                // kinds among the loaded subjects
   bool kindsGiven = false;               // loadedKind came with the rows (Load_subjects)
+  bool kindsSuffice = false;             // the caller reads a store phased by kind through the
+                                         // kinds' results below: the per-subject arrays are
+                                         // then left unwritten
+  bool phasedByKind = false;             // the kinds' results below hold the phasing
+  std::vector<uint32_t> kindBounds;      //   per kind: its first instance, then the count
+  std::vector<uint32_t> kindClass;       //   per kind instance: its class
+  std::vector<double> kindWeight;        //   per kind instance: its weight
   std::vector<uint32_t> subjectRep;      // per subject of subjectStart: the subject worked out for it
   std::vector<uint32_t> instanceSource;  // per instance: the instance whose weight it shares
   std::vector<uint32_t> sortedSource;    // instanceSource of the instances in haplotype order

@@ -376,6 +376,16 @@ void Write_subjects(CompactStore& store, const KindPhasing& kinds) {
   store.sortedSource.clear();
 }
 
+// The kinds' assignments as the phasing leaves them, for a caller that
+// reads them instead of every subject's.
+void Keep_kinds(CompactStore& store, KindPhasing& kinds) {
+  store.kindBounds.resize(kinds.start.size());
+  for (size_t k = 0; k < kinds.start.size(); ++k) store.kindBounds[k] = 2 * kinds.start[k];
+  store.kindClass = std::move(kinds.cls);
+  store.kindWeight = std::move(kinds.weight);
+  store.phasedByKind = true;
+}
+
 // Phase_compact's loop by kind, as steps that stop where an M step's sums
 // are due, so that the sums of several stores can be added side by side.
 // Per locus: the locus step, then EM (the M step's sums, the frequencies,
@@ -390,7 +400,11 @@ class KindPhaser {
   bool Run_to_sums() {
     if (step_ == Step::kNextLocus) {
       if (store_.phasedCount >= store_.locusCount) {
-        Write_subjects(store_, kinds_);
+        if (store_.kindsSuffice) {
+          Keep_kinds(store_, kinds_);
+        } else {
+          Write_subjects(store_, kinds_);
+        }
         phased_ = true;
         step_ = Step::kDone;
       } else if (Add_locus_kinds(store_, kinds_, locusKind_) == 0) {

@@ -309,17 +309,41 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     rowClass[2 * i] = phasing.candidateClasses[2 * candidate];
     rowClass[2 * i + 1] = phasing.candidateClasses[2 * candidate + 1];
   }
-  std::vector<uint64_t> words(working.wordsPerColumn(), 0);
-  for (uint32_t j = 0; j < width; ++j) {
+  const uint32_t stride = working.wordsPerColumn();
+  std::vector<uint64_t> words(static_cast<size_t>(stride) * width, 0);  // column after column
+  if (width <= kCellsPerWord) {
+    // Each class's codes as one word (2 bits a SNP): a row reads its class
+    // once and hands each column its code.
+    const size_t classCount = width == 0 ? 0 : decoded.size() / width;
+    std::vector<uint64_t> pattern(classCount, 0);
+    for (size_t c = 0; c < classCount; ++c) {
+      for (uint32_t j = 0; j < width; ++j) pattern[c] |= uint64_t{decoded[c * width + j]} << (2 * j);
+    }
+    std::vector<uint64_t> word(width);
     for (uint32_t base = 0; base < m; base += kCellsPerWord) {
       const uint32_t end = std::min(base + kCellsPerWord, m);
-      uint64_t word = 0;
+      std::fill(word.begin(), word.end(), 0);
       for (uint32_t r = base; r < end; ++r) {
-        word |= uint64_t{decoded[rowClass[r] * width + j]} << (2u * (r - base));
+        const uint64_t codes = pattern[rowClass[r]];
+        const uint32_t shift = 2u * (r - base);
+        for (uint32_t j = 0; j < width; ++j) word[j] |= ((codes >> (2 * j)) & 3u) << shift;
       }
-      words[base / kCellsPerWord] = word;
+      for (uint32_t j = 0; j < width; ++j) words[static_cast<size_t>(j) * stride + base / kCellsPerWord] = word[j];
     }
-    working.setColumnWords(first + j, words);
+  } else {
+    for (uint32_t j = 0; j < width; ++j) {
+      for (uint32_t base = 0; base < m; base += kCellsPerWord) {
+        const uint32_t end = std::min(base + kCellsPerWord, m);
+        uint64_t word = 0;
+        for (uint32_t r = base; r < end; ++r) {
+          word |= uint64_t{decoded[rowClass[r] * width + j]} << (2u * (r - base));
+        }
+        words[static_cast<size_t>(j) * stride + base / kCellsPerWord] = word;
+      }
+    }
+  }
+  for (uint32_t j = 0; j < width; ++j) {
+    working.setColumnWords(first + j, std::span<const uint64_t>(words).subspan(static_cast<size_t>(j) * stride, stride));
   }
   return true;
 }

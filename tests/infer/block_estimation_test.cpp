@@ -115,7 +115,7 @@ TEST(PhaseBlock, ActsAsTheRowsLoadedOneSubjectAtATime) {
   };
   const std::vector<Case> cases = {
       {7, 1, 3, 4},     {90, 2, 5, 6},   {301, 3, 16, 9}, {200, 1, 17, 5},
-      {130, 2, 20, 40}, {45, 1, 1, 3},   {333, 4, 8, 300},
+      {130, 2, 20, 40}, {45, 1, 1, 3},   {333, 4, 8, 300}, {100, 1, 35, 5},
   };
   uint64_t state = 7;
   const auto next = [&state](uint32_t bound) {

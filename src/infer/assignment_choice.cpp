@@ -81,17 +81,17 @@ bool Bounds_are_subjects(const CompactStore& store) {
 
 namespace {
 
-// One draw per subject among its candidates (start: each subject's first,
-// then the count); take(subject, index) gets the index of the chosen one
-// among the subject's own. Equal candidates are told apart by chance: one
+// One draw per subject among its candidates (count_of(subject) of them);
+// take(subject, index) gets the index of the chosen one among the
+// subject's own. Equal candidates are told apart by chance: one
 // draw per subject, also when there is a single candidate, so the generator
 // moves the same way whatever the weights are. The draws of single
 // candidates are skipped in one step until the next subject with a choice.
-template <typename Index, typename Take>
-void Draw_each(std::span<const Index> start, Take take) {
+template <typename CountOf, typename Take>
+void Draw_each(size_t subjects, CountOf count_of, Take take) {
   uint64_t unmade = 0;
-  for (size_t i = 0; i + 1 < start.size(); ++i) {
-    const size_t count = start[i + 1] - start[i];
+  for (size_t i = 0; i < subjects; ++i) {
+    const size_t count = count_of(i);
     if (count == 1) {
       ++unmade;
       take(i, size_t{0});
@@ -110,18 +110,19 @@ void Draw_each(std::span<const Index> start, Take take) {
 std::vector<size_t> Draw_among(const AssignmentCandidates& candidates) {
   std::vector<size_t> chosen;
   if (candidates.start.empty()) return chosen;
-  chosen.reserve(candidates.start.size() - 1);
-  Draw_each(std::span<const size_t>(candidates.start), [&](size_t i, size_t pick) {
-    chosen.push_back(candidates.position[candidates.start[i] + pick]);
-  });
+  const std::vector<size_t>& start = candidates.start;
+  chosen.reserve(start.size() - 1);
+  Draw_each(
+      start.size() - 1, [&](size_t i) { return start[i + 1] - start[i]; },
+      [&](size_t i, size_t pick) { chosen.push_back(candidates.position[start[i] + pick]); });
   return chosen;
 }
 
-std::vector<uint32_t> Draw_indices(std::span<const uint32_t> start) {
-  std::vector<uint32_t> chosen;
-  if (start.empty()) return chosen;
-  chosen.resize(start.size() - 1);
-  Draw_each(start, [&](size_t i, size_t pick) { chosen[i] = static_cast<uint32_t>(pick); });
+std::vector<uint32_t> Draw_indices(std::span<const uint32_t> start, std::span<const uint32_t> group) {
+  std::vector<uint32_t> chosen(group.size());
+  Draw_each(
+      group.size(), [&](size_t i) { return start[group[i] + 1] - start[group[i]]; },
+      [&](size_t i, size_t pick) { chosen[i] = static_cast<uint32_t>(pick); });
   return chosen;
 }
 
@@ -149,6 +150,8 @@ AssignmentCandidates Candidates_in_bounds(std::span<const uint32_t> bounds, cons
   size_t at = 0;
   for (size_t j = 0; j < subjects; ++j) {
     candidates.start[j] = at;
+    // A subject without assignments has no candidate.
+    if (bounds[j + 1] <= bounds[j]) continue;
     at = Subject_candidates(bounds[j], bounds[j + 1], weight_of, threshold, position, at);
   }
   candidates.start[subjects] = at;

@@ -34,14 +34,15 @@ struct AssignmentCandidates {
 };
 AssignmentCandidates Candidates_of(const CompactStore& store, double threshold);
 // The candidates of subjects given by the bounds of their instances (each
-// subject's first instance, then the count; every subject has one), with
-// the instances' weights.
+// subject's first instance, then the count), with the instances' weights; a
+// subject without instances has none.
 AssignmentCandidates Candidates_in_bounds(std::span<const uint32_t> bounds, const double* weight,
                                           double threshold);
 std::vector<size_t> Draw_among(const AssignmentCandidates& candidates);
-// The same draws from the subjects' candidate counts alone (start: each
-// subject's first candidate, then the count): per subject, the index of the
-// chosen candidate among its own.
-std::vector<uint32_t> Draw_indices(std::span<const uint32_t> start);
+// The same draws from the subjects' candidate counts alone, where subjects
+// share their candidates by groups (start: each group's first candidate,
+// then the count; group: each subject's group): per subject, the index of
+// the chosen candidate among its group's.
+std::vector<uint32_t> Draw_indices(std::span<const uint32_t> start, std::span<const uint32_t> group);
 
 }  // namespace qm

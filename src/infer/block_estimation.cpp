@@ -178,20 +178,22 @@ void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
     // its subjects without candidates, as the subjects' own arrays would.
     const AssignmentCandidates byKind =
         Candidates_in_bounds(store.kindBounds, store.kindWeight.data(), 1.0);
-    phasing.candidateStart.clear();
-    phasing.candidateClasses.clear();
-    for (const uint32_t kind : store.loadedKind) {
-      if (store.kindBounds[kind] == store.kindBounds[kind + 1]) continue;
-      phasing.candidateStart.push_back(static_cast<uint32_t>(phasing.candidateClasses.size() / 2));
-      for (size_t k = byKind.start[kind]; k < byKind.start[kind + 1]; ++k) {
-        phasing.candidateClasses.push_back(store.kindClass[byKind.position[k]]);
-        phasing.candidateClasses.push_back(store.kindClass[byKind.position[k] + 1]);
-      }
+    phasing.candidateStart.assign(byKind.start.begin(), byKind.start.end());
+    phasing.candidateClasses.resize(2 * byKind.position.size());
+    for (size_t k = 0; k < byKind.position.size(); ++k) {
+      phasing.candidateClasses[2 * k] = store.kindClass[byKind.position[k]];
+      phasing.candidateClasses[2 * k + 1] = store.kindClass[byKind.position[k] + 1];
     }
-    phasing.candidateStart.push_back(static_cast<uint32_t>(phasing.candidateClasses.size() / 2));
+    phasing.subjectGroup.clear();
+    phasing.subjectGroup.reserve(store.loadedKind.size());
+    for (const uint32_t kind : store.loadedKind) {
+      if (store.kindBounds[kind] != store.kindBounds[kind + 1]) phasing.subjectGroup.push_back(kind);
+    }
   } else {
     const AssignmentCandidates candidates = Candidates_of(store, 1.0);
     phasing.candidateStart.assign(candidates.start.begin(), candidates.start.end());
+    phasing.subjectGroup.resize(candidates.start.empty() ? 0 : candidates.start.size() - 1);
+    for (size_t i = 0; i < phasing.subjectGroup.size(); ++i) phasing.subjectGroup[i] = static_cast<uint32_t>(i);
     phasing.candidateClasses.resize(2 * candidates.position.size());
     for (size_t k = 0; k < candidates.position.size(); ++k) {
       phasing.candidateClasses[2 * k] = store.prefixClass[candidates.position[k]];
@@ -295,7 +297,7 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     io.err << "Insufficient memory" << std::endl;
     return false;
   }
-  const std::vector<uint32_t> chosen = Draw_indices(phasing.candidateStart);
+  const std::vector<uint32_t> chosen = Draw_indices(phasing.candidateStart, phasing.subjectGroup);
   if (2 * chosen.size() != m) {
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
@@ -305,7 +307,7 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
   const std::vector<uint8_t>& decoded = phasing.classAlleles;
   std::vector<uint32_t> rowClass(m);
   for (uint32_t i = 0; i < subjectCount; ++i) {
-    const size_t candidate = static_cast<size_t>(phasing.candidateStart[i]) + chosen[i];
+    const size_t candidate = static_cast<size_t>(phasing.candidateStart[phasing.subjectGroup[i]]) + chosen[i];
     rowClass[2 * i] = phasing.candidateClasses[2 * candidate];
     rowClass[2 * i + 1] = phasing.candidateClasses[2 * candidate + 1];
   }

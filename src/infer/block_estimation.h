@@ -34,11 +34,13 @@ bool hap_estimate_in_block(uint32_t first, uint32_t last, AlleleMatrix& working,
 // makes the draws, writes the chosen haplotypes and reports as
 // hap_estimate_in_block does; blocks are finished in their order.
 // What the finishing of a phased block needs, once the engine is done with
-// it: per subject, the classes of the assignments its draw chooses among, and
-// the alleles of every class. Blocks phased ahead wait in this form, much smaller than the
+// it: the classes of the assignments each subject's draw chooses among (the
+// same for all subjects of a kind), and the alleles of every class. Blocks phased ahead wait in this form, much smaller than the
 // engine's store.
 struct BlockPhasing {
-  std::vector<uint32_t> candidateStart;    // per subject: its first candidate, then the count
+  std::vector<uint32_t> subjectGroup;      // per subject: the group whose candidates it has
+                                           // (its kind, when phased by kind; else its own)
+  std::vector<uint32_t> candidateStart;    // per group: its first candidate, then the count
   std::vector<uint32_t> candidateClasses;  // per candidate: the classes of its two haplotypes
   std::vector<uint8_t> classAlleles;       // per class: its codes at the block's SNPs, in order
   bool phased = false;     // the engine ran (or nothing was to be estimated)

@@ -167,16 +167,20 @@ TEST(PhaseBlock, ActsAsTheRowsLoadedOneSubjectAtATime) {
     ASSERT_TRUE(phasing.phased) << c.subjects << " x " << c.width;
     if (!phasing.asTheyAre) {
       EXPECT_EQ(phasing.classAlleles.size(), reference.classFrequency.size() * c.width);
-      ASSERT_EQ(phasing.candidateStart.size(), candidates.start.size());
-      for (size_t i = 0; i < candidates.start.size(); ++i) {
-        EXPECT_EQ(phasing.candidateStart[i], candidates.start[i]) << c.subjects << " x " << c.width;
+      // Every subject's candidates, as the classes of their two haplotypes.
+      ASSERT_EQ(phasing.subjectGroup.size() + 1, candidates.start.size());
+      for (size_t i = 0; i + 1 < candidates.start.size(); ++i) {
+        std::vector<uint32_t> expectedClasses;
+        for (size_t k = candidates.start[i]; k < candidates.start[i + 1]; ++k) {
+          expectedClasses.push_back(reference.prefixClass[candidates.position[k]]);
+          expectedClasses.push_back(reference.prefixClass[candidates.position[k] + 1]);
+        }
+        const uint32_t group = phasing.subjectGroup[i];
+        const std::vector<uint32_t> classes(
+            phasing.candidateClasses.begin() + 2 * phasing.candidateStart[group],
+            phasing.candidateClasses.begin() + 2 * phasing.candidateStart[group + 1]);
+        EXPECT_EQ(classes, expectedClasses) << c.subjects << " x " << c.width << " subject " << i;
       }
-      std::vector<uint32_t> classes;
-      for (const size_t position : candidates.position) {
-        classes.push_back(reference.prefixClass[position]);
-        classes.push_back(reference.prefixClass[position + 1]);
-      }
-      EXPECT_EQ(phasing.candidateClasses, classes) << c.subjects << " x " << c.width;
     }
 
     qm::AlleleMatrix expected = working;
@@ -237,6 +241,7 @@ TEST(PhaseBlocks, SideBySideAsAlone) {
       EXPECT_EQ(together[b].phased, alone.phased) << subjects << " block " << b;
       EXPECT_EQ(together[b].asTheyAre, alone.asTheyAre) << subjects << " block " << b;
       EXPECT_EQ(together[b].classAlleles, alone.classAlleles) << subjects << " block " << b;
+      EXPECT_EQ(together[b].subjectGroup, alone.subjectGroup) << subjects << " block " << b;
       EXPECT_EQ(together[b].candidateStart, alone.candidateStart) << subjects << " block " << b;
       EXPECT_EQ(together[b].candidateClasses, alone.candidateClasses) << subjects << " block " << b;
     }

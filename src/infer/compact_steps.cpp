@@ -231,25 +231,6 @@ void Walk_until_one_ends(std::span<SumWalk* const> walks) {
   }
 }
 
-void Sum_runs_together(std::span<RunSums* const> sums) {
-  std::vector<SumWalk> walks;
-  walks.reserve(sums.size());
-  for (const RunSums* each : sums) walks.push_back(Start_walk(*each));
-  std::vector<SumWalk*> going;
-  for (size_t start = 0; start < walks.size(); start += kSumsTogether) {
-    const size_t end = std::min(walks.size(), start + kSumsTogether);
-    for (;;) {
-      going.clear();
-      for (size_t j = start; j < end; ++j) {
-        if (!Walk_ended(walks[j])) going.push_back(&walks[j]);
-      }
-      if (going.empty()) break;
-      Walk_until_one_ends(going);
-    }
-  }
-  for (size_t j = 0; j < sums.size(); ++j) sums[j]->total = walks[j].total;
-}
-
 // The haplotype order and its runs, when phasing by kind left them to be
 // made: a stable sort of the instances by class.
 void Order_for_closing(CompactStore& store) {

@@ -58,13 +58,12 @@ void Order_for_closing(CompactStore& store);
 double Sum_runs(const std::vector<uint32_t>& runStart, const uint32_t* order, const double* weight,
                 std::vector<double>& runWeight);
 
-// The inputs of one Sum_runs, and its total once added.
+// The inputs of one Sum_runs.
 struct RunSums {
   const std::vector<uint32_t>* runStart = nullptr;
   const uint32_t* order = nullptr;
   const double* weight = nullptr;
   std::vector<double>* runWeight = nullptr;
-  double total = 0.0;
 };
 
 // Sum_runs's walk of one order, resumable: several walks go on side by side,
@@ -90,9 +89,6 @@ SumWalk Start_walk(const RunSums& sums);
 bool Walk_ended(SumWalk& walk);
 // Walks up to kSumsTogether walks side by side until one of them has ended.
 void Walk_until_one_ends(std::span<SumWalk* const> walks);
-// Sum_runs of several orders, kSumsTogether at a time; each total is left
-// in its RunSums.
-void Sum_runs_together(std::span<RunSums* const> sums);
 
 // The factors of a locus with typed alleles, allele2 of them allele 2
 // (p = 0.5 when none is typed).

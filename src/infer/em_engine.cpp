@@ -1131,20 +1131,6 @@ void Phase_compact_stream(const std::function<CompactStore*()>& next,
   Phase_kinds_stream(next_by_kinds, done, kind);
 }
 
-std::vector<bool> Phase_compact_together(std::span<CompactStore* const> stores, LocusKind kind) {
-  std::vector<bool> phased(stores.size(), false);
-  size_t given = 0;
-  Phase_compact_stream(
-      [&]() { return given < stores.size() ? stores[given++] : nullptr; },
-      [&](CompactStore& store, bool result) {
-        for (size_t i = 0; i < stores.size(); ++i) {
-          if (stores[i] == &store) phased[i] = result;
-        }
-      },
-      kind);
-  return phased;
-}
-
 std::vector<uint32_t> Distinct_compact(CompactStore& store) {
   std::vector<uint32_t> distinct;
   Order_for_closing(store);

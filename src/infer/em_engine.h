@@ -124,13 +124,10 @@ bool Load_subjects(CompactStore& store, std::vector<int8_t> rows,
 // holds no assignment, or when an instance count would not fit the store's
 // 32-bit positions (the caller reports both as exhausted memory).
 bool Phase_compact(CompactStore& store, LocusKind kind);
-// Several stores phased at once: element i of the result is what
-// Phase_compact would return for stores[i], and every store ends as it would
-// alone.
-std::vector<bool> Phase_compact_together(std::span<CompactStore* const> stores, LocusKind kind);
-// The same for stores that come one after another: next() gives the next
-// store (null: none is left), done(store, phased) hands each back as soon as
-// it is phased, which need not be in the order they came.
+// Phase_compact of stores that come one after another: next() gives the
+// next store (null: none is left), done(store, phased) hands each back, as
+// Phase_compact leaves it, as soon as it is phased, which need not be in the
+// order they came. Stores that go by kind are phased side by side.
 void Phase_compact_stream(const std::function<CompactStore*()>& next,
                           const std::function<void(CompactStore&, bool)>& done, LocusKind kind);
 

@@ -519,21 +519,6 @@ void Phase_kinds_stream(const std::function<CompactStore*()>& next,
   }
 }
 
-std::vector<bool> Phase_kinds_together(std::span<CompactStore* const> stores,
-                                       LocusKind locusKind) {
-  std::vector<bool> phased(stores.size(), false);
-  size_t given = 0;
-  Phase_kinds_stream(
-      [&]() { return given < stores.size() ? stores[given++] : nullptr; },
-      [&](CompactStore& store, bool result) {
-        for (size_t i = 0; i < stores.size(); ++i) {
-          if (stores[i] == &store) phased[i] = result;
-        }
-      },
-      locusKind);
-  return phased;
-}
-
 // Working out kinds pays when a block has many subjects to a kind.
 bool By_kinds_pays(const CompactStore& store) {
   const size_t subjects = store.loadedKind.size();

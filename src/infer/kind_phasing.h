@@ -20,16 +20,14 @@ bool By_kinds_pays(const CompactStore& store);
 // (the haplotype order aside, left to Order_for_closing). Returns false
 // when a locus could not be added.
 bool Phase_kinds(CompactStore& store, LocusKind locusKind);
-// Phase_kinds of several stores at once: element i of the result is what
-// Phase_kinds returns for stores[i], and each store ends as it would alone.
-// The M steps' sums of up to four stores are added in one walk, where the
-// processor adds for all while each waits on its own previous addition.
-std::vector<bool> Phase_kinds_together(std::span<CompactStore* const> stores, LocusKind locusKind);
-// The same for stores that come one after another: next() gives the next
+// Phase_kinds of stores that come one after another: next() gives the next
 // store to phase (null: none is left), and done(store, phased) hands each
-// back as soon as it is phased. Up to kSumsTogether stores are phased at
-// once; a store whose sums are added goes on while the others' are still
-// being added, and a store done leaves its place to the next.
+// back, phased as Phase_kinds phases it alone, as soon as it is done. Up to
+// kSumsTogether stores are phased at once, and the M steps' sums of all of
+// them are added in one walk: each sum waits on its own previous addition,
+// and the processor adds for the others meanwhile. A store whose sums are
+// added goes on while the others' are still being added, and a store done
+// leaves its place to the next.
 void Phase_kinds_stream(const std::function<CompactStore*()>& next,
                         const std::function<void(CompactStore&, bool)>& done, LocusKind locusKind);
 

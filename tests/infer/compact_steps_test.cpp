@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,32 +38,54 @@ Walk Random_walk(uint64_t& state, uint32_t runs, uint32_t longest) {
   return walk;
 }
 
-// Every order gets its own sums bit for bit, whatever walks beside it and
-// wherever the others end: one to six orders of many shapes.
-TEST(SumRunsTogether, EachOrderGetsItsOwnSumsBitForBit) {
+// Walks side by side, as the phasing streams them: up to four at once, and
+// a walk that ends leaves its place to the next order while the others go
+// on from where they stand. Every order gets its own sums bit for bit,
+// whatever walks beside it and wherever the others end.
+TEST(SumWalks, SideBySideEachOrderGetsItsOwnSumsBitForBit) {
   uint64_t state = 5;
   const std::vector<std::pair<uint32_t, uint32_t>> shapes = {
       {1, 1}, {3, 40}, {12, 500}, {0, 0}, {7, 3000}, {40, 20}, {2, 0}};
-  for (size_t count = 1; count <= 6; ++count) {
+  for (size_t count = 1; count <= 9; ++count) {
     for (size_t first = 0; first < shapes.size(); ++first) {
-      std::vector<Walk> walks;
+      std::vector<Walk> orders;
       for (size_t j = 0; j < count; ++j) {
         const auto [runs, longest] = shapes[(first + 3 * j) % shapes.size()];
-        walks.push_back(Random_walk(state, runs, longest));
+        orders.push_back(Random_walk(state, runs, longest));
       }
       std::vector<std::vector<double>> runWeight(count, std::vector<double>{9.0});
-      std::vector<qm::RunSums> sums;
-      for (size_t j = 0; j < count; ++j) {
-        sums.push_back({&walks[j].runStart, walks[j].order.data(), walks[j].weight.data(), &runWeight[j]});
+      std::vector<double> total(count, -1.0);
+      struct Lane {
+        size_t order;
+        qm::SumWalk walk;
+      };
+      std::vector<Lane> lanes;
+      size_t next = 0;
+      for (;;) {
+        while (next < count && lanes.size() < qm::kSumsTogether) {
+          const qm::RunSums sums{&orders[next].runStart, orders[next].order.data(),
+                                 orders[next].weight.data(), &runWeight[next]};
+          lanes.push_back({next, qm::Start_walk(sums)});
+          ++next;
+        }
+        if (lanes.empty()) break;
+        std::vector<qm::SumWalk*> walks;
+        for (Lane& lane : lanes) walks.push_back(&lane.walk);
+        qm::Walk_until_one_ends(walks);
+        for (size_t i = 0; i < lanes.size();) {
+          if (!qm::Walk_ended(lanes[i].walk)) {
+            ++i;
+            continue;
+          }
+          total[lanes[i].order] = lanes[i].walk.total;
+          lanes.erase(lanes.begin() + static_cast<std::ptrdiff_t>(i));
+        }
       }
-      std::vector<qm::RunSums*> sumsOf;
-      for (qm::RunSums& each : sums) sumsOf.push_back(&each);
-      qm::Sum_runs_together(sumsOf);
       for (size_t j = 0; j < count; ++j) {
         std::vector<double> alone;
-        const double total = qm::Sum_runs(walks[j].runStart, walks[j].order.data(),
-                                          walks[j].weight.data(), alone);
-        EXPECT_EQ(std::bit_cast<uint64_t>(sums[j].total), std::bit_cast<uint64_t>(total))
+        const double expected = qm::Sum_runs(orders[j].runStart, orders[j].order.data(),
+                                             orders[j].weight.data(), alone);
+        EXPECT_EQ(std::bit_cast<uint64_t>(total[j]), std::bit_cast<uint64_t>(expected))
             << count << " orders, order " << j;
         EXPECT_EQ(runWeight[j], alone) << count << " orders, order " << j;
       }

@@ -152,6 +152,7 @@ LoadedBlock Load_block(uint32_t first, uint32_t last, const AlleleMatrix& workin
     // Matrix cells are codes 0..3, which the store always holds.
     Load_subjects(store, std::move(rows));
   } else {
+    // A narrow block's rows and kinds both come from the subjects' patterns.
     const std::vector<uint64_t> pattern = Subject_patterns(working, first, width, subjectCount);
     for (size_t i = 0; i < subjectCount; ++i) {
       int8_t* rowA = rows.data() + 2 * i * width;
@@ -172,33 +173,30 @@ LoadedBlock Load_block(uint32_t first, uint32_t last, const AlleleMatrix& workin
 // What the finishing needs from a phased store: the candidates, the classes
 // and their alleles; the store itself is released by the caller.
 void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
+  // The candidates of every group, and the classes of their two haplotypes.
+  const auto keep = [&phasing](const AssignmentCandidates& candidates, const uint32_t* classOf) {
+    phasing.candidateStart.assign(candidates.start.begin(), candidates.start.end());
+    phasing.candidateClasses.resize(2 * candidates.position.size());
+    for (size_t k = 0; k < candidates.position.size(); ++k) {
+      phasing.candidateClasses[2 * k] = classOf[candidates.position[k]];
+      phasing.candidateClasses[2 * k + 1] = classOf[candidates.position[k] + 1];
+    }
+  };
   if (store.phasedByKind) {
     // Every subject of a kind holds the kind's assignments and weights, so
     // it has the kind's candidates. A kind left without assignments leaves
     // its subjects without candidates, as the subjects' own arrays would.
-    const AssignmentCandidates byKind =
-        Candidates_in_bounds(store.kindBounds, store.kindWeight.data(), 1.0);
-    phasing.candidateStart.assign(byKind.start.begin(), byKind.start.end());
-    phasing.candidateClasses.resize(2 * byKind.position.size());
-    for (size_t k = 0; k < byKind.position.size(); ++k) {
-      phasing.candidateClasses[2 * k] = store.kindClass[byKind.position[k]];
-      phasing.candidateClasses[2 * k + 1] = store.kindClass[byKind.position[k] + 1];
-    }
+    keep(Candidates_in_bounds(store.kindBounds, store.kindWeight.data(), 1.0), store.kindClass.data());
     phasing.subjectGroup.clear();
     phasing.subjectGroup.reserve(store.loadedKind.size());
     for (const uint32_t kind : store.loadedKind) {
       if (store.kindBounds[kind] != store.kindBounds[kind + 1]) phasing.subjectGroup.push_back(kind);
     }
   } else {
-    const AssignmentCandidates candidates = Candidates_of(store, 1.0);
-    phasing.candidateStart.assign(candidates.start.begin(), candidates.start.end());
-    phasing.subjectGroup.resize(candidates.start.empty() ? 0 : candidates.start.size() - 1);
+    // Every subject is a group of its own.
+    keep(Candidates_of(store, 1.0), store.prefixClass.data());
+    phasing.subjectGroup.resize(phasing.candidateStart.empty() ? 0 : phasing.candidateStart.size() - 1);
     for (size_t i = 0; i < phasing.subjectGroup.size(); ++i) phasing.subjectGroup[i] = static_cast<uint32_t>(i);
-    phasing.candidateClasses.resize(2 * candidates.position.size());
-    for (size_t k = 0; k < candidates.position.size(); ++k) {
-      phasing.candidateClasses[2 * k] = store.prefixClass[candidates.position[k]];
-      phasing.candidateClasses[2 * k + 1] = store.prefixClass[candidates.position[k] + 1];
-    }
   }
   // Every locus is phased, so an instance's alleles are those of its class.
   const size_t width = Compact_loci(store);
@@ -311,38 +309,19 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     rowClass[2 * i] = phasing.candidateClasses[2 * candidate];
     rowClass[2 * i + 1] = phasing.candidateClasses[2 * candidate + 1];
   }
+  // Each row reads its class's codes once and hands every column its code.
   const uint32_t stride = working.wordsPerColumn();
   std::vector<uint64_t> words(static_cast<size_t>(stride) * width, 0);  // column after column
-  if (width <= kCellsPerWord) {
-    // Each class's codes as one word (2 bits a SNP): a row reads its class
-    // once and hands each column its code.
-    const size_t classCount = width == 0 ? 0 : decoded.size() / width;
-    std::vector<uint64_t> pattern(classCount, 0);
-    for (size_t c = 0; c < classCount; ++c) {
-      for (uint32_t j = 0; j < width; ++j) pattern[c] |= uint64_t{decoded[c * width + j]} << (2 * j);
+  std::vector<uint64_t> word(width);
+  for (uint32_t base = 0; base < m; base += kCellsPerWord) {
+    const uint32_t end = std::min(base + kCellsPerWord, m);
+    std::fill(word.begin(), word.end(), 0);
+    for (uint32_t r = base; r < end; ++r) {
+      const uint8_t* codes = decoded.data() + static_cast<size_t>(rowClass[r]) * width;
+      const uint32_t shift = 2u * (r - base);
+      for (uint32_t j = 0; j < width; ++j) word[j] |= uint64_t{codes[j]} << shift;
     }
-    std::vector<uint64_t> word(width);
-    for (uint32_t base = 0; base < m; base += kCellsPerWord) {
-      const uint32_t end = std::min(base + kCellsPerWord, m);
-      std::fill(word.begin(), word.end(), 0);
-      for (uint32_t r = base; r < end; ++r) {
-        const uint64_t codes = pattern[rowClass[r]];
-        const uint32_t shift = 2u * (r - base);
-        for (uint32_t j = 0; j < width; ++j) word[j] |= ((codes >> (2 * j)) & 3u) << shift;
-      }
-      for (uint32_t j = 0; j < width; ++j) words[static_cast<size_t>(j) * stride + base / kCellsPerWord] = word[j];
-    }
-  } else {
-    for (uint32_t j = 0; j < width; ++j) {
-      for (uint32_t base = 0; base < m; base += kCellsPerWord) {
-        const uint32_t end = std::min(base + kCellsPerWord, m);
-        uint64_t word = 0;
-        for (uint32_t r = base; r < end; ++r) {
-          word |= uint64_t{decoded[rowClass[r] * width + j]} << (2u * (r - base));
-        }
-        words[static_cast<size_t>(j) * stride + base / kCellsPerWord] = word;
-      }
-    }
+    for (uint32_t j = 0; j < width; ++j) words[static_cast<size_t>(j) * stride + base / kCellsPerWord] = word[j];
   }
   for (uint32_t j = 0; j < width; ++j) {
     working.setColumnWords(first + j, std::span<const uint64_t>(words).subspan(static_cast<size_t>(j) * stride, stride));

@@ -68,13 +68,13 @@ BlockPhasingPool::JobPtr BlockPhasingPool::Claim_queued() {
   return nullptr;
 }
 
-void BlockPhasingPool::Phase_stream(std::vector<JobPtr> first, const JobPtr& until) {
+void BlockPhasingPool::Phase_stream(JobPtr first, const JobPtr& until) {
   // The jobs this stream took, in the order it took them.
   std::vector<JobPtr> taken;
   const auto next = [&](BlockSpan& span) {
     JobPtr job;
-    if (taken.size() < first.size()) {
-      job = first[taken.size()];
+    if (first) {
+      job = std::move(first);
     } else {
       std::lock_guard<std::mutex> lock(mutex_);
       if (until && until->state == JobState::kDone) return false;
@@ -114,7 +114,7 @@ void BlockPhasingPool::Work() {
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (stopping_) return;
     lock.unlock();
-    Phase_stream({}, nullptr);
+    Phase_stream(nullptr, nullptr);
     lock.lock();
   }
 }
@@ -131,12 +131,12 @@ BlockPhasing BlockPhasingPool::take(uint32_t first, uint32_t last) {
   // This thread phases the block (with queued ones beside it) when no
   // worker has begun it, and queued blocks while a worker still runs it.
   while (job->state != JobState::kDone) {
-    std::vector<JobPtr> start;
+    JobPtr start;
     if (job->state == JobState::kQueued) {
       job->state = JobState::kRunning;
-      start.push_back(job);
+      start = job;
     }
-    if (!start.empty() || !queue_.empty()) {
+    if (start || !queue_.empty()) {
       lock.unlock();
       Phase_stream(std::move(start), job);
       lock.lock();

@@ -49,10 +49,10 @@ class BlockPhasingPool {
 
   void Work();
   // Phases blocks side by side on this thread (Phase_blocks_stream): first
-  // the given jobs (claimed, kRunning), then queued ones as places free up,
-  // until none is queued or the job `until` (when given) is done. Marks each
-  // job done as soon as its phasing is ready.
-  void Phase_stream(std::vector<JobPtr> first, const JobPtr& until);
+  // the given job (claimed, kRunning) when there is one, then queued ones as
+  // places free up, until none is queued or the job `until` (when given) is
+  // done. Marks each job done as soon as its phasing is ready.
+  void Phase_stream(JobPtr first, const JobPtr& until);
   // The next queued job, claimed (kRunning); null when none is queued.
   JobPtr Claim_queued();
 

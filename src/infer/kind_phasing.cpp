@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "infer/compact_steps.h"
 
@@ -459,12 +460,11 @@ class KindPhaser {
 }  // namespace
 
 bool Phase_kinds(CompactStore& store, LocusKind locusKind) {
-  KindPhaser phaser(store, locusKind);
-  while (phaser.Run_to_sums()) {
-    RunSums sums = phaser.sums();
-    phaser.Take_total(Sum_runs(*sums.runStart, sums.order, sums.weight, *sums.runWeight));
-  }
-  return phaser.phased();
+  bool given = false;
+  bool phased = false;
+  Phase_kinds_stream([&]() { return std::exchange(given, true) ? nullptr : &store; },
+                     [&](CompactStore&, bool result) { phased = result; }, locusKind);
+  return phased;
 }
 
 void Phase_kinds_stream(const std::function<CompactStore*()>& next,

@@ -3,6 +3,7 @@
 #include "infer/block_estimation.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <ctime>
 #include <functional>
@@ -21,6 +22,9 @@ namespace {
 // Slots planned per matrix row: a block of a few SNPs rarely needs more, and
 // the store grows when it does.
 constexpr uint64_t kSlotsPerRow = 100;
+
+// Words of the codes of a haplotype at `width` SNPs, 32 a word.
+size_t Code_words(size_t width) { return (width + kCellsPerWord - 1) / kCellsPerWord; }
 
 // True when columns first..last exist in rows 0..m-1 of the matrix.
 bool Block_fits(uint32_t first, uint32_t last, const AlleleMatrix& working) {
@@ -198,15 +202,38 @@ void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
     phasing.subjectGroup.resize(phasing.candidateStart.empty() ? 0 : phasing.candidateStart.size() - 1);
     for (size_t i = 0; i < phasing.subjectGroup.size(); ++i) phasing.subjectGroup[i] = static_cast<uint32_t>(i);
   }
-  // Every locus is phased, so an instance's alleles are those of its class.
-  const size_t width = Compact_loci(store);
+  // Every locus is phased, so an instance's alleles are those of its class:
+  // its codes, 32 SNPs a word.
+  const size_t words = Code_words(Compact_loci(store));
   const size_t classCount = store.classFrequency.size();
-  phasing.classAlleles.resize(classCount * width);
+  phasing.classCodes.resize(classCount * words);
   for (size_t c = 0; c < classCount; ++c) {
-    for (size_t j = 0; j < width; ++j) {
-      const uint64_t word = Class_word(store, c * store.classWords + j / 32);
-      phasing.classAlleles[c * width + j] = static_cast<uint8_t>((word >> (2 * (j % 32))) & 3u);
+    for (size_t w = 0; w < words; ++w) {
+      phasing.classCodes[c * words + w] = Class_word(store, c * store.classWords + w);
     }
+  }
+}
+
+// SNPs of a block from which its columns are written by turning whole tiles
+// (below, gathering a column's cells from the rows costs less).
+constexpr uint32_t kTransposeFrom = 6;
+
+// Turns a tile of 32 rows by 32 cells (row r in tile[r], cell j at bits 2j)
+// into its 32 columns (column j in tile[j], row r at bits 2r): the two
+// off-diagonal quarters of every square are swapped, halving the squares
+// from 32 cells down to one.
+void Transpose_tile(std::array<uint64_t, kCellsPerWord>& tile) {
+  constexpr std::array<uint64_t, 5> kLowerCells = {0x00000000FFFFFFFFull, 0x0000FFFF0000FFFFull,
+                                                   0x00FF00FF00FF00FFull, 0x0F0F0F0F0F0F0F0Full,
+                                                   0x3333333333333333ull};
+  uint32_t size = kCellsPerWord / 2;
+  for (const uint64_t lower : kLowerCells) {
+    for (uint32_t k = 0; k < kCellsPerWord; k = (k + size + 1) & ~size) {
+      const uint64_t swapped = ((tile[k] >> (2 * size)) ^ tile[k + size]) & lower;
+      tile[k + size] ^= swapped;
+      tile[k] ^= swapped << (2 * size);
+    }
+    size /= 2;
   }
 }
 
@@ -300,28 +327,40 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
   }
-  // The rows take their chosen haplotypes' classes; every column is written a
-  // packed word at a time.
-  const std::vector<uint8_t>& decoded = phasing.classAlleles;
+  // The rows take their chosen haplotypes' classes.
   std::vector<uint32_t> rowClass(m);
   for (uint32_t i = 0; i < subjectCount; ++i) {
     const size_t candidate = static_cast<size_t>(phasing.candidateStart[phasing.subjectGroup[i]]) + chosen[i];
     rowClass[2 * i] = phasing.candidateClasses[2 * candidate];
     rowClass[2 * i + 1] = phasing.candidateClasses[2 * candidate + 1];
   }
-  // Each row reads its class's codes once and hands every column its code.
+  // Every column is written a packed word at a time: the codes of 32 rows
+  // at 32 SNPs are their classes' words, turned from rows into columns.
   const uint32_t stride = working.wordsPerColumn();
+  const uint32_t chunks = static_cast<uint32_t>(Code_words(width));
   std::vector<uint64_t> words(static_cast<size_t>(stride) * width, 0);  // column after column
-  std::vector<uint64_t> word(width);
-  for (uint32_t base = 0; base < m; base += kCellsPerWord) {
-    const uint32_t end = std::min(base + kCellsPerWord, m);
-    std::fill(word.begin(), word.end(), 0);
-    for (uint32_t r = base; r < end; ++r) {
-      const uint8_t* codes = decoded.data() + static_cast<size_t>(rowClass[r]) * width;
-      const uint32_t shift = 2u * (r - base);
-      for (uint32_t j = 0; j < width; ++j) word[j] |= uint64_t{codes[j]} << shift;
+  std::array<uint64_t, kCellsPerWord> tile;
+  for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
+    const uint32_t snps = std::min(kCellsPerWord, width - chunk * kCellsPerWord);
+    for (uint32_t base = 0; base < m; base += kCellsPerWord) {
+      const uint32_t rows = std::min(kCellsPerWord, m - base);
+      for (uint32_t r = 0; r < rows; ++r) {
+        tile[r] = phasing.classCodes[static_cast<size_t>(rowClass[base + r]) * chunks + chunk];
+      }
+      std::fill(tile.begin() + rows, tile.end(), 0);
+      uint64_t* column = words.data() + static_cast<size_t>(chunk) * kCellsPerWord * stride + base / kCellsPerWord;
+      if (snps < kTransposeFrom) {
+        // A few SNPs: each column's word gathered from the rows' words.
+        for (uint32_t j = 0; j < snps; ++j, column += stride) {
+          uint64_t word = 0;
+          for (uint32_t r = 0; r < kCellsPerWord; ++r) word |= ((tile[r] >> (2 * j)) & 3u) << (2 * r);
+          *column = word;
+        }
+      } else {
+        Transpose_tile(tile);
+        for (uint32_t j = 0; j < snps; ++j, column += stride) *column = tile[j];
+      }
     }
-    for (uint32_t j = 0; j < width; ++j) words[static_cast<size_t>(j) * stride + base / kCellsPerWord] = word[j];
   }
   for (uint32_t j = 0; j < width; ++j) {
     working.setColumnWords(first + j, std::span<const uint64_t>(words).subspan(static_cast<size_t>(j) * stride, stride));

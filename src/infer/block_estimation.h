@@ -42,7 +42,8 @@ struct BlockPhasing {
                                            // (its kind, when phased by kind; else its own)
   std::vector<uint32_t> candidateStart;    // per group: its first candidate, then the count
   std::vector<uint32_t> candidateClasses;  // per candidate: the classes of its two haplotypes
-  std::vector<uint8_t> classAlleles;       // per class: its codes at the block's SNPs, in order
+  std::vector<uint64_t> classCodes;        // per class: its codes at the block's SNPs, SNP j
+                                           // at bits 2(j mod 32) of its word j / 32
   bool phased = false;     // the engine ran (or nothing was to be estimated)
   bool asTheyAre = false;  // one SNP, every genotype typed: the rows stay, one draw per subject
 };

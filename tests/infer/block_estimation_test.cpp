@@ -166,7 +166,7 @@ TEST(PhaseBlock, ActsAsTheRowsLoadedOneSubjectAtATime) {
     const qm::AssignmentCandidates candidates = qm::Candidates_of(reference, 1.0);
     ASSERT_TRUE(phasing.phased) << c.subjects << " x " << c.width;
     if (!phasing.asTheyAre) {
-      EXPECT_EQ(phasing.classAlleles.size(), reference.classFrequency.size() * c.width);
+      EXPECT_EQ(phasing.classCodes.size(), reference.classFrequency.size() * ((c.width + 31) / 32));
       // Every subject's candidates, as the classes of their two haplotypes.
       ASSERT_EQ(phasing.subjectGroup.size() + 1, candidates.start.size());
       for (size_t i = 0; i + 1 < candidates.start.size(); ++i) {
@@ -240,7 +240,7 @@ TEST(PhaseBlocks, SideBySideAsAlone) {
       const qm::BlockPhasing alone = qm::Phase_block(blocks[b].first, blocks[b].last, working);
       EXPECT_EQ(together[b].phased, alone.phased) << subjects << " block " << b;
       EXPECT_EQ(together[b].asTheyAre, alone.asTheyAre) << subjects << " block " << b;
-      EXPECT_EQ(together[b].classAlleles, alone.classAlleles) << subjects << " block " << b;
+      EXPECT_EQ(together[b].classCodes, alone.classCodes) << subjects << " block " << b;
       EXPECT_EQ(together[b].subjectGroup, alone.subjectGroup) << subjects << " block " << b;
       EXPECT_EQ(together[b].candidateStart, alone.candidateStart) << subjects << " block " << b;
       EXPECT_EQ(together[b].candidateClasses, alone.candidateClasses) << subjects << " block " << b;

@@ -88,24 +88,41 @@ uint64_t Offset_of(const BedLayout& layout, size_t column) {
   return kHeaderBytes + layout.bytesPerVariant * layout.columnVariants[column];
 }
 
-// The packed cells of one variant's calls (bytesPerVariant bytes) into words,
-// sample s (the s-th kept one) at rows 2s and 2s + 1.
-void Decode_variant(const BedLayout& layout, const unsigned char* bytes,
-                    std::vector<uint64_t>& packed) {
-  std::fill(packed.begin(), packed.end(), 0);
+// The cells of one variant's calls (bytesPerVariant bytes) written into its
+// column's words, sample s (the s-th kept one) at rows 2s and 2s + 1; the
+// cells past the last row are left 0.
+void Decode_variant(const BedLayout& layout, const unsigned char* bytes, uint32_t rows,
+                    std::span<uint64_t> words) {
   if (layout.keptSamples.empty()) {
     // Every sample kept: each byte of four calls becomes the 16 bits of
-    // their eight cells.
-    for (size_t k = 0; k < layout.bytesPerVariant; ++k) {
-      packed[k / 4] |= static_cast<uint64_t>(kCellsOfByte[bytes[k]]) << (16 * (k % 4));
+    // their eight cells, four bytes a word; each word is written once.
+    const size_t byteCount = layout.bytesPerVariant;
+    const size_t fullWords = std::min(byteCount / 4, words.size());
+    for (size_t w = 0; w < fullWords; ++w) {
+      const unsigned char* four = bytes + 4 * w;
+      words[w] = static_cast<uint64_t>(kCellsOfByte[four[0]]) |
+                 static_cast<uint64_t>(kCellsOfByte[four[1]]) << 16 |
+                 static_cast<uint64_t>(kCellsOfByte[four[2]]) << 32 |
+                 static_cast<uint64_t>(kCellsOfByte[four[3]]) << 48;
     }
+    for (size_t w = fullWords; w < words.size(); ++w) {
+      uint64_t word = 0;
+      for (size_t k = 4 * w; k < std::min(byteCount, 4 * w + 4); ++k) {
+        word |= static_cast<uint64_t>(kCellsOfByte[bytes[k]]) << (16 * (k % 4));
+      }
+      words[w] = word;
+    }
+    // The padding calls of the last byte are not samples.
+    const uint32_t rest = rows % kCellsPerWord;
+    if (rest != 0) words[rows / kCellsPerWord] &= (uint64_t{1} << (2u * rest)) - 1u;
     return;
   }
+  std::fill(words.begin(), words.end(), 0);
   for (size_t i = 0; i < layout.keptSamples.size(); ++i) {
     const uint32_t sample = layout.keptSamples[i];
     const unsigned call = (bytes[sample / 4] >> (2 * (sample % 4))) & 3u;
     const unsigned cells = kFirstAllele[call] | (kSecondAllele[call] << 2);
-    packed[i / 16] |= static_cast<uint64_t>(cells) << (4 * (i % 16));
+    words[i / 16] |= static_cast<uint64_t>(cells) << (4 * (i % 16));
   }
 }
 
@@ -116,9 +133,6 @@ std::string Read_columns(const BedLayout& layout, size_t first, size_t last,
                          AlleleMatrix& matrix, std::span<std::array<uint32_t, 4>> counts) {
   try {
     const uint64_t perVariant = layout.bytesPerVariant;
-    // Room for every byte's 16 bits; the matrix clears the cells of the
-    // padding calls past the last sample.
-    std::vector<uint64_t> packed(std::max<size_t>(matrix.wordsPerColumn(), (perVariant + 3) / 4));
     std::vector<unsigned char> chunk;
     size_t column = first;
     while (column < last) {
@@ -136,9 +150,9 @@ std::string Read_columns(const BedLayout& layout, size_t first, size_t last,
           return layout.bedName + ": read error at variant " +
                  std::to_string(layout.columnVariants[c] + 1);
         }
-        Decode_variant(layout, chunk.data() + at, packed);
         const uint32_t matrixColumn = static_cast<uint32_t>(c + 1);
-        matrix.setColumnWords(matrixColumn, packed);
+        Decode_variant(layout, chunk.data() + at, matrix.haplotypeCount(),
+                       matrix.columnWordsToWrite(matrixColumn));
         counts[c] = matrix.codeCounts(matrixColumn);
       }
       column = end;

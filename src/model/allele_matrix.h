@@ -94,6 +94,13 @@ class AlleleMatrix {
     return {words_.data() + static_cast<size_t>(column - 1) * stride_, stride_};
   }
 
+  // The packed cells of one column (1..snpCount) to be written in place, by
+  // a reader that fills columns side by side; the writer keeps the bits past
+  // the last row 0.
+  std::span<uint64_t> columnWordsToWrite(uint32_t column) {
+    return {words_.data() + static_cast<size_t>(column - 1) * stride_, stride_};
+  }
+
   // Replaces the cells of column 1..snpCount by packed words (as
   // appendColumnWords takes them); cells past the last row are cleared.
   void setColumnWords(uint32_t column, std::span<const uint64_t> words);
@@ -122,7 +129,8 @@ class AlleleMatrix {
 
   // Sets the column count to snpCount (not below the present one) without
   // writing the new columns' storage: the caller promises to write every new
-  // column through setColumnWords before the matrix is used otherwise. Lets
+  // column (setColumnWords, columnWordsToWrite) before the matrix is used
+  // otherwise. Lets
   // several threads fill the columns of a reader, each being the first to
   // touch its own part of the storage. Rows must be fixed before; within what
   // reserveColumns set aside the storage does not move.

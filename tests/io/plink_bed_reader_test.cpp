@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +113,15 @@ void Expect_every_way_gives(const std::string& prefix, const qm::InputSelection&
       const qm::SampleInput input = Read(prefix, selection, threads, chunkBytes);
       EXPECT_EQ(Rows_of(input.alleles), Rows_of(expected.alleles));
       EXPECT_TRUE(input.alleles == expected.alleles);
+      // The matrix keeps the bits past the last row 0 (the .bed's padding
+      // calls must not reach them); the comparisons above do not see them.
+      const uint32_t rows = input.alleles.haplotypeCount();
+      for (uint32_t j = 1; j <= input.alleles.snpCount(); ++j) {
+        const std::span<const uint64_t> words = input.alleles.columnWords(j);
+        for (uint32_t bit = 2 * rows; bit < 64 * words.size(); ++bit) {
+          ASSERT_EQ((words[bit / 64] >> (bit % 64)) & 1u, 0u) << "column " << j << ", bit " << bit;
+        }
+      }
       EXPECT_EQ(Names_of(input), Names_of(expected));
       EXPECT_EQ(input.snpRecordNumbers, expected.snpRecordNumbers);
       EXPECT_EQ(Skips_of(input), Skips_of(expected));

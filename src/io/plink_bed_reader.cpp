@@ -311,12 +311,14 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
 
   // In record order: a column without both alleles among the kept calls
   // says nothing of linkage; it is reported rather than left to the
-  // frequency filter so that the user sees it came in that way.
-  input.snps.reserve(columnVariants.size());
+  // frequency filter so that the user sees it came in that way. The records
+  // used move to the front of the .bim's list, which becomes the SNP list: a
+  // record only moves towards the front, past records already handled.
   input.snpRecordNumbers.reserve(columnVariants.size());
   std::vector<uint32_t> keptColumns;
   keptColumns.reserve(columnVariants.size());
   uint32_t column = 0;
+  size_t used = 0;
   for (size_t k = 0; k < selected.size(); ++k) {
     const uint32_t recordNumber = static_cast<uint32_t>(k + 1);
     SnpRecord& variant = variants[selected[k]];
@@ -331,9 +333,15 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     }
     keptColumns.push_back(column);
     input.missingCells += columnCounts[kMissingAllele];
-    input.snps.push_back(std::move(variant));
+    if (selected[k] != used) variants[used] = std::move(variant);
+    ++used;
     input.snpRecordNumbers.push_back(recordNumber);
   }
+  variants.resize(used);
+  // A region that keeps a small part of the .bim leaves no room held for
+  // the rest through the run.
+  if (2 * used < variants.capacity()) variants.shrink_to_fit();
+  input.snps = std::move(variants);
   if (keptColumns.size() < columnVariants.size()) input.alleles.keepColumnsInPlace(keptColumns);
   input.recordsRead = static_cast<uint32_t>(selected.size());
   input.phased = false;

@@ -4,8 +4,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
-#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "io/plink_files.h"
 #include "io/memory_advice.h"
@@ -39,10 +44,168 @@ constexpr std::array<uint16_t, 256> kCellsOfByte = [] {
   return table;
 }();
 
+// The open .bed, closed when it goes out of scope. Threads read it through
+// pread, which leaves the file's offset alone, so one descriptor serves all.
+class BedFile {
+ public:
+  explicit BedFile(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~BedFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  BedFile(const BedFile&) = delete;
+  BedFile& operator=(const BedFile&) = delete;
+  bool open() const { return fd_ >= 0; }
+  // Reads up to bytes.size() bytes from offset; returns how many came (fewer
+  // only at the end of the file or on an error).
+  size_t read(uint64_t offset, std::span<unsigned char> bytes) const {
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got,
+                                static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    return got;
+  }
+
+ private:
+  int fd_;
+};
+
+// What the threads share: the file, its layout, the samples kept and the
+// matrix whose columns they fill.
+struct BedLayout {
+  const BedFile& bed;
+  const std::string& bedName;
+  uint64_t bytesPerVariant;                 // bytes of one variant, four calls a byte
+  std::span<const size_t> columnVariants;   // variant (0-based .bim line) of each column
+  std::span<const uint32_t> keptSamples;    // .fam indices of the kept samples; empty: all
+  size_t chunkBytes;                        // bytes read at once (at least one variant)
+};
+
+uint64_t Offset_of(const BedLayout& layout, size_t column) {
+  return kHeaderBytes + layout.bytesPerVariant * layout.columnVariants[column];
+}
+
+// The cells of one variant's calls (bytesPerVariant bytes) written into its
+// column's words, sample s (the s-th kept one) at rows 2s and 2s + 1; the
+// cells past the last row are left 0.
+void Decode_variant(const BedLayout& layout, const unsigned char* bytes, uint32_t rows,
+                    std::span<uint64_t> words) {
+  if (layout.keptSamples.empty()) {
+    // Every sample kept: each byte of four calls becomes the 16 bits of
+    // their eight cells, four bytes a word; each word is written once.
+    const size_t byteCount = layout.bytesPerVariant;
+    const size_t fullWords = std::min(byteCount / 4, words.size());
+    for (size_t w = 0; w < fullWords; ++w) {
+      const unsigned char* four = bytes + 4 * w;
+      words[w] = static_cast<uint64_t>(kCellsOfByte[four[0]]) |
+                 static_cast<uint64_t>(kCellsOfByte[four[1]]) << 16 |
+                 static_cast<uint64_t>(kCellsOfByte[four[2]]) << 32 |
+                 static_cast<uint64_t>(kCellsOfByte[four[3]]) << 48;
+    }
+    for (size_t w = fullWords; w < words.size(); ++w) {
+      uint64_t word = 0;
+      for (size_t k = 4 * w; k < std::min(byteCount, 4 * w + 4); ++k) {
+        word |= static_cast<uint64_t>(kCellsOfByte[bytes[k]]) << (16 * (k % 4));
+      }
+      words[w] = word;
+    }
+    // The padding calls of the last byte are not samples.
+    const uint32_t rest = rows % kCellsPerWord;
+    if (rest != 0) words[rows / kCellsPerWord] &= (uint64_t{1} << (2u * rest)) - 1u;
+    return;
+  }
+  std::fill(words.begin(), words.end(), 0);
+  for (size_t i = 0; i < layout.keptSamples.size(); ++i) {
+    const uint32_t sample = layout.keptSamples[i];
+    const unsigned call = (bytes[sample / 4] >> (2 * (sample % 4))) & 3u;
+    const unsigned cells = kFirstAllele[call] | (kSecondAllele[call] << 2);
+    words[i / 16] |= static_cast<uint64_t>(cells) << (4 * (i % 16));
+  }
+}
+
+// Fills columns first..last-1 of matrix from the .bed and counts each one's
+// cells; returns an empty string, or the message of the first read that
+// failed. Never throws.
+std::string Read_columns(const BedLayout& layout, size_t first, size_t last,
+                         AlleleMatrix& matrix, std::span<std::array<uint32_t, 4>> counts) {
+  try {
+    const uint64_t perVariant = layout.bytesPerVariant;
+    std::vector<unsigned char> chunk;
+    size_t column = first;
+    while (column < last) {
+      // One read spans the next columns while they fit the chunk; the bytes
+      // of variants not used between them come along.
+      const uint64_t start = Offset_of(layout, column);
+      size_t end = column + 1;
+      while (end < last && Offset_of(layout, end) + perVariant - start <= layout.chunkBytes) ++end;
+      const uint64_t length = Offset_of(layout, end - 1) + perVariant - start;
+      chunk.resize(length);
+      const size_t got = layout.bed.read(start, chunk);
+      for (size_t c = column; c < end; ++c) {
+        const uint64_t at = Offset_of(layout, c) - start;
+        if (at + perVariant > got) {
+          return layout.bedName + ": read error at variant " +
+                 std::to_string(layout.columnVariants[c] + 1);
+        }
+        const uint32_t matrixColumn = static_cast<uint32_t>(c + 1);
+        Decode_variant(layout, chunk.data() + at, matrix.haplotypeCount(),
+                       matrix.columnWordsToWrite(matrixColumn));
+        counts[c] = matrix.codeCounts(matrixColumn);
+      }
+      column = end;
+    }
+    return {};
+  } catch (const std::exception& error) {
+    return layout.bedName + ": " + error.what();
+  }
+}
+
+// Fills every column, the runs of columns side by side on up to `threads`
+// threads (this one among them); returns the message of the first failing
+// run's error, or an empty string.
+std::string Read_all_columns(const BedLayout& layout, unsigned threads, AlleleMatrix& matrix,
+                             std::span<std::array<uint32_t, 4>> counts) {
+  const size_t columnCount = layout.columnVariants.size();
+  // A thread is worth its start only for a chunk's worth of bytes or more.
+  const uint64_t chunkVariants = std::max<uint64_t>(1, layout.chunkBytes / std::max<uint64_t>(1, layout.bytesPerVariant));
+  const uint64_t worthThreads = (columnCount + chunkVariants - 1) / chunkVariants;
+  const size_t runCount = static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(threads, worthThreads)));
+  std::vector<size_t> bounds(runCount + 1);
+  for (size_t r = 0; r <= runCount; ++r) bounds[r] = columnCount * r / runCount;
+  std::vector<std::string> errors(runCount);
+  std::vector<std::thread> workers;
+  workers.reserve(runCount);
+  std::vector<size_t> inlineRuns;
+  inlineRuns.reserve(runCount);
+  inlineRuns.push_back(0);
+  for (size_t r = 1; r < runCount; ++r) {
+    try {
+      workers.emplace_back([&layout, &matrix, &errors, &bounds, counts, r] {
+        errors[r] = Read_columns(layout, bounds[r], bounds[r + 1], matrix, counts);
+      });
+    } catch (const std::exception&) {
+      // No thread to be had: this one reads the run after its own.
+      inlineRuns.push_back(r);
+    }
+  }
+  for (const size_t r : inlineRuns) {
+    errors[r] = Read_columns(layout, bounds[r], bounds[r + 1], matrix, counts);
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (const std::string& error : errors) {
+    if (!error.empty()) return error;
+  }
+  return {};
+}
+
 }  // namespace
 
 bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
-                    SampleInput& result, std::ostream& err) {
+                    SampleInput& result, std::ostream& err, unsigned threads,
+                    size_t chunkBytes) {
   RecordFilter filter;
   if (!Make_record_filter(selection, filter, err)) return false;
   const std::string bedName = prefix + ".bed";
@@ -56,15 +219,14 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   if (!Choose_samples(ids, selection, famName, keep, input, err)) return false;
 
   errno = 0;
-  std::ifstream bed(bedName, std::ios::binary);
-  if (!bed) {
+  const BedFile bed(bedName);
+  if (!bed.open()) {
     err << "can not open " << bedName << ": " << std::strerror(errno ? errno : ENOENT)
         << std::endl;
     return false;
   }
   unsigned char magic[3] = {0, 0, 0};
-  bed.read(reinterpret_cast<char*>(magic), 3);
-  if (bed.gcount() != 3 || magic[0] != 0x6c || magic[1] != 0x1b) {
+  if (bed.read(0, magic) != 3 || magic[0] != 0x6c || magic[1] != 0x1b) {
     err << bedName << ": not a PLINK .bed file (its first bytes are not 0x6c 0x1b)" << std::endl;
     return false;
   }
@@ -102,64 +264,86 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     return false;
   }
 
-  input.alleles = AlleleMatrix(2 * static_cast<uint32_t>(input.sampleIds.size()), 0);
-  // The .bim tells how many columns may come: room for them all at once, so
-  // that the matrix never holds a grown copy beside the old one.
-  uint32_t selectedCount = 0;
-  for (const SnpRecord& variant : variants) {
-    if (!filter.active() || filter.passes(variant.chromosome, variant.position)) ++selectedCount;
-  }
-  input.alleles.reserveColumns(selectedCount);
-  Advise_large_pages(input.alleles.reservedStorage());
-  input.snps.reserve(selectedCount);
-  input.snpRecordNumbers.reserve(selectedCount);
-  std::vector<unsigned char> bytes(bytesPerVariant);
-  std::vector<uint8_t> codes;
-  bool keepAll = true;
-  for (const bool kept : keep) keepAll = keepAll && kept;
-  // Room for every byte's 16 bits; the matrix clears the cells of the
-  // padding calls past the last sample.
-  std::vector<uint64_t> packed(std::max<size_t>(input.alleles.wordsPerColumn(), (bytesPerVariant + 3) / 4));
-  uint32_t recordNumber = 0;
+  // The .bim alone decides which variants are read: those in the selection
+  // whose alleles make a SNP become columns, the others are skipped. Each
+  // selected variant keeps its place, for the skipped list's order.
+  std::vector<size_t> selected;            // variant of each record in the selection
+  std::vector<SkipReason> skipReasons;     // skipReasons[k]: why record k + 1 is not read
+  std::vector<bool> isColumn;              // isColumn[k]: record k + 1 is read as a column
+  std::vector<size_t> columnVariants;      // variant of each column
   for (size_t v = 0; v < variants.size(); ++v) {
-    SnpRecord& variant = variants[v];
+    const SnpRecord& variant = variants[v];
     if (filter.active() && !filter.passes(variant.chromosome, variant.position)) continue;
-    ++recordNumber;
     SkipReason reason = SkipReason::kIndel;
-    if (Allele_pair_skip(variant.allele1, variant.allele2, reason)) {
-      Add_skipped(input, recordNumber, variant, reason);
-      continue;
-    }
-    bed.seekg(static_cast<std::streamoff>(kHeaderBytes + bytesPerVariant * v));
-    bed.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytesPerVariant));
-    if (static_cast<uint64_t>(bed.gcount()) != bytesPerVariant) {
-      err << bedName << ": read error at variant " << v + 1 << std::endl;
-      return false;
-    }
-    if (keepAll) {
-      // Every sample kept: each byte of four calls becomes the 16 bits of
-      // their eight cells, and the column goes in as words.
-      std::fill(packed.begin(), packed.end(), 0);
-      for (size_t k = 0; k < bytesPerVariant; ++k) {
-        packed[k / 4] |= static_cast<uint64_t>(kCellsOfByte[bytes[k]]) << (16 * (k % 4));
-      }
-      Add_packed_record(input, recordNumber, std::move(variant), packed);
-      continue;
-    }
-    codes.clear();
-    for (size_t sample = 0; sample < ids.size(); ++sample) {
-      if (!keep[sample]) continue;
-      const unsigned call = (bytes[sample / 4] >> (2 * (sample % 4))) & 3u;
-      codes.push_back(kFirstAllele[call]);
-      codes.push_back(kSecondAllele[call]);
-    }
-    Add_record(input, recordNumber, std::move(variant), codes);
+    const bool skip = Allele_pair_skip(variant.allele1, variant.allele2, reason);
+    selected.push_back(v);
+    skipReasons.push_back(reason);
+    isColumn.push_back(!skip);
+    if (!skip) columnVariants.push_back(v);
   }
-  if (recordNumber == 0) {
+  if (selected.empty()) {
     err << bimName << ": no variant in " << filter.describe() << std::endl;
     return false;
   }
-  input.recordsRead = recordNumber;
+
+  input.alleles = AlleleMatrix(2 * static_cast<uint32_t>(input.sampleIds.size()), 0);
+  // Room for every column at once, so that the matrix never holds a grown
+  // copy beside the old one; the columns' storage is left for the threads
+  // that write it to touch first.
+  input.alleles.reserveColumns(static_cast<uint32_t>(columnVariants.size()));
+  Advise_large_pages(input.alleles.reservedStorage());
+  input.alleles.addUnwrittenColumns(static_cast<uint32_t>(columnVariants.size()));
+  std::vector<uint32_t> keptSamples;
+  if (std::find(keep.begin(), keep.end(), false) != keep.end()) {
+    for (size_t sample = 0; sample < keep.size(); ++sample) {
+      if (keep[sample]) keptSamples.push_back(static_cast<uint32_t>(sample));
+    }
+  }
+  std::vector<std::array<uint32_t, 4>> counts(columnVariants.size());
+  const BedLayout layout{bed, bedName, bytesPerVariant, columnVariants, keptSamples,
+                         std::max<size_t>(chunkBytes, 1)};
+  const std::string readError =
+      Read_all_columns(layout, std::max(threads, 1u), input.alleles, counts);
+  if (!readError.empty()) {
+    err << readError << std::endl;
+    return false;
+  }
+
+  // In record order: a column without both alleles among the kept calls
+  // says nothing of linkage; it is reported rather than left to the
+  // frequency filter so that the user sees it came in that way. The records
+  // used move to the front of the .bim's list, which becomes the SNP list: a
+  // record only moves towards the front, past records already handled.
+  input.snpRecordNumbers.reserve(columnVariants.size());
+  std::vector<uint32_t> keptColumns;
+  keptColumns.reserve(columnVariants.size());
+  uint32_t column = 0;
+  size_t used = 0;
+  for (size_t k = 0; k < selected.size(); ++k) {
+    const uint32_t recordNumber = static_cast<uint32_t>(k + 1);
+    SnpRecord& variant = variants[selected[k]];
+    if (!isColumn[k]) {
+      Add_skipped(input, recordNumber, variant, skipReasons[k]);
+      continue;
+    }
+    const std::array<uint32_t, 4>& columnCounts = counts[column++];
+    if (columnCounts[kAllele1] == 0 || columnCounts[kAllele2] == 0) {
+      Add_skipped(input, recordNumber, variant, SkipReason::kMonomorphic);
+      continue;
+    }
+    keptColumns.push_back(column);
+    input.missingCells += columnCounts[kMissingAllele];
+    if (selected[k] != used) variants[used] = std::move(variant);
+    ++used;
+    input.snpRecordNumbers.push_back(recordNumber);
+  }
+  variants.resize(used);
+  // A region that keeps a small part of the .bim leaves no room held for
+  // the rest through the run.
+  if (2 * used < variants.capacity()) variants.shrink_to_fit();
+  input.snps = std::move(variants);
+  if (keptColumns.size() < columnVariants.size()) input.alleles.keepColumnsInPlace(keptColumns);
+  input.recordsRead = static_cast<uint32_t>(selected.size());
   input.phased = false;
   result = std::move(input);
   return true;

@@ -2,6 +2,7 @@
 // order, the calls of the selected samples at the selected variants.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 
@@ -18,7 +19,12 @@ namespace qm {
 // byte 0), is cut short or its length does not fit the .bim and .fam counts,
 // no variant lies in the selection, or the samples file names none of the
 // .fam's samples.
+// The .bed is read by up to `threads` threads (at least one), each a
+// contiguous run of the used variants in reads of about chunkBytes (whole
+// variants, at least one a read; a run is given a thread only when it holds
+// that many bytes); the result does not depend on either.
 bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
-                    SampleInput& result, std::ostream& err);
+                    SampleInput& result, std::ostream& err, unsigned threads = 1,
+                    size_t chunkBytes = size_t{1} << 20);
 
 }  // namespace qm

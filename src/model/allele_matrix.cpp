@@ -59,7 +59,7 @@ void AlleleMatrix::dropLastColumn() {
 
 void AlleleMatrix::Grow_rows(uint32_t rows) {
   const uint32_t stride = std::max<uint32_t>(Words_for(rows), 2 * stride_);
-  std::vector<uint64_t> words(static_cast<size_t>(stride) * snpCount_, 0);
+  std::vector<uint64_t, DefaultInitAllocator<uint64_t>> words(static_cast<size_t>(stride) * snpCount_, 0);
   for (uint32_t j = 0; j < snpCount_; ++j) {
     std::copy_n(words_.begin() + static_cast<ptrdiff_t>(j) * stride_, stride_,
                 words.begin() + static_cast<ptrdiff_t>(j) * stride);
@@ -107,6 +107,12 @@ void AlleleMatrix::keepColumnsInPlace(std::span<const uint32_t> columns) {
 
 void AlleleMatrix::reserveColumns(uint32_t snpCount) {
   words_.reserve(static_cast<size_t>(stride_) * snpCount);
+}
+
+void AlleleMatrix::addUnwrittenColumns(uint32_t snpCount) {
+  if (snpCount <= snpCount_) return;
+  words_.resize(static_cast<size_t>(stride_) * snpCount);
+  snpCount_ = snpCount;
 }
 
 bool operator==(const AlleleMatrix& a, const AlleleMatrix& b) {

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace qm {
@@ -41,6 +43,29 @@ inline uint8_t Column_cell(std::span<const uint64_t> words, uint32_t row) {
   return static_cast<uint8_t>((words[row / kCellsPerWord] >> (2u * (row % kCellsPerWord))) & 3u);
 }
 
+// Allocator of the matrix's words: a word made by growing the storage is left
+// as it is until written (resize with no value given), so that storage set
+// aside for columns is first touched by whoever writes them. A value given to
+// resize or a constructor is still written.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() = default;
+  template <typename U>
+  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+
 class AlleleMatrix {
  public:
   AlleleMatrix() = default;
@@ -66,6 +91,13 @@ class AlleleMatrix {
   uint32_t wordsPerColumn() const { return stride_; }
   // The packed cells of one column (1..snpCount).
   std::span<const uint64_t> columnWords(uint32_t column) const {
+    return {words_.data() + static_cast<size_t>(column - 1) * stride_, stride_};
+  }
+
+  // The packed cells of one column (1..snpCount) to be written in place, by
+  // a reader that fills columns side by side; the writer keeps the bits past
+  // the last row 0.
+  std::span<uint64_t> columnWordsToWrite(uint32_t column) {
     return {words_.data() + static_cast<size_t>(column - 1) * stride_, stride_};
   }
 
@@ -95,6 +127,15 @@ class AlleleMatrix {
   // (a reader that knows how many SNPs may come); rows must be fixed before.
   void reserveColumns(uint32_t snpCount);
 
+  // Sets the column count to snpCount (not below the present one) without
+  // writing the new columns' storage: the caller promises to write every new
+  // column (setColumnWords, columnWordsToWrite) before the matrix is used
+  // otherwise. Lets
+  // several threads fill the columns of a reader, each being the first to
+  // touch its own part of the storage. Rows must be fixed before; within what
+  // reserveColumns set aside the storage does not move.
+  void addUnwrittenColumns(uint32_t snpCount);
+
   // The storage that reserveColumns set aside, as an address range: for a
   // reader that asks the system how to back it before it is written.
   std::span<const std::byte> reservedStorage() const {
@@ -120,7 +161,7 @@ class AlleleMatrix {
   uint32_t haplotypeCount_ = 0;  // rows
   uint32_t snpCount_ = 0;        // columns
   uint32_t stride_ = 0;          // words per column (capacity of rows / 32)
-  std::vector<uint64_t> words_;  // column after column, stride_ words each
+  std::vector<uint64_t, DefaultInitAllocator<uint64_t>> words_;  // column after column, stride_ words each
 };
 
 }  // namespace qm

@@ -209,7 +209,7 @@ struct LongInput {
   std::vector<std::string> unknownSamples; // samples named by --samples but absent
 };
 
-bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
+bool Read_long_input(const LongOptions& o, uint32_t threadCount, LongInput& input, Console& io) {
   std::ostream& err = io.err;
   if (o.format == InputFormat::kHaplotypeText || o.format == InputFormat::kGenotypeText) {
     std::unique_ptr<CompressedTextStream> stream = Open_text_input(o.input, err);
@@ -247,7 +247,9 @@ bool Read_long_input(const LongOptions& o, LongInput& input, Console& io) {
   const InputSelection selection{o.chromosome, o.region, o.samplesFile};
   bool read = false;
   if (o.format == InputFormat::kVcf) read = Read_vcf(o.input, selection, sample, err);
-  if (o.format == InputFormat::kPlinkBinary) read = Read_plink_bed(o.input, selection, sample, err);
+  if (o.format == InputFormat::kPlinkBinary) {
+    read = Read_plink_bed(o.input, selection, sample, err, threadCount);
+  }
   if (o.format == InputFormat::kPlinkText) read = Read_plink_ped(o.input, selection, sample, err);
   if (!read) return false;
   input.sampleIds = sample.sampleIds;
@@ -413,7 +415,8 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
 
   progress.show("reading " + o.input);
   LongInput input;
-  if (!Read_long_input(o, input, io)) return kLongFailure;
+  const uint32_t threadCount = o.threads != 0 ? o.threads : Available_processors();
+  if (!Read_long_input(o, threadCount, input, io)) return kLongFailure;
   if (input.snps.empty() && input.haplotypes.snpCount() == 0 &&
       input.genotypes.alleles.snpCount() == 0) {
     progress.clear();
@@ -450,7 +453,6 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
   log.line("  --window " + std::to_string(o.window));
   log.line("  --max-block-kb " + std::to_string(o.maxBlockKb));
   log.line("  --max-block-snps " + std::to_string(o.maxBlockSnps));
-  const uint32_t threadCount = o.threads != 0 ? o.threads : Available_processors();
   log.line("  --threads " + std::to_string(threadCount));
   if (!o.chromosome.empty()) log.line("  --chr " + o.chromosome);
   if (!o.region.empty()) log.line("  --region " + o.region);

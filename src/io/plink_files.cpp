@@ -1,14 +1,15 @@
 #include "io/plink_files.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 
 namespace qm {
 
-std::vector<std::string_view> Split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+void Split_fields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t i = 0;
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (i < line.size()) {
@@ -17,6 +18,11 @@ std::vector<std::string_view> Split_fields(std::string_view line) {
     while (i < line.size() && !blank(line[i])) ++i;
     if (i > start) fields.push_back(line.substr(start, i - start));
   }
+}
+
+std::vector<std::string_view> Split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  Split_fields(line, fields);
   return fields;
 }
 
@@ -49,12 +55,28 @@ bool Read_variant_list(const std::string& fileName, bool withAlleles, SnpRecords
                        std::ostream& err) {
   std::ifstream file;
   if (!Open_for_reading(fileName, file, err)) return false;
+  // The whole list is read at once: its lines are counted first, so that the
+  // records are made in place without the list growing by copies.
+  std::string text;
+  std::vector<char> piece(size_t{1} << 16);
+  while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
+    text.append(piece.data(), static_cast<size_t>(file.gcount()));
+  }
+  if (file.bad()) {
+    err << fileName << ": read error" << std::endl;
+    return false;
+  }
   SnpRecords read;
-  std::string line;
+  read.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::vector<std::string_view> fields;
   uint64_t lineNumber = 0;
-  while (std::getline(file, line)) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
     ++lineNumber;
-    const std::vector<std::string_view> fields = Split_fields(line);
+    Split_fields(line, fields);
     if (fields.empty()) continue;
     size_t positionField = 3;
     if (withAlleles) {
@@ -81,10 +103,6 @@ bool Read_variant_list(const std::string& fileName, bool withAlleles, SnpRecords
       record.allele2 = fields[5];
     }
     read.push_back(std::move(record));
-  }
-  if (file.bad()) {
-    err << fileName << ": read error" << std::endl;
-    return false;
   }
   records = std::move(read);
   return true;

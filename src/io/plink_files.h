@@ -14,6 +14,8 @@ namespace qm {
 
 // Splits a line at blanks and tabs (a trailing carriage return is a blank).
 std::vector<std::string_view> Split_fields(std::string_view line);
+// The same into a list the caller keeps from line to line.
+void Split_fields(std::string_view line, std::vector<std::string_view>& fields);
 
 // Reads the sample identifiers (IID, the second column) of a .fam file, one
 // line of six fields a sample. Returns false with a message naming the file

@@ -315,4 +315,43 @@ TEST(PlinkBedReader, TruncatedBedFailsNamingTheFile) {
   }
 }
 
+// A .bim that can not be read, or has a bad line, fails naming it (and the
+// line); one without a last newline or with carriage returns reads as usual.
+TEST(PlinkBedReader, BimIsReadWholeAndItsFaultsNamed) {
+  const fs::path dir = qmtest::Scratch_dir("bim_faults");
+  const std::vector<Variant> variants = {{"1", 10, "A", "G", {kHom1, kHet, kHom2}},
+                                         {"1", 20, "C", "T", {kHet, kHom2, kHom1}}};
+  struct Case {
+    std::string bim;       // "" for a folder in its place
+    std::string expected;  // "" when the read succeeds
+  };
+  const std::vector<Case> cases = {
+      {"1 rs1 0 10 A G\r\n1 rs2 0 20 C T", ""},
+      {"1 rs1 0 10 A G\n\n1 rs2 0 20 C T\n", ""},
+      {"1 rs1 0 10 A G\n1 rs2 0 2x0 C T\n", "x.bim line 2: position '2x0' is not a number"},
+      {"1 rs1 0 10 A G\n1 rs2 0 20 C\n", "x.bim line 2: 5 fields where 6 are expected"},
+      {"", "x.bim: read error"},
+  };
+  for (const Case& c : cases) {
+    const std::string prefix = Write_fileset(dir, "x", 3, variants);
+    fs::remove(prefix + ".bim");
+    if (c.bim.empty()) {
+      fs::create_directory(prefix + ".bim");
+    } else {
+      qmtest::Write_file(prefix + ".bim", c.bim);
+    }
+    qm::SampleInput input;
+    std::ostringstream err;
+    const bool read = qm::Read_plink_bed(prefix, {}, input, err);
+    if (c.expected.empty()) {
+      EXPECT_TRUE(read) << c.bim << err.str();
+      EXPECT_EQ(Names_of(input), (std::vector<std::string>{"rs1", "rs2"})) << c.bim;
+    } else {
+      EXPECT_FALSE(read) << c.bim;
+      EXPECT_NE(err.str().find(c.expected), std::string::npos) << err.str();
+    }
+    fs::remove_all(prefix + ".bim");
+  }
+}
+
 }  // namespace

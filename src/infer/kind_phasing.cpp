@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "infer/compact_steps.h"
+#include "model/default_init_allocator.h"
 
 namespace qm {
 
@@ -32,8 +33,10 @@ struct KindPhasing {
                                          // counted from its subject's first
   std::vector<uint32_t> cls;             // per template instance: class
   std::vector<double> weight;            // per template instance: weight
-  std::vector<uint32_t> sortedTemplate;  // the haplotype order of all subjects' instances, each
-                                         // given as the template instance it copies
+  // The haplotype order of all subjects' instances, each given as the
+  // template instance it copies; written whole at every locus, so growing it
+  // does not clear it first.
+  std::vector<uint32_t, DefaultInitAllocator<uint32_t>> sortedTemplate;
   std::vector<uint32_t> runStart;        // per class: its first sorted position, then the count
   std::vector<double> runWeight;         // per class: its summed weight
   bool orderStale = true;                // sortedTemplate and runStart are not yet those of the

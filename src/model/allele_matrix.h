@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <utility>
 #include <vector>
+
+#include "model/default_init_allocator.h"
 
 namespace qm {
 
@@ -42,29 +42,6 @@ inline constexpr uint32_t kCellsPerWord = 32;
 inline uint8_t Column_cell(std::span<const uint64_t> words, uint32_t row) {
   return static_cast<uint8_t>((words[row / kCellsPerWord] >> (2u * (row % kCellsPerWord))) & 3u);
 }
-
-// Allocator of the matrix's words: a word made by growing the storage is left
-// as it is until written (resize with no value given), so that storage set
-// aside for columns is first touched by whoever writes them. A value given to
-// resize or a constructor is still written.
-template <typename T>
-struct DefaultInitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = DefaultInitAllocator<U>;
-  };
-  DefaultInitAllocator() = default;
-  template <typename U>
-  DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* place, Args&&... args) {
-    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
-  }
-};
 
 class AlleleMatrix {
  public:

@@ -49,9 +49,34 @@ bool No_missing_genotype(const AlleleMatrix& working, uint32_t column) {
   return true;
 }
 
+// Turns a square tile of cells of `kBits` bits (row r in tile[r], its cell j
+// at bits kBits j) into its columns (column j in tile[j], row r at bits
+// kBits r): the two off-diagonal quarters of every square are swapped,
+// halving the squares from the whole tile down to one cell.
+template <uint32_t kBits>
+void Transpose_tile(std::array<uint64_t, 64 / kBits>& tile) {
+  constexpr uint32_t kCells = 64 / kBits;
+  for (uint32_t size = kCells / 2; size > 0; size /= 2) {
+    // The cells of each row whose index has bit `size` clear.
+    uint64_t lower = 0;
+    for (uint32_t c = 0; c < kCells; ++c) {
+      if ((c & size) == 0) lower |= ((uint64_t{1} << kBits) - 1) << (kBits * c);
+    }
+    for (uint32_t k = 0; k < kCells; k = (k + size + 1) & ~size) {
+      const uint64_t swapped = ((tile[k] >> (kBits * size)) ^ tile[k + size]) & lower;
+      tile[k + size] ^= swapped;
+      tile[k] ^= swapped << (kBits * size);
+    }
+  }
+}
+
 // A subject's two rows over a block of at most this many SNPs fit one
 // 64-bit pattern, 4 bits a SNP.
 constexpr uint32_t kPatternWidth = 16;
+// Widths from which the patterns are made by turning tiles of 16 subjects by
+// the block's columns (below, each subject's codes are gathered column by
+// column at less cost).
+constexpr uint32_t kPatternTransposeFrom = 3;
 
 // Per subject, its codes at columns first..first+width-1: bits 4j and 4j+2
 // hold its first and second row's code at the block's SNP j. Rows 2i and
@@ -60,13 +85,28 @@ std::vector<uint64_t> Subject_patterns(const AlleleMatrix& working, uint32_t fir
                                        uint32_t width, uint32_t subjectCount) {
   std::vector<uint64_t> pattern(subjectCount, 0);
   constexpr uint32_t kSubjectsPerWord = kCellsPerWord / 2;
-  for (uint32_t j = 0; j < width; ++j) {
-    const std::span<const uint64_t> words = working.columnWords(first + j);
-    for (uint32_t base = 0; base < subjectCount; base += kSubjectsPerWord) {
-      uint64_t word = words[base / kSubjectsPerWord];
-      const uint32_t end = std::min(base + kSubjectsPerWord, subjectCount);
-      for (uint32_t i = base; i < end; ++i, word >>= 4) pattern[i] |= (word & 15u) << (4 * j);
+  if (width < kPatternTransposeFrom) {
+    for (uint32_t j = 0; j < width; ++j) {
+      const std::span<const uint64_t> words = working.columnWords(first + j);
+      for (uint32_t base = 0; base < subjectCount; base += kSubjectsPerWord) {
+        uint64_t word = words[base / kSubjectsPerWord];
+        const uint32_t end = std::min(base + kSubjectsPerWord, subjectCount);
+        for (uint32_t i = base; i < end; ++i, word >>= 4) pattern[i] |= (word & 15u) << (4 * j);
+      }
     }
+    return pattern;
+  }
+  // A word of each column holds 16 subjects' 4-bit pairs of codes: the tile
+  // of the block's columns, turned, holds each subject's pattern.
+  std::vector<std::span<const uint64_t>> columns(width);
+  for (uint32_t j = 0; j < width; ++j) columns[j] = working.columnWords(first + j);
+  std::array<uint64_t, kSubjectsPerWord> tile;
+  for (uint32_t base = 0; base < subjectCount; base += kSubjectsPerWord) {
+    for (uint32_t j = 0; j < width; ++j) tile[j] = columns[j][base / kSubjectsPerWord];
+    std::fill(tile.begin() + width, tile.end(), 0);
+    Transpose_tile<4>(tile);
+    const uint32_t count = std::min(kSubjectsPerWord, subjectCount - base);
+    std::copy_n(tile.begin(), count, pattern.begin() + base);
   }
   return pattern;
 }
@@ -218,25 +258,6 @@ void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
 // (below, gathering a column's cells from the rows costs less).
 constexpr uint32_t kTransposeFrom = 6;
 
-// Turns a tile of 32 rows by 32 cells (row r in tile[r], cell j at bits 2j)
-// into its 32 columns (column j in tile[j], row r at bits 2r): the two
-// off-diagonal quarters of every square are swapped, halving the squares
-// from 32 cells down to one.
-void Transpose_tile(std::array<uint64_t, kCellsPerWord>& tile) {
-  constexpr std::array<uint64_t, 5> kLowerCells = {0x00000000FFFFFFFFull, 0x0000FFFF0000FFFFull,
-                                                   0x00FF00FF00FF00FFull, 0x0F0F0F0F0F0F0F0Full,
-                                                   0x3333333333333333ull};
-  uint32_t size = kCellsPerWord / 2;
-  for (const uint64_t lower : kLowerCells) {
-    for (uint32_t k = 0; k < kCellsPerWord; k = (k + size + 1) & ~size) {
-      const uint64_t swapped = ((tile[k] >> (2 * size)) ^ tile[k + size]) & lower;
-      tile[k + size] ^= swapped;
-      tile[k] ^= swapped << (2 * size);
-    }
-    size /= 2;
-  }
-}
-
 }  // namespace
 
 BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& working) {
@@ -357,7 +378,7 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
           *column = word;
         }
       } else {
-        Transpose_tile(tile);
+        Transpose_tile<2>(tile);
         for (uint32_t j = 0; j < snps; ++j, column += stride) *column = tile[j];
       }
     }

@@ -6,7 +6,8 @@
 namespace qm {
 
 bool Filter_MINOR(const AlleleMatrix& matrix, const RowWeights& weights, float threshold,
-                  const SnpRecords& snps, KeptSnps& kept, Console& io) {
+                  const SnpRecords& snps, KeptSnps& kept, Console& io,
+                  std::span<const std::array<uint32_t, 4>> codeCounts) {
   kept = KeptSnps{};
   const uint32_t m = matrix.haplotypeCount();
   const float total = WeightSum(std::span<const float>(weights.data(), m));
@@ -24,7 +25,8 @@ bool Filter_MINOR(const AlleleMatrix& matrix, const RowWeights& weights, float t
     float w1 = 0.0f;
     float w2 = 0.0f;
     if (unit) {
-      const std::array<uint32_t, 4> counts = matrix.codeCounts(j);
+      const std::array<uint32_t, 4> counts =
+          codeCounts.size() == matrix.snpCount() ? codeCounts[j - 1] : matrix.codeCounts(j);
       w1 = static_cast<float>(counts[kAllele1]);
       w2 = static_cast<float>(counts[kAllele2]);
     } else {

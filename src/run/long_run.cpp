@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <system_error>
 #include <thread>
@@ -273,18 +274,39 @@ bool Read_long_input(const LongOptions& o, uint32_t threadCount, LongInput& inpu
   return true;
 }
 
-// Minor-allele frequency of every column: the rarer of the two alleles among
-// the observed ones (codes 1 and 2), for the SNP table; -1 when none is
-// observed.
-std::vector<float> Minor_frequencies(const AlleleMatrix& matrix) {
-  std::vector<float> frequencies(matrix.snpCount(), -1.0f);
-  for (uint32_t j = 1; j <= matrix.snpCount(); ++j) {
-    const std::array<uint32_t, 4> counts = matrix.codeCounts(j);
-    const uint64_t first = counts[kAllele1];
-    const uint64_t second = counts[kAllele2];
+// How many rows of every column hold each code (AlleleMatrix::codeCounts),
+// the columns shared out among `threads` threads in contiguous runs.
+std::vector<std::array<uint32_t, 4>> Column_code_counts(const AlleleMatrix& matrix,
+                                                        uint32_t threads) {
+  const uint32_t columns = matrix.snpCount();
+  std::vector<std::array<uint32_t, 4>> counts(columns);
+  const auto count = [&](uint32_t from, uint32_t to) {
+    for (uint32_t j = from; j < to; ++j) counts[j] = matrix.codeCounts(j + 1);
+  };
+  // A run of fewer columns than this is not worth a thread of its own.
+  constexpr uint32_t kColumnsPerThread = 4096;
+  const uint32_t runs = std::max<uint32_t>(1, std::min(threads, columns / kColumnsPerThread));
+  std::vector<std::thread> helpers;
+  for (uint32_t t = 1; t < runs; ++t) {
+    helpers.emplace_back(count, static_cast<uint32_t>(uint64_t{columns} * t / runs),
+                         static_cast<uint32_t>(uint64_t{columns} * (t + 1) / runs));
+  }
+  count(0, static_cast<uint32_t>(uint64_t{columns} / runs));
+  for (std::thread& helper : helpers) helper.join();
+  return counts;
+}
+
+// Minor-allele frequency of every column from its code counts: the rarer of
+// the two alleles among the observed ones (codes 1 and 2), for the SNP table;
+// -1 when none is observed.
+std::vector<float> Minor_frequencies(std::span<const std::array<uint32_t, 4>> codeCounts) {
+  std::vector<float> frequencies(codeCounts.size(), -1.0f);
+  for (size_t j = 0; j < codeCounts.size(); ++j) {
+    const uint64_t first = codeCounts[j][kAllele1];
+    const uint64_t second = codeCounts[j][kAllele2];
     if (first + second == 0) continue;
     const double f = static_cast<double>(first) / static_cast<double>(first + second);
-    frequencies[j - 1] = static_cast<float>(f < 0.5 ? f : 1.0 - f);
+    frequencies[j] = static_cast<float>(f < 0.5 ? f : 1.0 - f);
   }
   return frequencies;
 }
@@ -569,9 +591,13 @@ int Run_long_options(const std::vector<std::string>& args, std::ostream& out, st
 
   // Filter.
   progress.show("filtering " + std::to_string(inputSnpCount) + " SNPs");
-  const std::vector<float> minorFrequencies = Minor_frequencies(working);
+  std::vector<float> minorFrequencies;
   KeptSnps kept;
-  Filter_MINOR(working, weights, s.minorThreshold, input.snps, kept, io);
+  {
+    const std::vector<std::array<uint32_t, 4>> codeCounts = Column_code_counts(working, threadCount);
+    minorFrequencies = Minor_frequencies(codeCounts);
+    Filter_MINOR(working, weights, s.minorThreshold, input.snps, kept, io, codeCounts);
+  }
   RunResult result;
   result.haplotypeCount = working.haplotypeCount();
   result.inputSnpCount = inputSnpCount;

@@ -49,34 +49,59 @@ bool No_missing_genotype(const AlleleMatrix& working, uint32_t column) {
   return true;
 }
 
-// Turns a square tile of cells of `kBits` bits (row r in tile[r], its cell j
-// at bits kBits j) into its columns (column j in tile[j], row r at bits
-// kBits r): the two off-diagonal quarters of every square are swapped,
-// halving the squares from the whole tile down to one cell.
-template <uint32_t kBits>
-void Transpose_tile(std::array<uint64_t, 64 / kBits>& tile) {
-  constexpr uint32_t kCells = 64 / kBits;
-  for (uint32_t size = kCells / 2; size > 0; size /= 2) {
-    // The cells of each row whose index has bit `size` clear.
-    uint64_t lower = 0;
-    for (uint32_t c = 0; c < kCells; ++c) {
-      if ((c & size) == 0) lower |= ((uint64_t{1} << kBits) - 1) << (kBits * c);
+// A tile of 16 rows of 16 cells of 4 bits, row r in tile[r] with its cell c
+// at bits 4c: a subject's codes at 16 SNPs (its two rows' codes side by side
+// in each cell), or a packed word of one column (16 subjects' cells).
+constexpr uint32_t kTileSide = 16;
+using Tile = std::array<uint64_t, kTileSide>;
+
+// From this many rows and columns a tile is turned whole (fewer, and its
+// columns are gathered cell by cell at less cost).
+constexpr uint32_t kTurnWholeFrom = 3;
+
+// Turns a tile into its columns: column c in tile[c], with row r's cell at
+// bits 4r. Only its first `rows` rows may hold cells, and only its first
+// `columns` columns are wanted (the others are left 0 or as turned).
+void Turn_tile(Tile& tile, uint32_t rows, uint32_t columns) {
+  if (std::min(rows, columns) < kTurnWholeFrom) {
+    Tile turned{};
+    for (uint32_t c = 0; c < columns; ++c) {
+      uint64_t word = 0;
+      for (uint32_t r = 0; r < rows; ++r) word |= ((tile[r] >> (4 * c)) & 15u) << (4 * r);
+      turned[c] = word;
     }
-    for (uint32_t k = 0; k < kCells; k = (k + size + 1) & ~size) {
-      const uint64_t swapped = ((tile[k] >> (kBits * size)) ^ tile[k + size]) & lower;
-      tile[k + size] ^= swapped;
-      tile[k] ^= swapped << (kBits * size);
-    }
+    tile = turned;
+    return;
   }
+  // The two off-diagonal quarters of every square are swapped, halving the
+  // squares from the whole tile down to one cell.
+  constexpr std::array<uint64_t, 4> kLowerCells = {0x00000000FFFFFFFFull, 0x0000FFFF0000FFFFull,
+                                                   0x00FF00FF00FF00FFull, 0x0F0F0F0F0F0F0F0Full};
+  uint32_t size = kTileSide / 2;
+  for (const uint64_t lower : kLowerCells) {
+    for (uint32_t k = 0; k < kTileSide; k = (k + size + 1) & ~size) {
+      const uint64_t swapped = ((tile[k] >> (4 * size)) ^ tile[k + size]) & lower;
+      tile[k + size] ^= swapped;
+      tile[k] ^= swapped << (4 * size);
+    }
+    size /= 2;
+  }
+}
+
+// The 16 cells of 2 bits in the low half of a word, each moved to a cell of
+// 4 bits (cell j from bits 2j to bits 4j).
+uint64_t Spread_cells(uint64_t x) {
+  x &= 0xFFFFFFFFull;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+  x = (x | (x << 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (x | (x << 2)) & 0x3333333333333333ull;
 }
 
 // A subject's two rows over a block of at most this many SNPs fit one
 // 64-bit pattern, 4 bits a SNP.
 constexpr uint32_t kPatternWidth = 16;
-// Widths from which the patterns are made by turning tiles of 16 subjects by
-// the block's columns (below, each subject's codes are gathered column by
-// column at less cost).
-constexpr uint32_t kPatternTransposeFrom = 3;
+static_assert(kPatternWidth <= kTileSide, "a pattern is made from one tile");
 
 // Per subject, its codes at columns first..first+width-1: bits 4j and 4j+2
 // hold its first and second row's code at the block's SNP j. Rows 2i and
@@ -84,28 +109,16 @@ constexpr uint32_t kPatternTransposeFrom = 3;
 std::vector<uint64_t> Subject_patterns(const AlleleMatrix& working, uint32_t first,
                                        uint32_t width, uint32_t subjectCount) {
   std::vector<uint64_t> pattern(subjectCount, 0);
-  constexpr uint32_t kSubjectsPerWord = kCellsPerWord / 2;
-  if (width < kPatternTransposeFrom) {
-    for (uint32_t j = 0; j < width; ++j) {
-      const std::span<const uint64_t> words = working.columnWords(first + j);
-      for (uint32_t base = 0; base < subjectCount; base += kSubjectsPerWord) {
-        uint64_t word = words[base / kSubjectsPerWord];
-        const uint32_t end = std::min(base + kSubjectsPerWord, subjectCount);
-        for (uint32_t i = base; i < end; ++i, word >>= 4) pattern[i] |= (word & 15u) << (4 * j);
-      }
-    }
-    return pattern;
-  }
-  // A word of each column holds 16 subjects' 4-bit pairs of codes: the tile
-  // of the block's columns, turned, holds each subject's pattern.
+  // A word of each column holds 16 subjects' cells: the tile of the block's
+  // columns, turned, holds each subject's pattern.
   std::vector<std::span<const uint64_t>> columns(width);
   for (uint32_t j = 0; j < width; ++j) columns[j] = working.columnWords(first + j);
-  std::array<uint64_t, kSubjectsPerWord> tile;
-  for (uint32_t base = 0; base < subjectCount; base += kSubjectsPerWord) {
-    for (uint32_t j = 0; j < width; ++j) tile[j] = columns[j][base / kSubjectsPerWord];
+  Tile tile;
+  for (uint32_t base = 0; base < subjectCount; base += kTileSide) {
+    for (uint32_t j = 0; j < width; ++j) tile[j] = columns[j][base / kTileSide];
     std::fill(tile.begin() + width, tile.end(), 0);
-    Transpose_tile<4>(tile);
-    const uint32_t count = std::min(kSubjectsPerWord, subjectCount - base);
+    const uint32_t count = std::min(kTileSide, subjectCount - base);
+    Turn_tile(tile, width, count);
     std::copy_n(tile.begin(), count, pattern.begin() + base);
   }
   return pattern;
@@ -254,10 +267,6 @@ void Keep_for_finishing(CompactStore& store, BlockPhasing& phasing) {
   }
 }
 
-// SNPs of a block from which its columns are written by turning whole tiles
-// (below, gathering a column's cells from the rows costs less).
-constexpr uint32_t kTransposeFrom = 6;
-
 }  // namespace
 
 BlockPhasing Phase_block(uint32_t first, uint32_t last, const AlleleMatrix& working) {
@@ -348,39 +357,40 @@ bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMa
     io.out << "\nwrong in hap_estimate_in_block!" << std::endl;
     return false;
   }
-  // The rows take their chosen haplotypes' classes.
-  std::vector<uint32_t> rowClass(m);
-  for (uint32_t i = 0; i < subjectCount; ++i) {
-    const size_t candidate = static_cast<size_t>(phasing.candidateStart[phasing.subjectGroup[i]]) + chosen[i];
-    rowClass[2 * i] = phasing.candidateClasses[2 * candidate];
-    rowClass[2 * i + 1] = phasing.candidateClasses[2 * candidate + 1];
+  // Each candidate's two haplotypes side by side, a cell of 4 bits a SNP
+  // (the first's code at bits 4j, the second's at 4j + 2), 16 SNPs a word.
+  const uint32_t pairWords = (width + kTileSide - 1) / kTileSide;
+  const size_t codeWords = Code_words(width);
+  const auto half_word = [&](uint32_t cls, uint32_t w) {
+    const uint64_t word = phasing.classCodes[cls * codeWords + w / 2];
+    return w % 2 == 0 ? word & 0xFFFFFFFFull : word >> 32;
+  };
+  const size_t candidates = phasing.candidateClasses.size() / 2;
+  std::vector<uint64_t> pairCodes(candidates * pairWords);
+  for (size_t k = 0; k < candidates; ++k) {
+    for (uint32_t w = 0; w < pairWords; ++w) {
+      pairCodes[k * pairWords + w] = Spread_cells(half_word(phasing.candidateClasses[2 * k], w)) |
+                                     Spread_cells(half_word(phasing.candidateClasses[2 * k + 1], w)) << 2;
+    }
   }
-  // Every column is written a packed word at a time: the codes of 32 rows
-  // at 32 SNPs are their classes' words, turned from rows into columns.
+  std::vector<uint32_t> subjectPair(subjectCount);
+  for (uint32_t i = 0; i < subjectCount; ++i) {
+    subjectPair[i] = phasing.candidateStart[phasing.subjectGroup[i]] + chosen[i];
+  }
+  // Every column is written a packed word (16 subjects) at a time: the tile
+  // of 16 subjects' pairs at 16 SNPs, turned.
   const uint32_t stride = working.wordsPerColumn();
-  const uint32_t chunks = static_cast<uint32_t>(Code_words(width));
   std::vector<uint64_t> words(static_cast<size_t>(stride) * width, 0);  // column after column
-  std::array<uint64_t, kCellsPerWord> tile;
-  for (uint32_t chunk = 0; chunk < chunks; ++chunk) {
-    const uint32_t snps = std::min(kCellsPerWord, width - chunk * kCellsPerWord);
-    for (uint32_t base = 0; base < m; base += kCellsPerWord) {
-      const uint32_t rows = std::min(kCellsPerWord, m - base);
-      for (uint32_t r = 0; r < rows; ++r) {
-        tile[r] = phasing.classCodes[static_cast<size_t>(rowClass[base + r]) * chunks + chunk];
-      }
-      std::fill(tile.begin() + rows, tile.end(), 0);
-      uint64_t* column = words.data() + static_cast<size_t>(chunk) * kCellsPerWord * stride + base / kCellsPerWord;
-      if (snps < kTransposeFrom) {
-        // A few SNPs: each column's word gathered from the rows' words.
-        for (uint32_t j = 0; j < snps; ++j, column += stride) {
-          uint64_t word = 0;
-          for (uint32_t r = 0; r < kCellsPerWord; ++r) word |= ((tile[r] >> (2 * j)) & 3u) << (2 * r);
-          *column = word;
-        }
-      } else {
-        Transpose_tile<2>(tile);
-        for (uint32_t j = 0; j < snps; ++j, column += stride) *column = tile[j];
-      }
+  Tile tile;
+  for (uint32_t w = 0; w < pairWords; ++w) {
+    const uint32_t snps = std::min(kTileSide, width - w * kTileSide);
+    for (uint32_t base = 0; base < subjectCount; base += kTileSide) {
+      const uint32_t count = std::min(kTileSide, subjectCount - base);
+      for (uint32_t i = 0; i < count; ++i) tile[i] = pairCodes[static_cast<size_t>(subjectPair[base + i]) * pairWords + w];
+      std::fill(tile.begin() + count, tile.end(), 0);
+      Turn_tile(tile, count, snps);
+      uint64_t* column = words.data() + static_cast<size_t>(w) * kTileSide * stride + base / kTileSide;
+      for (uint32_t j = 0; j < snps; ++j, column += stride) *column = tile[j];
     }
   }
   for (uint32_t j = 0; j < width; ++j) {

@@ -29,9 +29,14 @@ using BlockPreparer = std::function<void(uint32_t first, uint32_t last)>;
 // phasing), and how many fixed blocks may wait for their closing meanwhile.
 // It may read only the block's own columns, which the partition no longer
 // reads once the block is fixed.
+// Past `depth` held blocks the oldest is closed unless its work is still
+// running elsewhere (busy), in which case the partition scans on rather than
+// wait, up to `most` held blocks.
 struct Lookahead {
   BlockPreparer start;  // begins the work on a fixed block; empty: blocks close at once
   uint32_t depth = 0;   // fixed blocks held before the oldest is closed
+  std::function<bool(uint32_t first, uint32_t last)> busy;  // the block's work runs elsewhere now
+  uint32_t most = 0;    // fixed blocks held at most while the oldest is busy
 };
 
 // The genotype-mode calls (rows that are unphased genotype pairs).
@@ -56,7 +61,7 @@ inline void Close_block(BlockList& list, uint32_t first, uint32_t last,
 // Closes a partition's blocks in the order they are fixed. Without a
 // lookahead each block is prepared and evaluated at once; with one, its work
 // is started when it is fixed and it is closed once `depth` later blocks are
-// fixed, or at finish(). Either way the blocks are prepared, evaluated and
+// fixed (more while its work is busy elsewhere), or at finish(). Either way the blocks are prepared, evaluated and
 // linked in the same order, so the list is the same.
 class BlockCloser {
  public:
@@ -71,7 +76,11 @@ class BlockCloser {
     }
     ahead_.start(first, last);
     held_.emplace_back(first, last);
-    while (held_.size() > ahead_.depth) Close_oldest();
+    while (held_.size() > ahead_.depth) {
+      const auto [oldestFirst, oldestLast] = held_.front();
+      if (held_.size() <= ahead_.most && ahead_.busy && ahead_.busy(oldestFirst, oldestLast)) break;
+      Close_oldest();
+    }
   }
   // Closes every block still held; a partition calls it before it returns.
   void finish() {

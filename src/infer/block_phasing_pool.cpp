@@ -119,6 +119,12 @@ void BlockPhasingPool::Work() {
   }
 }
 
+bool BlockPhasingPool::running(uint32_t first, uint32_t last) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = jobs_.find(Key(first, last));
+  return found != jobs_.end() && found->second->state == JobState::kRunning;
+}
+
 BlockPhasing BlockPhasingPool::take(uint32_t first, uint32_t last) {
   std::unique_lock<std::mutex> lock(mutex_);
   const auto found = jobs_.find(Key(first, last));

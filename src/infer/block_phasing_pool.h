@@ -36,6 +36,9 @@ class BlockPhasingPool {
   // no worker has begun it. While a worker still runs it, this thread phases
   // other queued blocks instead of waiting idle.
   BlockPhasing take(uint32_t first, uint32_t last);
+  // True while a worker phases first..last: take would wait for it (once
+  // no queued block is left to phase meanwhile).
+  bool running(uint32_t first, uint32_t last);
 
  private:
   enum class JobState { kQueued, kRunning, kDone };

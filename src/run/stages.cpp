@@ -89,6 +89,10 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
   };
   seam.ahead.start = [pool](uint32_t first, uint32_t last) { pool->start(first, last); };
   seam.ahead.depth = 32 * pool->threadCount();
+  // Rather than wait for a worker, the partition scans on and fixes more
+  // blocks, which this thread then phases meanwhile.
+  seam.ahead.busy = [pool](uint32_t first, uint32_t last) { return pool->running(first, last); };
+  seam.ahead.most = 2 * seam.ahead.depth;
   return seam;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -158,6 +159,52 @@ TEST_F(ConfidenceBlocks, FlatLikelihoodsGiveSingleSnpBlocks) {
   const qm::BlockList list =
       qm::Partition_CL(working, qm::RowWeights(4, 1.0f), qmtest::Params_of(3), tags.Evaluator(), qm::GenotypeSeam{}, io);
   EXPECT_EQ(Blocks_of(list), (std::vector<Span>{{1, 1}, {2, 2}, {3, 3}}));
+}
+
+// Blocks fixed ahead are closed in the order they were fixed, each once and
+// after its work began, whether or not their work is still busy elsewhere;
+// a busy oldest block lets the partition hold more of them, up to `most`.
+TEST_F(ConfidenceBlocks, BlocksFixedAheadCloseInOrderWhateverIsBusy) {
+  struct Policy {
+    const char* name;
+    int busyUntilStartedAfter;  // busy until this many later blocks began (-1: always)
+    size_t heldAtClose;         // blocks begun and not closed when one closes, at most
+  };
+  const std::vector<Policy> policies = {
+      {"never busy", 0, 2}, {"busy until two later began", 2, 3}, {"always busy", -1, 4}};
+  for (const Policy& policy : policies) {
+    SCOPED_TRACE(policy.name);
+    ScriptedClasses classes;
+    classes.classes = {{{4, 3}, S}, {{7, 6}, S}, {{8, 6}, S}};
+    classes.otherPairs = N;
+    ScriptedTags tags;
+    std::vector<Span> started;
+    std::vector<Span> prepared;
+    size_t mostHeld = 0;
+    qm::Lookahead ahead;
+    ahead.depth = 1;
+    ahead.most = 3;
+    ahead.start = [&](uint32_t first, uint32_t last) { started.push_back({first, last}); };
+    ahead.busy = [&](uint32_t first, uint32_t last) {
+      const auto at = std::find(started.begin(), started.end(), Span{first, last});
+      EXPECT_NE(at, started.end());
+      const auto later = static_cast<int>(started.end() - at) - 1;
+      return policy.busyUntilStartedAfter < 0 || later < policy.busyUntilStartedAfter;
+    };
+    const qm::BlockPreparer prepare = [&](uint32_t first, uint32_t last) {
+      EXPECT_TRUE(std::find(started.begin(), started.end(), Span{first, last}) != started.end());
+      mostHeld = std::max(mostHeld, started.size() - prepared.size());
+      prepared.push_back({first, last});
+    };
+    const qm::BlockList list =
+        qm::Partition_CL_by(10, classes.Classifier(), prepare, tags.Evaluator(), io, {}, ahead);
+    const std::vector<Span> expected = {{1, 1}, {2, 2}, {3, 4}, {5, 5}, {6, 8}, {9, 9}, {10, 10}};
+    EXPECT_EQ(Blocks_of(list), expected);
+    EXPECT_EQ(started, expected);
+    EXPECT_EQ(prepared, expected);
+    EXPECT_EQ(tags.calls, expected);
+    EXPECT_EQ(mostHeld, policy.heldAtClose);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "io/plink_bed_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -163,37 +164,39 @@ std::string Read_columns(const BedLayout& layout, size_t first, size_t last,
   }
 }
 
-// Fills every column, the runs of columns side by side on up to `threads`
-// threads (this one among them); returns the message of the first failing
-// run's error, or an empty string.
+// Fills every column on up to `threads` threads (this one among them):
+// pieces of about one read's worth of columns go to whichever thread is free
+// next, so that a thread slowed down (by the system clearing its fresh pages,
+// say) leaves more of them to the others. Returns the message of the first
+// failing piece's error, or an empty string.
 std::string Read_all_columns(const BedLayout& layout, unsigned threads, AlleleMatrix& matrix,
                              std::span<std::array<uint32_t, 4>> counts) {
   const size_t columnCount = layout.columnVariants.size();
-  // A thread is worth its start only for a chunk's worth of bytes or more.
-  const uint64_t chunkVariants = std::max<uint64_t>(1, layout.chunkBytes / std::max<uint64_t>(1, layout.bytesPerVariant));
-  const uint64_t worthThreads = (columnCount + chunkVariants - 1) / chunkVariants;
-  const size_t runCount = static_cast<size_t>(std::max<uint64_t>(1, std::min<uint64_t>(threads, worthThreads)));
-  std::vector<size_t> bounds(runCount + 1);
-  for (size_t r = 0; r <= runCount; ++r) bounds[r] = columnCount * r / runCount;
-  std::vector<std::string> errors(runCount);
+  const size_t pieceColumns = static_cast<size_t>(
+      std::max<uint64_t>(1, layout.chunkBytes / std::max<uint64_t>(1, layout.bytesPerVariant)));
+  const size_t pieceCount = (columnCount + pieceColumns - 1) / pieceColumns;
+  std::vector<std::string> errors(pieceCount);
+  std::atomic<size_t> nextPiece{0};
+  const auto work = [&] {
+    for (;;) {
+      const size_t piece = nextPiece.fetch_add(1);
+      if (piece >= pieceCount) return;
+      errors[piece] = Read_columns(layout, piece * pieceColumns,
+                                   std::min(columnCount, (piece + 1) * pieceColumns), matrix, counts);
+    }
+  };
+  // A thread is worth its start only for a piece of its own.
+  const size_t threadCount = std::max<size_t>(1, std::min<size_t>(threads, pieceCount));
   std::vector<std::thread> workers;
-  workers.reserve(runCount);
-  std::vector<size_t> inlineRuns;
-  inlineRuns.reserve(runCount);
-  inlineRuns.push_back(0);
-  for (size_t r = 1; r < runCount; ++r) {
+  workers.reserve(threadCount);
+  for (size_t t = 1; t < threadCount; ++t) {
     try {
-      workers.emplace_back([&layout, &matrix, &errors, &bounds, counts, r] {
-        errors[r] = Read_columns(layout, bounds[r], bounds[r + 1], matrix, counts);
-      });
+      workers.emplace_back(work);
     } catch (const std::exception&) {
-      // No thread to be had: this one reads the run after its own.
-      inlineRuns.push_back(r);
+      break;  // no further thread to be had: those started and this one share the pieces
     }
   }
-  for (const size_t r : inlineRuns) {
-    errors[r] = Read_columns(layout, bounds[r], bounds[r + 1], matrix, counts);
-  }
+  work();
   for (std::thread& worker : workers) worker.join();
   for (const std::string& error : errors) {
     if (!error.empty()) return error;

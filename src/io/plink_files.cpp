@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace qm {
 
@@ -58,6 +60,9 @@ bool Read_variant_list(const std::string& fileName, bool withAlleles, SnpRecords
   // The whole list is read at once: its lines are counted first, so that the
   // records are made in place without the list growing by copies.
   std::string text;
+  std::error_code sizeError;
+  const uintmax_t size = std::filesystem::file_size(fileName, sizeError);
+  if (!sizeError) text.reserve(static_cast<size_t>(size));
   std::vector<char> piece(size_t{1} << 16);
   while (file.read(piece.data(), static_cast<std::streamsize>(piece.size())) || file.gcount() > 0) {
     text.append(piece.data(), static_cast<size_t>(file.gcount()));

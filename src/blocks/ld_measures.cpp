@@ -487,16 +487,21 @@ struct GenotypeCounts {
   float firstB = 0.0f;
 };
 
-// Limits_LD_geno's sums for unit weights, from population counts: the first
-// row of individual i is the even cell 2i of a word, its second row the odd
-// cell beside it (0, that is not allele 2, past the last row).
-QM_WITH_POPCNT GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
-  const RowWords wordsA(working, a);
-  const RowWords wordsB(working, b);
-  const uint32_t words = wordsA.count();
-  std::array<uint32_t, 9> classCount{};
+// The population counts behind Genotype_counts over `count` packed words of
+// two columns (cells past the last row 0).
+struct GenotypeTallies {
+  std::array<uint32_t, 9> classCount{};  // class (copies of 2 at a) + 3 (copies at b)
   uint32_t typedA = 0, firstA = 0, typedB = 0, firstB = 0;
-  for (uint32_t w = 0; w < words; ++w) {
+};
+
+// The first row of individual i is the even cell 2i of a word, its second
+// row the odd cell beside it. One loop of plain counters, so that a build for
+// wide registers can count several words at once.
+[[gnu::always_inline]] inline void Tally_words(const uint64_t* wordsA, const uint64_t* wordsB,
+                                               uint32_t count, GenotypeTallies& tallies) {
+  uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, c4 = 0, c5 = 0, c6 = 0, c7 = 0, c8 = 0;
+  uint32_t typedA = 0, firstA = 0, typedB = 0, firstB = 0;
+  for (uint32_t w = 0; w < count; ++w) {
     const uint64_t x = wordsA[w];
     const uint64_t y = wordsB[w];
     const uint64_t twoA = Allele2_cells(x);
@@ -513,23 +518,71 @@ QM_WITH_POPCNT GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint3
     const uint64_t used = typA & typB & kEvenCellLowBits;
     const uint64_t firstTwoA = twoA & kEvenCellLowBits, secondTwoA = (twoA >> 2) & kEvenCellLowBits;
     const uint64_t firstTwoB = twoB & kEvenCellLowBits, secondTwoB = (twoB >> 2) & kEvenCellLowBits;
-    const std::array<uint64_t, 3> copiesA{~(firstTwoA | secondTwoA), firstTwoA ^ secondTwoA,
-                                          firstTwoA & secondTwoA};
-    const std::array<uint64_t, 3> copiesB{~(firstTwoB | secondTwoB), firstTwoB ^ secondTwoB,
-                                          firstTwoB & secondTwoB};
-    for (uint32_t j = 0; j < 3; ++j) {
-      const uint64_t withB = used & copiesB[j];
-      for (uint32_t i = 0; i < 3; ++i) {
-        classCount[i + 3 * j] += static_cast<uint32_t>(std::popcount(withB & copiesA[i]));
-      }
+    const uint64_t noneA = ~(firstTwoA | secondTwoA), oneA = firstTwoA ^ secondTwoA,
+                   twoCopiesA = firstTwoA & secondTwoA;
+    const uint64_t noneB = used & ~(firstTwoB | secondTwoB), oneB = used & (firstTwoB ^ secondTwoB),
+                   twoCopiesB = used & firstTwoB & secondTwoB;
+    c0 += static_cast<uint32_t>(std::popcount(noneB & noneA));
+    c1 += static_cast<uint32_t>(std::popcount(noneB & oneA));
+    c2 += static_cast<uint32_t>(std::popcount(noneB & twoCopiesA));
+    c3 += static_cast<uint32_t>(std::popcount(oneB & noneA));
+    c4 += static_cast<uint32_t>(std::popcount(oneB & oneA));
+    c5 += static_cast<uint32_t>(std::popcount(oneB & twoCopiesA));
+    c6 += static_cast<uint32_t>(std::popcount(twoCopiesB & noneA));
+    c7 += static_cast<uint32_t>(std::popcount(twoCopiesB & oneA));
+    c8 += static_cast<uint32_t>(std::popcount(twoCopiesB & twoCopiesA));
+  }
+  const std::array<uint32_t, 9> found{c0, c1, c2, c3, c4, c5, c6, c7, c8};
+  for (uint32_t g = 0; g < 9; ++g) tallies.classCount[g] += found[g];
+  tallies.typedA += typedA;
+  tallies.firstA += firstA;
+  tallies.typedB += typedB;
+  tallies.firstB += firstB;
+}
+
+QM_WITH_POPCNT void Tally_words_plain(const uint64_t* wordsA, const uint64_t* wordsB,
+                                      uint32_t count, GenotypeTallies& tallies) {
+  Tally_words(wordsA, wordsB, count, tallies);
+}
+
+#if QM_HAS_WIDE_POPCNT
+QM_WITH_WIDE_POPCNT void Tally_words_wide(const uint64_t* wordsA, const uint64_t* wordsB,
+                                          uint32_t count, GenotypeTallies& tallies) {
+  Tally_words(wordsA, wordsB, count, tallies);
+}
+#endif
+
+// Limits_LD_geno's sums for unit weights, from population counts (0, that
+// is not allele 2, past the last row).
+GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
+  const RowWords wordsA(working, a);
+  const RowWords wordsB(working, b);
+  const uint32_t words = wordsA.count();
+  GenotypeTallies tallies;
+  if (words > 0) {
+    // Every word but the last as it is held; the last with the cells past the
+    // last row cleared.
+    const uint64_t* heldA = working.columnWords(a).data();
+    const uint64_t* heldB = working.columnWords(b).data();
+#if QM_HAS_WIDE_POPCNT
+    if (Wide_popcount_runs()) {
+      Tally_words_wide(heldA, heldB, words - 1, tallies);
+    } else {
+      Tally_words_plain(heldA, heldB, words - 1, tallies);
     }
+#else
+    Tally_words_plain(heldA, heldB, words - 1, tallies);
+#endif
+    const uint64_t lastA = wordsA[words - 1];
+    const uint64_t lastB = wordsB[words - 1];
+    Tally_words_plain(&lastA, &lastB, 1, tallies);
   }
   GenotypeCounts counts;
-  for (uint32_t g = 0; g < 9; ++g) counts.classWeight[g] = static_cast<float>(classCount[g]);
-  counts.typedA = static_cast<float>(typedA);
-  counts.firstA = static_cast<float>(firstA);
-  counts.typedB = static_cast<float>(typedB);
-  counts.firstB = static_cast<float>(firstB);
+  for (uint32_t g = 0; g < 9; ++g) counts.classWeight[g] = static_cast<float>(tallies.classCount[g]);
+  counts.typedA = static_cast<float>(tallies.typedA);
+  counts.firstA = static_cast<float>(tallies.firstA);
+  counts.typedB = static_cast<float>(tallies.typedB);
+  counts.firstB = static_cast<float>(tallies.firstB);
   return counts;
 }
 

@@ -38,6 +38,22 @@ inline constexpr uint32_t kCellsPerWord = 32;
 #define QM_WITH_POPCNT
 #endif
 
+// Put before a second build of a counting loop for processors that count the
+// bits of eight words at once (AVX-512 population counts); a caller takes it
+// only when Wide_popcount_runs() says the machine has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define QM_HAS_WIDE_POPCNT 1
+#define QM_WITH_WIDE_POPCNT [[gnu::target("avx512f,avx512vl,avx512bw,avx512vpopcntdq")]]
+inline bool Wide_popcount_runs() {
+  static const bool runs = __builtin_cpu_supports("avx512vpopcntdq") &&
+                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+  return runs;
+}
+#else
+#define QM_HAS_WIDE_POPCNT 0
+inline bool Wide_popcount_runs() { return false; }
+#endif
+
 // Code of row `row` in the packed words of one column (columnWords).
 inline uint8_t Column_cell(std::span<const uint64_t> words, uint32_t row) {
   return static_cast<uint8_t>((words[row / kCellsPerWord] >> (2u * (row % kCellsPerWord))) & 3u);

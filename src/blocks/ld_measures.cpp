@@ -565,14 +565,11 @@ GenotypeCounts Genotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t
     const uint64_t* heldA = working.columnWords(a).data();
     const uint64_t* heldB = working.columnWords(b).data();
 #if QM_HAS_WIDE_POPCNT
-    if (Wide_popcount_runs()) {
-      Tally_words_wide(heldA, heldB, words - 1, tallies);
-    } else {
-      Tally_words_plain(heldA, heldB, words - 1, tallies);
-    }
+    const auto tally = Wide_popcount_runs() ? Tally_words_wide : Tally_words_plain;
 #else
-    Tally_words_plain(heldA, heldB, words - 1, tallies);
+    const auto tally = Tally_words_plain;
 #endif
+    tally(heldA, heldB, words - 1, tallies);
     const uint64_t lastA = wordsA[words - 1];
     const uint64_t lastB = wordsB[words - 1];
     Tally_words_plain(&lastA, &lastB, 1, tallies);

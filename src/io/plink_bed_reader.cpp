@@ -1,18 +1,17 @@
 #include "io/plink_bed_reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/shared_pieces.h"
 #include "io/plink_files.h"
 #include "io/memory_advice.h"
 
@@ -164,11 +163,11 @@ std::string Read_columns(const BedLayout& layout, size_t first, size_t last,
   }
 }
 
-// Fills every column on up to `threads` threads (this one among them):
-// pieces of about one read's worth of columns go to whichever thread is free
-// next, so that a thread slowed down (by the system clearing its fresh pages,
-// say) leaves more of them to the others. Returns the message of the first
-// failing piece's error, or an empty string.
+// Fills every column on up to `threads` threads: pieces of about one read's
+// worth of columns go to whichever thread is free next (a thread slowed down,
+// by the system clearing its fresh pages say, leaves more of them to the
+// others). Returns the message of the first failing piece's error, or an
+// empty string.
 std::string Read_all_columns(const BedLayout& layout, unsigned threads, AlleleMatrix& matrix,
                              std::span<std::array<uint32_t, 4>> counts) {
   const size_t columnCount = layout.columnVariants.size();
@@ -176,28 +175,10 @@ std::string Read_all_columns(const BedLayout& layout, unsigned threads, AlleleMa
       std::max<uint64_t>(1, layout.chunkBytes / std::max<uint64_t>(1, layout.bytesPerVariant)));
   const size_t pieceCount = (columnCount + pieceColumns - 1) / pieceColumns;
   std::vector<std::string> errors(pieceCount);
-  std::atomic<size_t> nextPiece{0};
-  const auto work = [&] {
-    for (;;) {
-      const size_t piece = nextPiece.fetch_add(1);
-      if (piece >= pieceCount) return;
-      errors[piece] = Read_columns(layout, piece * pieceColumns,
-                                   std::min(columnCount, (piece + 1) * pieceColumns), matrix, counts);
-    }
-  };
-  // A thread is worth its start only for a piece of its own.
-  const size_t threadCount = std::max<size_t>(1, std::min<size_t>(threads, pieceCount));
-  std::vector<std::thread> workers;
-  workers.reserve(threadCount);
-  for (size_t t = 1; t < threadCount; ++t) {
-    try {
-      workers.emplace_back(work);
-    } catch (const std::exception&) {
-      break;  // no further thread to be had: those started and this one share the pieces
-    }
-  }
-  work();
-  for (std::thread& worker : workers) worker.join();
+  Share_pieces(pieceCount, threads, [&](size_t piece) {
+    errors[piece] = Read_columns(layout, piece * pieceColumns,
+                                 std::min(columnCount, (piece + 1) * pieceColumns), matrix, counts);
+  });
   for (const std::string& error : errors) {
     if (!error.empty()) return error;
   }

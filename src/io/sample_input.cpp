@@ -244,22 +244,6 @@ bool Add_record(SampleInput& result, uint32_t recordNumber, SnpRecord record,
   return true;
 }
 
-bool Add_packed_record(SampleInput& result, uint32_t recordNumber, SnpRecord record,
-                       std::span<const uint64_t> words) {
-  AlleleMatrix& matrix = result.alleles;
-  matrix.appendColumnWords(words);
-  const std::array<uint32_t, 4> counts = matrix.codeCounts(matrix.snpCount());
-  if (counts[kAllele1] == 0 || counts[kAllele2] == 0) {
-    matrix.dropLastColumn();
-    Add_skipped(result, recordNumber, record, SkipReason::kMonomorphic);
-    return false;
-  }
-  result.missingCells += counts[kMissingAllele];
-  result.snps.push_back(std::move(record));
-  result.snpRecordNumbers.push_back(recordNumber);
-  return true;
-}
-
 GenotypeData To_genotype_data(SampleInput input) {
   GenotypeData data;
   data.identifiers = std::move(input.sampleIds);

@@ -121,10 +121,6 @@ bool Allele_pair_skip(std::string_view allele1, std::string_view allele2, SkipRe
 // codes holds 2 x kept samples cells.
 bool Add_record(SampleInput& result, uint32_t recordNumber, SnpRecord record,
                 const std::vector<uint8_t>& codes);
-// Add_record for a column given as packed words of the matrix's shape
-// (appendColumnWords), without a code per cell.
-bool Add_packed_record(SampleInput& result, uint32_t recordNumber, SnpRecord record,
-                       std::span<const uint64_t> words);
 
 // Appends a record to the result as skipped for the reason.
 void Add_skipped(SampleInput& result, uint32_t recordNumber, const SnpRecord& record,

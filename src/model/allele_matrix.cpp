@@ -28,15 +28,9 @@ void AlleleMatrix::appendColumn(std::span<const uint8_t> codes) {
 }
 
 void AlleleMatrix::appendColumnWords(std::span<const uint64_t> words) {
-  const size_t start = words_.size();
-  words_.resize(start + stride_, 0);
+  words_.resize(words_.size() + stride_, 0);
   ++snpCount_;
-  const size_t count = std::min<size_t>(words.size(), stride_);
-  std::copy_n(words.begin(), count, words_.begin() + static_cast<ptrdiff_t>(start));
-  const uint32_t rest = haplotypeCount_ % kCellsPerWord;
-  const uint32_t full = haplotypeCount_ / kCellsPerWord;
-  if (rest != 0 && full < stride_) words_[start + full] &= (uint64_t{1} << (2u * rest)) - 1u;
-  for (size_t w = full + (rest != 0 ? 1 : 0); w < stride_; ++w) words_[start + w] = 0;
+  setColumnWords(snpCount_, words);
 }
 
 void AlleleMatrix::setColumnWords(uint32_t column, std::span<const uint64_t> words) {
@@ -44,11 +38,11 @@ void AlleleMatrix::setColumnWords(uint32_t column, std::span<const uint64_t> wor
   const size_t start = static_cast<size_t>(column - 1) * stride_;
   const size_t count = std::min<size_t>(words.size(), stride_);
   std::copy_n(words.begin(), count, words_.begin() + static_cast<ptrdiff_t>(start));
-  for (size_t w = count; w < stride_; ++w) words_[start + w] = 0;
+  // Nothing past the last row: the rest of its word and the words after it.
   const uint32_t rest = haplotypeCount_ % kCellsPerWord;
   const uint32_t full = haplotypeCount_ / kCellsPerWord;
   if (rest != 0 && full < stride_) words_[start + full] &= (uint64_t{1} << (2u * rest)) - 1u;
-  for (size_t w = full + (rest != 0 ? 1 : 0); w < stride_; ++w) words_[start + w] = 0;
+  for (size_t w = std::min<size_t>(count, full + (rest != 0 ? 1 : 0)); w < stride_; ++w) words_[start + w] = 0;
 }
 
 void AlleleMatrix::dropLastColumn() {

@@ -45,6 +45,7 @@
 #include "run/panel.h"
 #include "run/prompts.h"
 #include "base/random.h"
+#include "base/shared_pieces.h"
 #include "run/report.h"
 #include "run/settings.h"
 #include "run/stages.h"
@@ -275,24 +276,19 @@ bool Read_long_input(const LongOptions& o, uint32_t threadCount, LongInput& inpu
 }
 
 // How many rows of every column hold each code (AlleleMatrix::codeCounts),
-// the columns shared out among `threads` threads in contiguous runs.
+// the columns counted in pieces on `threads` threads.
 std::vector<std::array<uint32_t, 4>> Column_code_counts(const AlleleMatrix& matrix,
                                                         uint32_t threads) {
   const uint32_t columns = matrix.snpCount();
   std::vector<std::array<uint32_t, 4>> counts(columns);
-  const auto count = [&](uint32_t from, uint32_t to) {
-    for (uint32_t j = from; j < to; ++j) counts[j] = matrix.codeCounts(j + 1);
-  };
-  // A run of fewer columns than this is not worth a thread of its own.
-  constexpr uint32_t kColumnsPerThread = 4096;
-  const uint32_t runs = std::max<uint32_t>(1, std::min(threads, columns / kColumnsPerThread));
-  std::vector<std::thread> helpers;
-  for (uint32_t t = 1; t < runs; ++t) {
-    helpers.emplace_back(count, static_cast<uint32_t>(uint64_t{columns} * t / runs),
-                         static_cast<uint32_t>(uint64_t{columns} * (t + 1) / runs));
-  }
-  count(0, static_cast<uint32_t>(uint64_t{columns} / runs));
-  for (std::thread& helper : helpers) helper.join();
+  // Fewer columns than this are not worth a thread of their own.
+  constexpr uint32_t kColumnsPerPiece = 4096;
+  const size_t pieces = (columns + kColumnsPerPiece - 1) / kColumnsPerPiece;
+  Share_pieces(pieces, threads, [&](size_t piece) {
+    const uint32_t first = static_cast<uint32_t>(piece) * kColumnsPerPiece;
+    const uint32_t end = std::min(columns, first + kColumnsPerPiece);
+    for (uint32_t j = first; j < end; ++j) counts[j] = matrix.codeCounts(j + 1);
+  });
   return counts;
 }
 

@@ -1,0 +1,32 @@
+#include "base/shared_pieces.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace qm {
+
+void Share_pieces(size_t pieceCount, unsigned threads, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> nextPiece{0};
+  const auto take_pieces = [&] {
+    for (size_t piece = nextPiece.fetch_add(1); piece < pieceCount; piece = nextPiece.fetch_add(1)) {
+      work(piece);
+    }
+  };
+  const size_t threadCount = std::max<size_t>(1, std::min<size_t>(threads, pieceCount));
+  std::vector<std::thread> helpers;
+  helpers.reserve(threadCount - 1);
+  for (size_t t = 1; t < threadCount; ++t) {
+    try {
+      helpers.emplace_back(take_pieces);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  take_pieces();
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace qm

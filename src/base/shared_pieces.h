@@ -1,0 +1,17 @@
+// Work cut into pieces and shared out among threads.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace qm {
+
+// Runs work(piece) for every piece 0..pieceCount-1 on up to `threads` threads,
+// the calling thread among them: each thread takes the next piece nobody has
+// taken, so that a thread slowed down leaves more pieces to the others. A
+// piece is worth a thread of its own, so no more threads start than there are
+// pieces; when the system refuses a thread, those made share the pieces.
+// work must not throw, and pieces must not depend on each other's order.
+void Share_pieces(size_t pieceCount, unsigned threads, const std::function<void(size_t)>& work);
+
+}  // namespace qm

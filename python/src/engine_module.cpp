@@ -184,13 +184,26 @@ class Session {
   std::vector<std::string> write(const std::string& prefix, bool tablesOnly);
   // The pair matrix of the kept SNPs under measure ("r2" or "dprime"),
   // pairs farther apart than maxKb (0: no limit) NaN.
-  py::array_t<double> ld(const std::string& measure, uint32_t maxKb) const;
+  py::array_t<double> ld(const std::string& measure, uint32_t maxKb);
   // The haplotypes of block (1-based) with their frequencies.
   std::vector<std::pair<std::string, double>> haplotypes(uint32_t block) const;
   // The phased haplotypes over the SNPs they cover, two rows a sample,
   // coded 0/1 (-1 missing), and the names of those SNPs.
   py::tuple phased();
 };
+
+// The prefix the options name while the analysis runs; the lines it tells
+// the log that name files (PREFIX.hap) are given the written prefix.
+constexpr const char* kAnalysisPrefix = "@quillmark-prefix@";
+
+// text with every kAnalysisPrefix replaced by prefix.
+std::string With_prefix(std::string text, const std::string& prefix) {
+  const std::string mark = kAnalysisPrefix;
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + prefix.size())) {
+    text.replace(at, mark.size(), prefix);
+  }
+  return text;
+}
 
 std::string Command_line(const std::vector<std::string>& args, const std::string& prefix) {
   std::string line = "quillmark";
@@ -227,7 +240,9 @@ std::vector<std::string> Session::write(const std::string& prefix, bool tablesOn
       log.line("# command: " + Command_line(args, prefix));
       log.line("# settings");
       for (const std::string& line : Settings_lines(o, threadCount)) log.line(line);
-      for (const LogEntry& entry : lines) log.line((entry.warning ? "warning: " : "") + entry.text);
+      for (const LogEntry& entry : lines) {
+        log.line((entry.warning ? "warning: " : "") + With_prefix(entry.text, prefix));
+      }
       if (tablesOnly) {
         TableInput tables;
         tables.snps = input.read.snps;
@@ -258,7 +273,7 @@ std::vector<std::string> Session::write(const std::string& prefix, bool tablesOn
   return told;
 }
 
-py::array_t<double> Session::ld(const std::string& measure, uint32_t maxKb) const {
+py::array_t<double> Session::ld(const std::string& measure, uint32_t maxKb) {
   if (measure != "r2" && measure != "dprime") {
     throw py::value_error("measure must be 'r2' or 'dprime', not '" + measure + "'");
   }
@@ -384,6 +399,9 @@ std::unique_ptr<Session> Run_analysis(std::vector<std::string> args,
                                       py::object progress) {
   auto session = std::make_unique<Session>();
   Session& s = *session;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i - 1] == "--out") args[i] = kAnalysisPrefix;
+  }
   s.args = args;
   std::ostringstream out, err;
   if (Parse_long_options(args, s.options, out, err)) {
@@ -448,7 +466,11 @@ std::unique_ptr<Session> Run_analysis(std::vector<std::string> args,
       read = Read_analysis_input(o, s.threadCount, in, quiet, io, err);
     }
     if (read) {
-      status = Analyse(o, s.threadCount, in, observer, s.result);
+      // The genotypes' planes, which the analysis makes for the LD outputs
+      // only, serve the LD matrix of every result.
+      LongOptions withPlanes = o;
+      withPlanes.ldTable = true;
+      status = Analyse(withPlanes, s.threadCount, in, observer, s.result);
       if (!Is_ok(status)) status = Tell_status(status, err);
     }
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -467,7 +489,7 @@ std::unique_ptr<Session> Run_analysis(std::vector<std::string> args,
   s.lines = std::move(observer.lines);
   for (const std::string& warning : s.input.read.warnings) s.warnings.push_back(warning);
   for (const LogEntry& entry : s.lines) {
-    if (entry.warning) s.warnings.push_back(entry.text);
+    if (entry.warning) s.warnings.push_back(With_prefix(entry.text, "PREFIX"));
   }
   return session;
 }

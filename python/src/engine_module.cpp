@@ -334,6 +334,9 @@ py::tuple Session::phased() {
   if (result.wholePhased) {
     matrix = &result.phasing.haplotypes;
   } else if (!read.phased) {
+    if (read.genotypes.alleles.snpCount() == 0) {
+      Raise(Fault::kRuntime, "quillmark: the genotypes are not kept to be phased");
+    }
     py::gil_scoped_release released;
     std::lock_guard<std::mutex> hold(Engine_lock());
     const PhaseStretch stretch =
@@ -467,9 +470,12 @@ std::unique_ptr<Session> Run_analysis(std::vector<std::string> args,
     }
     if (read) {
       // The genotypes' planes, which the analysis makes for the LD outputs
-      // only, serve the LD matrix of every result.
+      // only, serve the LD matrix of every result; the genotypes or the
+      // whole-sample phasing, which it keeps for --write-phased only, serve
+      // phased(). Neither changes what the analysis finds or tells.
       LongOptions withPlanes = o;
       withPlanes.ldTable = true;
+      withPlanes.writePhased = true;
       status = Analyse(withPlanes, s.threadCount, in, observer, s.result);
       if (!Is_ok(status)) status = Tell_status(status, err);
     }

@@ -158,6 +158,18 @@ def _array_input(kwargs, samples):
                           ("chromosomes", chromosomes), ("alleles", alleles)):
         if len(column) != snps:
             raise ValueError(f"{label} has {len(column)} entries for {snps} SNPs")
+    finished, last = set(), None
+    for j, (chromosome, position) in enumerate(zip(chromosomes, positions)):
+        if last is not None and chromosome == last[0] and position < last[1]:
+            raise ValueError(f"positions: column {j + 1} ({names[j]}, {chromosome}:{position}) lies "
+                             f"before column {j} ({last[0]}:{last[1]}) on its chromosome: the "
+                             "columns go in position order")
+        if last is not None and chromosome != last[0]:
+            finished.add(last[0])
+            if chromosome in finished:
+                raise ValueError(f"chromosomes: column {j + 1} ({names[j]}) returns to chromosome "
+                                 f"{chromosome}: each chromosome's columns lie together")
+        last = (chromosome, position)
     if len(sample_ids) != samples_count:
         raise ValueError(f"sample_names has {len(sample_ids)} names for {samples_count} samples")
     if samples is not None:
@@ -177,7 +189,7 @@ def _array_input(kwargs, samples):
     data.positions = positions
     data.allele1 = [a for a, _ in alleles]
     data.allele2 = [b for _, b in alleles]
-    return data, f"({what} array)"
+    return data, f"({'haplotype' if phased else 'genotype'} array)"
 
 
 def analyse(**kwargs):

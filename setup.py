@@ -40,4 +40,7 @@ class CMakeBuild(build_ext):
 
 setup(ext_modules=[Extension("quillmark._engine", sources=[])],
       cmdclass={"build_ext": CMakeBuild},
-      options={"build": {"build_base": "build-python"}})
+      # Apart from the program's own build/ folder; the tests put it in
+      # theirs.
+      options={"build": {"build_base": os.environ.get("QUILLMARK_PYTHON_BUILD",
+                                                      "build-python")}})

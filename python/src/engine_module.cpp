@@ -76,7 +76,11 @@ struct EngineFault {
     case Fault::kValue:
       throw py::value_error(message);
     case Fault::kOs:
-      PyErr_SetString(PyExc_OSError, message.c_str());
+      // A file that is not there is told as such (FileNotFoundError).
+      PyErr_SetString(message.find("No such file or directory") != std::string::npos
+                          ? PyExc_FileNotFoundError
+                          : PyExc_OSError,
+                      message.c_str());
       throw py::error_already_set();
     case Fault::kRuntime:
       break;
@@ -84,11 +88,18 @@ struct EngineFault {
   throw std::runtime_error(message);
 }
 
-// The message text told on a stream, without the trailing newline; a
-// fallback when nothing was told.
+// The message text told on a stream, each line without the program's name
+// before it (the exception names the module) and without the trailing
+// newline; a fallback when nothing was told.
 std::string Message_of(const std::ostringstream& err, const std::string& fallback) {
-  std::string text = err.str();
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  std::string text;
+  std::istringstream lines(err.str());
+  const std::string name = "quillmark: ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(name, 0) == 0) line.erase(0, name.size());
+    if (line.empty()) continue;
+    text += (text.empty() ? "" : "\n") + line;
+  }
   return text.empty() ? fallback : text;
 }
 
@@ -217,7 +228,7 @@ std::string Command_line(const std::vector<std::string>& args, const std::string
 std::vector<std::string> Session::write(const std::string& prefix, bool tablesOnly) {
   std::ostringstream err;
   if (const std::string problem = Output_prefix_problem(prefix); !problem.empty()) {
-    Raise(Fault::kValue, "quillmark: " + problem);
+    Raise(Fault::kValue, problem);
   }
   LongOptions o = options;
   o.outPrefix = prefix;
@@ -263,7 +274,7 @@ std::vector<std::string> Session::write(const std::string& prefix, bool tablesOn
       return outputs.commit(Long_output_names(prefix));
     }();
   }
-  if (!written) Raise(Fault::kOs, Message_of(err, "quillmark: " + prefix + ": the files could not be written"));
+  if (!written) Raise(Fault::kOs, Message_of(err, prefix + ": the files could not be written"));
   std::vector<std::string> told;
   std::istringstream text(err.str());
   const std::string mark = "quillmark: warning: ";
@@ -335,7 +346,7 @@ py::tuple Session::phased() {
     matrix = &result.phasing.haplotypes;
   } else if (!read.phased) {
     if (read.genotypes.alleles.snpCount() == 0) {
-      Raise(Fault::kRuntime, "quillmark: the genotypes are not kept to be phased");
+      Raise(Fault::kRuntime, "the genotypes are not kept to be phased");
     }
     py::gil_scoped_release released;
     std::lock_guard<std::mutex> hold(Engine_lock());
@@ -349,7 +360,7 @@ py::tuple Session::phased() {
   } else {
     matrix = &result.keptMatrix;
   }
-  if (matrix == nullptr) Raise(Fault::kRuntime, "quillmark: the genotypes could not be phased");
+  if (matrix == nullptr) Raise(Fault::kRuntime, "the genotypes could not be phased");
   const bool kept = matrix == &result.keptMatrix;
   const SnpRecords& snps = kept ? result.keptNamed : read.snps;
   for (const SnpRecord& snp : snps) names.push_back(snp.name);
@@ -408,7 +419,7 @@ std::unique_ptr<Session> Run_analysis(std::vector<std::string> args,
   s.args = args;
   std::ostringstream out, err;
   if (Parse_long_options(args, s.options, out, err)) {
-    Raise(Fault::kValue, Message_of(err, "quillmark: the options can not be used"));
+    Raise(Fault::kValue, Message_of(err, "the options can not be used"));
   }
   LongOptions& o = s.options;
   s.threadCount = o.threads != 0 ? o.threads : Processors();
@@ -482,9 +493,14 @@ std::unique_ptr<Session> Run_analysis(std::vector<std::string> args,
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }
   observer.raise_callback_failure();
-  if (!read) Raise(Fault::kValue, Message_of(err, "quillmark: " + o.input + ": the input can not be read"));
+  if (!read) {
+    const std::string message = Message_of(err, o.input + ": the input can not be read");
+    Raise(message.find("No such file or directory") != std::string::npos ? Fault::kOs
+                                                                           : Fault::kValue,
+          message);
+  }
   if (!Is_ok(status)) {
-    const std::string message = Message_of(err, "quillmark: the analysis failed");
+    const std::string message = Message_of(err, "the analysis failed");
     Raise(status.code == StatusCode::kWriteFailed ? Fault::kOs
           : status.code == StatusCode::kBadInput || status.code == StatusCode::kUsage ||
                   status.code == StatusCode::kNoPartition

@@ -113,3 +113,13 @@ def test_the_engine_runs_without_the_interpreter_lock(tmp_path):
     assert seconds > 0.2
     # Held by the engine, the lock would stop this loop for the whole analysis.
     assert max(gaps) < seconds / 2, (max(gaps), seconds)
+
+
+def test_the_notebook_example_runs_to_its_end(tmp_path):
+    script = __import__("conftest").SOURCE / "examples" / "notebook.py"
+    done = subprocess.run([sys.executable, str(script), str(DATA), str(tmp_path)],
+                          capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr
+    assert (tmp_path / "ld_r2.png").stat().st_size > 1000
+    assert (tmp_path / "ceph.blocks.tsv").exists()
+    assert "captures" in done.stdout

@@ -28,7 +28,10 @@ except ImportError:  # the tables are then dicts of numpy arrays
     _pandas = None
 
 from . import _engine
-from ._options import INPUTS, OPTIONS
+from ._options import INPUTS, parse_help
+
+# The long options as keywords, read from the engine's --help.
+OPTIONS = parse_help(_engine.option_help())
 
 __all__ = ["analyse", "ld", "Result", "OPTIONS", "QuillmarkWarning"]
 __version__ = "2.0.0"

@@ -2,12 +2,13 @@
 
 Every option that `quillmark --help` lists becomes a keyword of
 `quillmark.analyse` with the same default, so the two never drift apart:
-the list is read from the engine when the package is imported.
+the list is read from the engine when the package is imported. Run as a
+script, it reads a help text on standard input and prints one line an
+option: keyword, kind and default.
 """
 
 import re
-
-from . import _engine
+import sys
 
 # "--name TYPE[:constraint][=default]" as CLI11 writes it in the help text;
 # a flag has no TYPE.
@@ -64,4 +65,6 @@ def parse_help(text):
     return options
 
 
-OPTIONS = parse_help(_engine.option_help())
+if __name__ == "__main__":
+    for option in parse_help(sys.stdin.read()).values():
+        print(option.keyword, option.kind, option.default)

@@ -262,9 +262,13 @@ def _signature():
 analyse.__signature__ = _signature()
 
 
-def _column(texts):
+# Columns kept as text whatever they hold: chromosome names ("22", "X").
+_TEXT_COLUMNS = {"chrom"}
+
+
+def _column(texts, name=""):
     """A table column: whole numbers, then numbers, when every value reads as one; text else."""
-    for kind in (np.int64, np.float64):
+    for kind in ((np.int64, np.float64) if name not in _TEXT_COLUMNS else ()):
         try:
             values = np.array(texts, dtype=kind) if kind is np.float64 else np.array(
                 [int(t) for t in texts], dtype=kind)
@@ -283,7 +287,7 @@ def _table(path):
         lines = file.read().splitlines()
     header = lines[0].split("\t")
     rows = [line.split("\t") for line in lines[1:]]
-    columns = {name: _column([row[i] for row in rows]) for i, name in enumerate(header)}
+    columns = {name: _column([row[i] for row in rows], name) for i, name in enumerate(header)}
     return _pandas.DataFrame(columns) if _pandas is not None else columns
 
 

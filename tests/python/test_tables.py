@@ -135,3 +135,20 @@ def test_block_haplotypes_count_the_phased_rows():
     for key, frequency in expected.items():
         assert math.isclose(got[key], frequency, rel_tol=1e-6)
     assert table["frequency"].is_monotonic_decreasing
+
+
+def test_without_pandas_the_tables_are_dicts_of_arrays(tmp_path):
+    script = ("import sys; sys.modules['pandas'] = None\n"
+              "import numpy as np, quillmark\n"
+              f"r = quillmark.analyse(vcf={str(INPUTS['phased-vcf'][1])!r})\n"
+              "b = r.blocks\n"
+              "assert isinstance(b, dict) and isinstance(b['snps'], np.ndarray), type(b)\n"
+              "assert b['snps'].dtype.kind == 'i' and b['tags'].dtype == object\n"
+              "assert isinstance(r.ld('r2'), np.ndarray)\n"
+              "print(len(b['block']), ','.join(b))\n")
+    done = __import__("subprocess").run([__import__("sys").executable, "-c", script],
+                                        capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    count, columns = done.stdout.split()
+    frame = quillmark.analyse(vcf=str(INPUTS["phased-vcf"][1])).blocks
+    assert int(count) == len(frame) and columns.split(",") == list(frame.columns)

@@ -66,11 +66,7 @@ std::mutex& Engine_lock() {
 // calls for.
 enum class Fault { kValue, kOs, kRuntime };
 
-struct EngineFault {
-  Fault kind;            // which Python exception
-  std::string message;   // the program's message
-};
-
+// Raises the exception of kind with the message; never returns.
 [[noreturn]] void Raise(Fault kind, const std::string& message) {
   switch (kind) {
     case Fault::kValue:
@@ -216,6 +212,7 @@ std::string With_prefix(std::string text, const std::string& prefix) {
   return text;
 }
 
+// The log's command line of a run with args written under prefix.
 std::string Command_line(const std::vector<std::string>& args, const std::string& prefix) {
   std::string line = "quillmark";
   for (size_t i = 0; i < args.size(); ++i) {

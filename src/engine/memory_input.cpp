@@ -9,8 +9,9 @@ namespace {
 
 // The allele codes of one column for the rows of the matrix, two a sample
 // (allele 1 for a value 0, allele 2 for 1; a genotype of g copies of allele
-// 2 as g codes 2 after 2 - g codes 1). Returns false when a value is not a
-// code of its kind; unphased tells whether a sample is heterozygous there.
+// 2 as g codes 2 after 2 - g codes 1). Returns true; false when a value is
+// not a code of its kind. heterozygous gets, per sample, 1 when its genotype
+// there is heterozygous (its phase unknown).
 bool Column_codes(const MemoryData& data, uint32_t column, std::vector<uint8_t>& codes,
                   std::vector<uint8_t>& heterozygous) {
   const uint32_t samples = static_cast<uint32_t>(data.sampleIds.size());

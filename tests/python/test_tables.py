@@ -36,6 +36,7 @@ def assert_frame_is_file(frame, path):
                 assert value == float(text), (name, value, text)
 
 
+@pytest.mark.filterwarnings("ignore::quillmark.QuillmarkWarning")
 @pytest.mark.parametrize("input_name,definition,criterion", CASES)
 def test_tables_and_files_equal_the_command_line(tmp_path, input_name, definition, criterion):
     keyword, path = INPUTS[input_name]
@@ -74,6 +75,7 @@ def test_every_file_of_the_outputs_is_written(tmp_path, input_name):
             ours = ours.replace(str(prefix).encode(), b"PREFIX")
             theirs = theirs.replace(str(cli).encode(), b"PREFIX")
         assert ours == theirs, name
+        assert (prefix.parent / name).stat().st_mode == (cli.parent / name).stat().st_mode, name
 
 
 class _none:
@@ -104,6 +106,15 @@ def test_ld_matrix_holds_the_ld_table(tmp_path, input_name, measure):
     # Pairs the table leaves out (farther apart than 100 kb) are NaN.
     assert np.isnan(matrix.to_numpy()[~listed]).all()
     assert not np.isnan(matrix.to_numpy()[listed]).any()
+
+
+def test_out_writes_the_files_as_the_analysis_ends(tmp_path):
+    path = str(INPUTS["vcf"][1])
+    cli = run_cli(tmp_path, "--vcf", path, "--threads", "3", "--max-block-kb", "100")
+    quillmark.analyse(vcf=path, threads=3, max_block_kb=100, out=str(tmp_path / "py" / "r"))
+    for suffix in (".blocks.tsv", ".snps.tsv", ".qmk"):
+        assert (tmp_path / "py" / ("r" + suffix)).read_bytes() == (cli.parent / ("r" + suffix)).read_bytes()
+    assert log_lines(tmp_path / "py" / "r") == log_lines(cli)
 
 
 def test_ld_of_a_result_and_of_every_pair():

@@ -43,6 +43,7 @@
 #include "engine/long_input.h"
 #include "run/log_lines.h"
 #include "run/long_options.h"
+#include "run/long_outputs.h"
 #include "run/long_observer.h"
 #include "run/status_exit.h"
 #include "engine/analysis.h"
@@ -99,6 +100,8 @@ bool Summary_written(std::ostream& out, std::ostream& err) {
       << (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) << std::endl;
   return false;
 }
+
+}  // namespace
 
 // Reads the lists the options name (the panel's SNPs, the populations) and
 // checks that the block table can be read, before the input, so that a
@@ -255,6 +258,8 @@ bool Write_long_log(const LongOptions& o, const AnalysisInput& in, const Analysi
   file.stream() << log.text();
   return file.commit();
 }
+
+namespace {
 
 // The summary line on standard output. Returns false after a message on err
 // when it was not written: pipelines read it.

@@ -15,6 +15,7 @@
 #include "io/minor_filter.h"
 #include "model/chromosome_runs.h"
 #include "engine/capture_panel.h"
+#include "engine/planes_for_capture.h"
 #include "engine/result_lines.h"
 #include "engine/no_snp_message.h"
 #include "engine/panel.h"
@@ -530,6 +531,14 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
   const CaptureData captureData{&r.keptMatrix,       &r.weights,      r.keptNamed,
                                 r.genotypeRows,      r.threadCount,   r.kept.inputNumbers,
                                 r.minorFrequencies,  &capturePlanes};
+  // Where nothing reads the matrix after its planes, they are made in its
+  // place rather than beside it.
+  const PanelChoice& panelChoice = pairwise && !choice.evaluate ? PanelChoice{} : choice;
+  const bool traded = Matrix_only_feeds_capture(o, !populations.names.empty(), panelChoice);
+  if (traded) {
+    Trade_matrix_for_planes(r.keptMatrix, r.genotypeRows || w.params.blocks.genotypeMode,
+                            r.threadCount, capturePlanes);
+  }
   // The pairwise tagger takes the required and excluded SNPs itself.
   if (!populations.names.empty()) {
     observer.step("tags in " + std::to_string(populations.names.size()) + " populations");
@@ -539,10 +548,12 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
                                               o.tags == TagCriterion::kCapture, r.threadCount);
     r.populationPanel = Apply_population_panel(r.populationViews, w.params, choice, o.captureKb,
                                                r.run, r.marks, panelNotes);
+  } else if (traded && w.params.tags.criterion == kCaptureCriterion) {
+    Apply_capture_panel(*capturePlanes.planes,
+                        w.params.blocks.genotypeMode ? capturePlanes.genotypes.get() : nullptr,
+                        w.params, panelChoice, r.run, r.marks, panelNotes);
   } else {
-    Apply_panel(r.keptMatrix, r.weights, w.params,
-                pairwise && !choice.evaluate ? PanelChoice{} : choice, r.run, r.marks,
-                panelNotes);
+    Apply_panel(r.keptMatrix, r.weights, w.params, panelChoice, r.run, r.marks, panelNotes);
   }
   if (pairwise) {
     observer.step("pairwise tags over " + std::to_string(r.kept.count()) + " SNPs");

@@ -612,6 +612,9 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
   }
   if (Status matched = Match_lists(o, in, observer, w, r); !Is_ok(matched)) return matched;
   if (Status cut = Partition_stage(o, in, observer, w, r); !Is_ok(cut)) return cut;
+  // Past the partition only the populations' views read the kept records:
+  // the result holds the same records (r.run.snps), and one copy is enough.
+  if (in.populations.names.empty()) SnpRecords().swap(r.kept.records);
   if (w.status == PartitionStatus::kDone && o.tags == TagCriterion::kNone) {
     observer.line("  tags: none chosen (--tags none: blocks only, no tag search)");
   }

@@ -17,10 +17,6 @@ namespace qm {
 
 namespace {
 
-// Bytes of the matrix's columns converted at a time: large enough that the
-// threads share each run well, small beside any input worth the trade.
-constexpr size_t kRunBytes = size_t{8} << 20;
-
 // Gives back to the system the whole pages of the matrix's storage that hold
 // columns before `end` (1-based): their cells are in the planes already and
 // are never read again; the matrix is emptied once every column is done.
@@ -49,7 +45,7 @@ bool Matrix_only_feeds_capture(const AnalysisSettings& o, bool populations,
 }
 
 void Trade_matrix_for_planes(AlleleMatrix& matrix, bool genotypePlanes, uint32_t threadCount,
-                             CapturePlaneStore& store) {
+                             CapturePlaneStore& store, size_t runBytes) {
   if (genotypePlanes) {
     store.genotypes =
         std::make_shared<const GenotypePlanes>(Make_genotype_planes(matrix, threadCount));
@@ -64,7 +60,9 @@ void Trade_matrix_for_planes(AlleleMatrix& matrix, bool genotypePlanes, uint32_t
   planes.second.reserve(size);
   planes.called.reserve(size);
   const size_t columnBytes = std::max<size_t>(1, size_t{matrix.wordsPerColumn()} * sizeof(uint64_t));
-  const uint32_t runColumns = static_cast<uint32_t>(std::max<size_t>(1024, kRunBytes / columnBytes));
+  // The default run is large enough that the threads share it well and
+  // small beside any input worth the trade.
+  const uint32_t runColumns = static_cast<uint32_t>(std::max<size_t>(1, runBytes / columnBytes));
   std::vector<uint32_t> columns;
   for (uint32_t first = 1; first <= planes.columnCount; first += runColumns) {
     const uint32_t end = static_cast<uint32_t>(

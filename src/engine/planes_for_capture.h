@@ -4,6 +4,7 @@
 // twice while the capture runs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "model/allele_matrix.h"
@@ -24,10 +25,12 @@ bool Matrix_only_feeds_capture(const AnalysisSettings& o, bool populations,
 // Puts the planes of matrix in store (the genotype planes first, when the
 // rows are phased within blocks, then the capture planes) and leaves the
 // matrix empty: its storage is given back to the system as the planes are
-// made, a run of columns at a time, so that the two are never held whole
-// together. The planes are those Make_capture_planes and
-// Make_genotype_planes make, with any number of threads.
+// made, a run of columns at a time (about runBytes of the matrix), so that
+// the two are never held whole together. The planes are those
+// Make_capture_planes and Make_genotype_planes make, with any number of
+// threads and any run.
+inline constexpr size_t kTradeRunBytes = size_t{8} << 20;
 void Trade_matrix_for_planes(AlleleMatrix& matrix, bool genotypePlanes, uint32_t threadCount,
-                             CapturePlaneStore& store);
+                             CapturePlaneStore& store, size_t runBytes = kTradeRunBytes);
 
 }  // namespace qm

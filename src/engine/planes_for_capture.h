@@ -29,7 +29,7 @@ bool Matrix_only_feeds_capture(const AnalysisSettings& o, bool populations,
 // the two are never held whole together. The planes are those
 // Make_capture_planes and Make_genotype_planes make, with any number of
 // threads and any run.
-inline constexpr size_t kTradeRunBytes = size_t{8} << 20;
+inline constexpr size_t kTradeRunBytes = size_t{2} << 20;
 void Trade_matrix_for_planes(AlleleMatrix& matrix, bool genotypePlanes, uint32_t threadCount,
                              CapturePlaneStore& store, size_t runBytes = kTradeRunBytes);
 

@@ -15,6 +15,7 @@
 #include "io/minor_filter.h"
 #include "model/chromosome_runs.h"
 #include "engine/capture_panel.h"
+#include "engine/fill_in_place.h"
 #include "engine/planes_for_capture.h"
 #include "engine/result_lines.h"
 #include "engine/no_snp_message.h"
@@ -362,7 +363,6 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
   if (w.missingCount != 0) {
     observer.step("filling " + std::to_string(w.missingCount) + " missing alleles");
     observer.line("  missing or unknown-phase alleles: " + std::to_string(w.missingCount));
-    AlleleMatrix read = w.working;
     FillParams fill = Fill_params(r.settings);
     fill.completionFile = o.outPrefix + ".ind";
     fill.threadCount = r.threadCount;
@@ -374,7 +374,7 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
                     std::to_string(r.inputSnpCount));
       fill.windowWidth = static_cast<int32_t>(r.inputSnpCount);
     }
-    if (!Fill_missing(read, w.working, fill, o.input, filled, *w.io)) {
+    if (!Fill_missing_in_place(w.working, fill, o.input, filled, *w.io)) {
       return Failed_status(StatusCode::kBadInput);
     }
   }

@@ -611,7 +611,17 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
                   "(--max-block-snps limits blocks by SNP count)");
   }
   if (Status matched = Match_lists(o, in, observer, w, r); !Is_ok(matched)) return matched;
-  if (Status cut = Partition_stage(o, in, observer, w, r); !Is_ok(cut)) return cut;
+  // When every kept SNP has its name, the named records are the kept records
+  // themselves: the partition (which reads neither the given blocks' nor the
+  // populations' names here) takes the one copy and hands it back.
+  const bool shareRecords =
+      in.populations.names.empty() && o.blocksFrom.empty() &&
+      std::all_of(r.kept.records.begin(), r.kept.records.end(),
+                  [](const SnpRecord& record) { return !record.name.empty(); });
+  if (shareRecords) r.kept.records = std::move(r.keptNamed);
+  const Status cut = Partition_stage(o, in, observer, w, r);
+  if (shareRecords) r.keptNamed = std::move(r.kept.records);
+  if (!Is_ok(cut)) return cut;
   // Past the partition only the populations' views read the kept records:
   // the result holds the same records (r.run.snps), and one copy is enough.
   if (in.populations.names.empty()) SnpRecords().swap(r.kept.records);

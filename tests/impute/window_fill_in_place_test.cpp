@@ -72,7 +72,9 @@ TEST(WindowFillInPlace, FillsAsTheFillFromAWholeCopy) {
     ASSERT_TRUE(Fill_window_in_place(working, c.W, inPlaceObserver, c.threads));
     EXPECT_TRUE(working == expected);
     EXPECT_EQ(inPlaceOut.str(), out.str());
-    if (c.W > 2) EXPECT_NE(out.str(), "");  // row 5 has too few known neighbours
+    if (c.W > 2) {
+      EXPECT_NE(out.str(), "");  // row 5 has too few known neighbours
+    }
   }
 }
 

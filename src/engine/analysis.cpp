@@ -15,6 +15,8 @@
 #include "io/minor_filter.h"
 #include "model/chromosome_runs.h"
 #include "engine/capture_panel.h"
+#include "engine/fill_in_place.h"
+#include "engine/planes_for_capture.h"
 #include "engine/result_lines.h"
 #include "engine/no_snp_message.h"
 #include "engine/panel.h"
@@ -361,7 +363,6 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
   if (w.missingCount != 0) {
     observer.step("filling " + std::to_string(w.missingCount) + " missing alleles");
     observer.line("  missing or unknown-phase alleles: " + std::to_string(w.missingCount));
-    AlleleMatrix read = w.working;
     FillParams fill = Fill_params(r.settings);
     fill.completionFile = o.outPrefix + ".ind";
     fill.threadCount = r.threadCount;
@@ -373,7 +374,7 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
                     std::to_string(r.inputSnpCount));
       fill.windowWidth = static_cast<int32_t>(r.inputSnpCount);
     }
-    if (!Fill_missing(read, w.working, fill, o.input, filled, *w.io)) {
+    if (!Fill_missing_in_place(w.working, fill, o.input, filled, *w.io)) {
       return Failed_status(StatusCode::kBadInput);
     }
   }
@@ -530,6 +531,14 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
   const CaptureData captureData{&r.keptMatrix,       &r.weights,      r.keptNamed,
                                 r.genotypeRows,      r.threadCount,   r.kept.inputNumbers,
                                 r.minorFrequencies,  &capturePlanes};
+  // Where nothing reads the matrix after its planes, they are made in its
+  // place rather than beside it.
+  const PanelChoice& panelChoice = pairwise && !choice.evaluate ? PanelChoice{} : choice;
+  const bool traded = Matrix_only_feeds_capture(o, !populations.names.empty(), panelChoice);
+  if (traded) {
+    Trade_matrix_for_planes(r.keptMatrix, r.genotypeRows || w.params.blocks.genotypeMode,
+                            r.threadCount, capturePlanes);
+  }
   // The pairwise tagger takes the required and excluded SNPs itself.
   if (!populations.names.empty()) {
     observer.step("tags in " + std::to_string(populations.names.size()) + " populations");
@@ -539,10 +548,12 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
                                               o.tags == TagCriterion::kCapture, r.threadCount);
     r.populationPanel = Apply_population_panel(r.populationViews, w.params, choice, o.captureKb,
                                                r.run, r.marks, panelNotes);
+  } else if (traded && w.params.tags.criterion == kCaptureCriterion) {
+    Apply_capture_panel(*capturePlanes.planes,
+                        w.params.blocks.genotypeMode ? capturePlanes.genotypes.get() : nullptr,
+                        w.params, panelChoice, r.run, r.marks, panelNotes);
   } else {
-    Apply_panel(r.keptMatrix, r.weights, w.params,
-                pairwise && !choice.evaluate ? PanelChoice{} : choice, r.run, r.marks,
-                panelNotes);
+    Apply_panel(r.keptMatrix, r.weights, w.params, panelChoice, r.run, r.marks, panelNotes);
   }
   if (pairwise) {
     observer.step("pairwise tags over " + std::to_string(r.kept.count()) + " SNPs");
@@ -600,7 +611,20 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
                   "(--max-block-snps limits blocks by SNP count)");
   }
   if (Status matched = Match_lists(o, in, observer, w, r); !Is_ok(matched)) return matched;
-  if (Status cut = Partition_stage(o, in, observer, w, r); !Is_ok(cut)) return cut;
+  // When every kept SNP has its name, the named records are the kept records
+  // themselves: the partition (which reads neither the given blocks' nor the
+  // populations' names here) takes the one copy and hands it back.
+  const bool shareRecords =
+      in.populations.names.empty() && o.blocksFrom.empty() &&
+      std::all_of(r.kept.records.begin(), r.kept.records.end(),
+                  [](const SnpRecord& record) { return !record.name.empty(); });
+  if (shareRecords) r.kept.records = std::move(r.keptNamed);
+  const Status cut = Partition_stage(o, in, observer, w, r);
+  if (shareRecords) r.keptNamed = std::move(r.kept.records);
+  if (!Is_ok(cut)) return cut;
+  // Past the partition only the populations' views read the kept records:
+  // the result holds the same records (r.run.snps), and one copy is enough.
+  if (in.populations.names.empty()) SnpRecords().swap(r.kept.records);
   if (w.status == PartitionStatus::kDone && o.tags == TagCriterion::kNone) {
     observer.line("  tags: none chosen (--tags none: blocks only, no tag search)");
   }

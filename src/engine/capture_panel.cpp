@@ -33,16 +33,25 @@ void Apply_capture_panel(const AlleleMatrix& matrix, const PartitionParams& para
                          const PanelChoice& choice, RunResult& result,
                          std::vector<BlockMark>& marks, std::vector<std::string>& notes) {
   const CapturePlanes planes = Make_capture_planes(matrix, params.threadCount);
+  // Blocks phased one at a time have no phase between them: SNPs of two
+  // blocks are paired through the samples' genotypes, as the capture report
+  // pairs them.
+  std::unique_ptr<GenotypePlanes> genotypes;
+  if (params.blocks.genotypeMode) {
+    genotypes = std::make_unique<GenotypePlanes>(Make_genotype_planes(matrix, params.threadCount));
+  }
+  Apply_capture_panel(planes, genotypes.get(), params, choice, result, marks, notes);
+}
+
+void Apply_capture_panel(const CapturePlanes& planes, const GenotypePlanes* genotypes,
+                         const PartitionParams& params, const PanelChoice& choice,
+                         RunResult& result, std::vector<BlockMark>& marks,
+                         std::vector<std::string>& notes) {
   const CaptureRows rows = Capture_rows_of(planes);
   const float threshold = params.tags.tagThreshold;
   const bool apart = params.blocks.genotypeMode;
   const std::vector<ColumnSpan> windows = Capture_windows(
       result.snps, CaptureWindow{params.tags.captureKb, Positions_known(result.snps)});
-  // Blocks phased one at a time have no phase between them: SNPs of two
-  // blocks are paired through the samples' genotypes, as the capture report
-  // pairs them.
-  std::unique_ptr<GenotypePlanes> genotypes;
-  if (apart) genotypes = std::make_unique<GenotypePlanes>(Make_genotype_planes(matrix, params.threadCount));
   marks.assign(result.blocks.size(), BlockMark{});
   uint32_t regionSaved = 0;  // tags the region-wide look saved
   for (size_t b = 0; b < result.blocks.size(); ++b) {
@@ -58,7 +67,7 @@ void Apply_capture_panel(const AlleleMatrix& matrix, const PartitionParams& para
       result.tagTotal += static_cast<uint32_t>(block.tagColumns.size());
     }
     const std::vector<float> shares =
-        Capture_shares(rows, NeighbourReach{windows}, threshold, result, genotypes.get());
+        Capture_shares(rows, NeighbourReach{windows}, threshold, result, genotypes);
     for (size_t b = 0; b < result.blocks.size(); ++b) result.blocks[b].reached = shares[b];
   } else {
     CapturePassParams pass;
@@ -66,7 +75,7 @@ void Apply_capture_panel(const AlleleMatrix& matrix, const PartitionParams& para
     pass.greedy = params.tags.search == 2;
     pass.nodeLimit = params.tags.nodeLimit;
     pass.windows = windows;
-    pass.genotypes = genotypes.get();
+    pass.genotypes = genotypes;
     pass.forced = choice.forcedColumns;
     pass.barred = choice.barredColumns;
     pass.tally = params.tags.tally;

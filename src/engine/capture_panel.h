@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/capture_kernels.h"
+#include "capture/genotype_two_locus.h"
 #include "io/result_tables.h"
 #include "model/allele_matrix.h"
 #include "model/run_result.h"
@@ -24,5 +26,13 @@ namespace qm {
 void Apply_capture_panel(const AlleleMatrix& matrix, const PartitionParams& params,
                          const PanelChoice& choice, RunResult& result,
                          std::vector<BlockMark>& marks, std::vector<std::string>& notes);
+
+// The same, on the matrix's planes made already: the capture planes, and the
+// genotype planes when the blocks were phased one at a time (nullptr
+// otherwise).
+void Apply_capture_panel(const CapturePlanes& planes, const GenotypePlanes* genotypes,
+                         const PartitionParams& params, const PanelChoice& choice,
+                         RunResult& result, std::vector<BlockMark>& marks,
+                         std::vector<std::string>& notes);
 
 }  // namespace qm

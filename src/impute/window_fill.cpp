@@ -5,7 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <ostream>
+#include <span>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace qm {
 
@@ -100,33 +107,29 @@ void Draw_allele(AlleleMatrix& working, uint32_t r, uint32_t j, float p) {
   working.set(r, j, Next_random() < static_cast<double>(p) ? kAllele1 : kAllele2);
 }
 
-bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W,
-                 StageObserver& observer, unsigned threads) {
-  const uint32_t m = read.haplotypeCount();
-  const uint32_t n = read.snpCount();
-  // A negative width from the command line is refused like 0.
-  if (W <= 0 || static_cast<int64_t>(W) > static_cast<int64_t>(n)) {
-    observer.transcript("wrong window!\n", false);
-    observer.pause();
-    return false;
-  }
-  if (working.haplotypeCount() != m || working.snpCount() != n) {
-    observer.message("wrong in Fill_window!");
-    return false;
-  }
-  const uint32_t width = static_cast<uint32_t>(W);
+namespace {
 
-  // The estimates read the read matrix only, so those of a run of columns
-  // are made side by side first; the draws then follow one by one in the
-  // order of the cells, each taking the next value of the generator.
+// Called before the estimates of the run of columns first..end-1 are made.
+using RunStart = std::function<void(uint32_t first, uint32_t end)>;
+
+// The fill-in's runs of columns: the estimates of a run are made from read
+// side by side, then the draws follow one by one in the order of the cells,
+// each taking the next value of the generator. A run is cut where its columns
+// hold kCellsPerRun missing cells, as counted in runCounts (read itself, or
+// the working matrix when its columns from the run on are still as read).
+void Fill_runs(const AlleleMatrix& read, const AlleleMatrix& runCounts, AlleleMatrix& working,
+               uint32_t width, StageObserver& observer, unsigned threads,
+               const RunStart& runStart) {
+  const uint32_t n = runCounts.snpCount();
   for (uint32_t first = 1; first <= n;) {
     uint32_t end = first;
     uint64_t cellCount = 0;
     while (end <= n && cellCount < kCellsPerRun) {
-      const std::array<uint32_t, 4> counts = read.codeCounts(end);
+      const std::array<uint32_t, 4> counts = runCounts.codeCounts(end);
       cellCount += counts[kMissingAllele] + counts[kUnphasedAllele];
       ++end;
     }
+    if (runStart) runStart(first, end);
     for (const FillCell& cell : Fill_cells(read, first, end, width, threads)) {
       const uint32_t r = cell.row;
       const uint32_t j = cell.column;
@@ -141,6 +144,107 @@ bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W,
     }
     first = end;
   }
+}
+
+// False after the message when the width can not be used on n SNPs.
+bool Window_fits(int32_t W, uint32_t n, StageObserver& observer) {
+  // A negative width from the command line is refused like 0.
+  if (W <= 0 || static_cast<int64_t>(W) > static_cast<int64_t>(n)) {
+    observer.transcript("wrong window!\n", false);
+    observer.pause();
+    return false;
+  }
+  return true;
+}
+
+// The first column of row r's known cells (non-zero codes) that the left
+// walk of Find_window from any column at or after `from` can reach: the
+// width-th known cell before `from`, or column 1 when there are fewer.
+uint32_t Left_reach(const AlleleMatrix& read, uint32_t r, uint32_t from, uint32_t width) {
+  uint32_t found = 0;
+  for (uint32_t column = from; column > 1;) {
+    --column;
+    if (read.cell(r, column) != kMissingAllele && ++found == width) return column;
+  }
+  return 1;
+}
+
+// The last column the right walk of Find_window from any column at or
+// before `to` can reach in row r: the width-th known cell after `to`, or the
+// last column when there are fewer.
+uint32_t Right_reach(const AlleleMatrix& cells, uint32_t r, uint32_t to, uint32_t width) {
+  const uint32_t n = cells.snpCount();
+  uint32_t found = 0;
+  for (uint32_t column = to + 1; column <= n; ++column) {
+    if (cells.cell(r, column) != kMissingAllele && ++found == width) return column;
+  }
+  return n;
+}
+
+// Gives back to the system the whole pages of the window's storage that
+// hold columns before `end` (1-based), never read again.
+void Release_before(AlleleMatrix& window, uint32_t end) {
+  const std::span<const std::byte> storage = window.reservedStorage();
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t used = std::min(storage.size(), static_cast<size_t>(end - 1) *
+                                                   window.wordsPerColumn() * sizeof(uint64_t));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(storage.data());
+  const uintptr_t from = (start + page - 1) / page * page;
+  const uintptr_t to = (start + used) / page * page;
+  // Failure only leaves the pages held.
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+}  // namespace
+
+bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W,
+                 StageObserver& observer, unsigned threads) {
+  const uint32_t m = read.haplotypeCount();
+  const uint32_t n = read.snpCount();
+  if (!Window_fits(W, n, observer)) return false;
+  if (working.haplotypeCount() != m || working.snpCount() != n) {
+    observer.message("wrong in Fill_window!");
+    return false;
+  }
+  Fill_runs(read, read, working, static_cast<uint32_t>(W), observer, threads, RunStart{});
+  return true;
+}
+
+bool Fill_window_in_place(AlleleMatrix& working, int32_t W, StageObserver& observer,
+                          unsigned threads) {
+  const uint32_t m = working.haplotypeCount();
+  const uint32_t n = working.snpCount();
+  if (!Window_fits(W, n, observer)) return false;
+  const uint32_t width = static_cast<uint32_t>(W);
+  // The read cells as a matrix of the full shape whose storage is only
+  // reserved: a column is copied in from the working matrix before any draw
+  // changes it, and given back once no estimate can reach it. Columns outside
+  // that window are never read.
+  AlleleMatrix read(m, 0);
+  read.reserveColumns(n);
+  read.addUnwrittenColumns(n);
+  uint32_t copiedTo = 0;    // columns 1..copiedTo are in the window (or given back)
+  uint32_t releasedTo = 1;  // columns before it are given back
+  Fill_runs(read, working, working, width, observer, threads, [&](uint32_t first, uint32_t end) {
+    // The estimates of the run read the columns from the first reached by a
+    // walk left from `first` to the last reached by a walk right from end - 1.
+    uint32_t reachRight = end - 1;
+    for (uint32_t r = 0; r < m; ++r) {
+      reachRight = std::max(reachRight, Right_reach(working, r, end - 1, width));
+    }
+    for (uint32_t column = copiedTo + 1; column <= reachRight; ++column) {
+      read.setColumnWords(column, working.columnWords(column));
+    }
+    copiedTo = std::max(copiedTo, reachRight);
+    uint32_t reachLeft = first;
+    for (uint32_t r = 0; r < m && reachLeft > releasedTo; ++r) {
+      reachLeft = std::min(reachLeft, Left_reach(read, r, first, width));
+    }
+    if (reachLeft > releasedTo) {
+      Release_before(read, reachLeft);
+      releasedTo = reachLeft;
+    }
+  });
   return true;
 }
 

@@ -26,6 +26,14 @@ namespace qm {
 bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W,
                  StageObserver& observer, unsigned threads = 1);
 
+// The same fill-in with the working matrix as read: the alleles are those
+// Fill_window gives with a copy of the matrix as read, but only the columns
+// the estimates of the present run of columns can still reach (from the W-th
+// known cell before it in any row to the W-th after it) are held a second
+// time. Returns false as Fill_window does for a width that does not fit.
+bool Fill_window_in_place(AlleleMatrix& working, int32_t W, StageObserver& observer,
+                          unsigned threads = 1);
+
 // The known neighbours of the missing cell (r, j): up to W columns to the left
 // and up to W to the right where row r of the read matrix holds a non-zero
 // code, nearest first on each side. Returns the left ones in ascending order

@@ -119,6 +119,14 @@ bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W,
   // The estimates read the read matrix only, so those of a run of columns
   // are made side by side first; the draws then follow one by one in the
   // order of the cells, each taking the next value of the generator.
+  // The planes are made only when some cell is missing: a matrix without
+  // any has nothing to fill.
+  bool anyMissing = false;
+  for (uint32_t j = 1; j <= n && !anyMissing; ++j) {
+    const std::array<uint32_t, 4> counts = read.codeCounts(j);
+    anyMissing = counts[kMissingAllele] + counts[kUnphasedAllele] != 0;
+  }
+  const WindowPlanes planes = anyMissing ? Make_window_planes(read) : WindowPlanes{};
   for (uint32_t first = 1; first <= n;) {
     uint32_t end = first;
     uint64_t cellCount = 0;
@@ -127,7 +135,7 @@ bool Fill_window(const AlleleMatrix& read, AlleleMatrix& working, int32_t W,
       cellCount += counts[kMissingAllele] + counts[kUnphasedAllele];
       ++end;
     }
-    for (const FillCell& cell : Fill_cells(read, first, end, width, threads)) {
+    for (const FillCell& cell : Fill_cells(read, planes, first, end, width, threads)) {
       const uint32_t r = cell.row;
       const uint32_t j = cell.column;
       if (cell.partner) {

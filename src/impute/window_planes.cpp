@@ -81,15 +81,25 @@ QM_WITH_POPCNT float Plane_window_probability(const AlleleMatrix& read, const Wi
     agreePlane[i] = words + read.cell(target, neighbours[i]);
   }
   const uint64_t* here = planes.column(column);
-  // The rows agreeing over every window are the AND of width consecutive
-  // agree words. Cut the neighbours into runs of `width` from the first: a
-  // window starting at a run's start is that run whole (its suffix AND from
-  // the start), any other is the suffix AND of its first run from its start
-  // with the prefix AND of the next run up to its end. An AND is exact
-  // whatever its grouping, so the rows are the same as window by window.
-  std::vector<uint64_t> suffix(neighbourCount);
-  std::vector<uint64_t> prefix(neighbourCount);
-  std::vector<uint64_t> clean(windowCount);
+  // Every window is width consecutive neighbours, and there are at most
+  // 2 width of them (width on either side, or fewer and one window): the
+  // first run is neighbours 0 .. width - 1, the second the rest. Window o
+  // is the first run from o on and the second up to o + width - 1, so the
+  // rows agreeing over it are the AND of a suffix of the first run and a
+  // prefix of the second (either may be empty). An AND is exact whatever its
+  // grouping, so the rows are the same as window by window. The ANDs only
+  // shrink outward from the middle: once a suffix holds no row of the
+  // column, no window starting there or earlier does, and once a prefix
+  // holds none, no window ending there or later.
+  // Beside each AND, the rows missing at one neighbour or more of the same
+  // stretch (an OR) and at two or more: a clean row matches the target at
+  // every window column but those where it is missing, so a window's
+  // matches are width for each clean row, less one for each clean row
+  // missing somewhere in it, exact unless some clean row is missing twice
+  // or more there (then counted neighbour by neighbour).
+  std::vector<uint64_t> suffix(width + 1), suffixOne(width + 1), suffixTwo(width + 1);
+  std::vector<uint64_t> prefix(neighbourCount + 1), prefixOne(neighbourCount + 1),
+      prefixTwo(neighbourCount + 1);
   std::vector<uint64_t> s1(windowCount, 0);
   std::vector<uint64_t> s2(windowCount, 0);
   for (uint32_t x = 0; x < planes.wordCount; ++x) {
@@ -98,46 +108,53 @@ QM_WITH_POPCNT float Plane_window_probability(const AlleleMatrix& read, const Wi
     const uint64_t rows2 = here[at + 2] & ~here[at];
     const uint64_t rows = rows1 | rows2;
     if (rows == 0) continue;
-    uint64_t anyClean = 0;
-    for (size_t start = 0; start < neighbourCount; start += width) {
-      const size_t stop = std::min(start + width, neighbourCount);
-      uint64_t all = ~uint64_t{0};
-      for (size_t i = stop; i-- > start;) {
-        all &= agreePlane[i][at];
-        suffix[i] = all;
-      }
-      all = ~uint64_t{0};
-      for (size_t i = start; i < stop; ++i) {
-        all &= agreePlane[i][at];
-        prefix[i] = all;
-      }
+    // suffix[i]: the rows agreeing at neighbours i .. width - 1; from `low` on
+    // it holds some.
+    suffix[width] = rows;
+    suffixOne[width] = 0;
+    suffixTwo[width] = 0;
+    size_t low = width;
+    for (uint64_t all = rows; low > 0;) {
+      all &= agreePlane[low - 1][at];
+      if (all == 0) break;
+      const uint64_t gap = missingPlane[low - 1][at];
+      suffixTwo[low - 1] = suffixTwo[low] | (suffixOne[low] & gap);
+      suffixOne[low - 1] = suffixOne[low] | gap;
+      suffix[--low] = all;
     }
-    for (size_t start = 0; start < windowCount; start += width) {
-      // The windows starting in this run: the first is the run whole.
-      clean[start] = suffix[start] & rows;
-      anyClean |= clean[start];
-      const size_t stop = std::min(start + width, windowCount);
-      for (size_t o = start + 1; o < stop; ++o) {
-        clean[o] = suffix[o] & prefix[o + width - 1] & rows;
-        anyClean |= clean[o];
-      }
+    // prefix[i]: the rows agreeing at neighbours width .. i - 1; up to
+    // `high` it holds some.
+    prefix[width] = rows;
+    prefixOne[width] = 0;
+    prefixTwo[width] = 0;
+    size_t high = width;
+    for (uint64_t all = rows; high < neighbourCount;) {
+      all &= agreePlane[high][at];
+      if (all == 0) break;
+      const uint64_t gap = missingPlane[high][at];
+      prefixTwo[high + 1] = prefixTwo[high] | (prefixOne[high] & gap);
+      prefixOne[high + 1] = prefixOne[high] | gap;
+      prefix[++high] = all;
     }
-    if (anyClean == 0) continue;
-    // A clean row matches the target at every window column but those where
-    // it is missing.
-    uint64_t missingAny = 0;
-    for (size_t i = 0; i < neighbourCount; ++i) missingAny |= missingPlane[i][at];
-    for (size_t o = 0; o < windowCount; ++o) {
-      const uint64_t cleanHere = clean[o];
-      if (cleanHere == 0) continue;
-      const uint64_t clean1 = cleanHere & rows1;
-      const uint64_t clean2 = cleanHere & rows2;
+    // Windows o from low on whose end o + width lies at most at high.
+    if (high < low + width) continue;
+    const size_t lastWindow = std::min(windowCount - 1, high - width);
+    for (size_t o = low; o <= lastWindow; ++o) {
+      const size_t end = o + width;
+      const uint64_t clean = suffix[o] & prefix[end];
+      if (clean == 0) continue;
+      const uint64_t clean1 = clean & rows1;
+      const uint64_t clean2 = clean & rows2;
+      const uint64_t twice = suffixTwo[o] | prefixTwo[end] | (suffixOne[o] & prefixOne[end]);
       uint64_t matches1 = uint64_t{width} * static_cast<uint64_t>(std::popcount(clean1));
       uint64_t matches2 = uint64_t{width} * static_cast<uint64_t>(std::popcount(clean2));
-      if ((cleanHere & missingAny) != 0) {
-        for (size_t i = o; i < o + width; ++i) {
-          const uint64_t gap = missingPlane[i][at] & cleanHere;
-          if (gap == 0) continue;
+      if ((clean & twice) == 0) {
+        const uint64_t once = suffixOne[o] | prefixOne[end];
+        matches1 -= static_cast<uint64_t>(std::popcount(clean1 & once));
+        matches2 -= static_cast<uint64_t>(std::popcount(clean2 & once));
+      } else {
+        for (size_t i = o; i < end; ++i) {
+          const uint64_t gap = missingPlane[i][at] & clean;
           matches1 -= static_cast<uint64_t>(std::popcount(gap & rows1));
           matches2 -= static_cast<uint64_t>(std::popcount(gap & rows2));
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blocks/near_log.h"
+#include "blocks/pair_class_scan.h"
 #include "blocks/pair_ld.h"
 
 namespace qm {
@@ -409,6 +410,28 @@ LdLimits Limits_from_grid(float dPos, float dNeg, const Model& model) {
   return Limits_whole_grid(dPos, dNeg, [&](double d) { return model.lnL(d, LibraryLog{}); });
 }
 
+// The grid points the class thresholds fall on: the limits are whole
+// hundredths, so a limit reaches a threshold exactly when it reaches the
+// threshold's ceiling.
+ClassCuts Class_cuts() {
+  ClassCuts cuts;
+  cuts.strongLower = static_cast<int>(std::ceil(100.0 * static_cast<double>(kStrongLower)));
+  cuts.strongUpper = static_cast<int>(std::ceil(100.0 * static_cast<double>(kStrongUpper)));
+  cuts.recombinationUpper = static_cast<int>(std::ceil(100.0 * static_cast<double>(kRecombinationUpper)));
+  return cuts;
+}
+
+// The class of a pair from its likelihood model: read from a few grid
+// points when they settle it (Class_scanned), else from the limits. Both
+// give the class of the whole grid.
+template <typename Model>
+PairClass Class_from_grid(float dPos, float dNeg, const Model& model) {
+  static const ClassCuts cuts = Class_cuts();
+  PairClass pairClass = PairClass::kNonInformative;
+  if (Class_scanned(dPos, dNeg, model, cuts, pairClass)) return pairClass;
+  return Limits_from_grid(dPos, dNeg, model).pairClass;
+}
+
 // Bit masks over a packed word: bit 2k (the low bit of cell k) set in every
 // cell, and in every even cell only (the first row of an individual).
 constexpr uint64_t kCellLowBits = 0x5555555555555555ull;
@@ -665,8 +688,14 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
   return Limits_LD_hap(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
-LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
-                       const RowWeights& weights, bool unitWeights) {
+namespace {
+
+// The limits of Limits_LD_hap,
+// with the class alone (Class_from_grid) when kClassOnly, the limits then
+// left unset.
+template <bool kClassOnly>
+LdLimits Haplotype_limits(uint32_t a, uint32_t b, const AlleleMatrix& working, const RowWeights& weights,
+                          bool unitWeights) {
   if (!Reaches(working, weights, a, b)) return LdLimits{};
   const uint32_t m = working.haplotypeCount();
   const std::array<float, 4> count = Haplotype_cell_weights(working, weights, unitWeights, a, b);
@@ -683,7 +712,19 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
   const float dPos = posLeft < posRight ? posLeft : posRight;
   const float dNeg = negLeft < negRight ? negLeft : negRight;
 
+  if constexpr (kClassOnly) {
+    LdLimits limits;
+    limits.pairClass = Class_from_grid(dPos, dNeg, HaplotypeModel::Of(count, pA1, pB1));
+    return limits;
+  }
   return Limits_from_grid(dPos, dNeg, HaplotypeModel::Of(count, pA1, pB1));
+}
+
+}  // namespace
+
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights, bool unitWeights) {
+  return Haplotype_limits<false>(a, b, working, weights, unitWeights);
 }
 
 LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
@@ -691,8 +732,14 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
   return Limits_LD_geno(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
-LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
-                        const RowWeights& weights, bool unitWeights) {
+namespace {
+
+// The limits of Limits_LD_geno,
+// with the class alone (Class_from_grid) when kClassOnly, the limits then
+// left unset.
+template <bool kClassOnly>
+LdLimits Genotype_limits(uint32_t a, uint32_t b, const AlleleMatrix& working, const RowWeights& weights,
+                         bool unitWeights) {
   if (!Reaches(working, weights, a, b)) return LdLimits{};
   const GenotypeCounts counts = Genotype_weights(working, weights, unitWeights, a, b);
   const std::array<float, 9>& count = counts.classWeight;
@@ -707,27 +754,39 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
   const float dPos = posLeft < posRight ? posLeft : posRight;
   const float dNeg = negLeft < negRight ? negLeft : negRight;
 
+  if constexpr (kClassOnly) {
+    LdLimits limits;
+    limits.pairClass = Class_from_grid(dPos, dNeg, GenotypeModel::Of(count, pA1, pB1));
+    return limits;
+  }
   return Limits_from_grid(dPos, dNeg, GenotypeModel::Of(count, pA1, pB1));
+}
+
+}  // namespace
+
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights, bool unitWeights) {
+  return Genotype_limits<false>(a, b, working, weights, unitWeights);
 }
 
 PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
                           const RowWeights& weights) {
-  return Limits_LD_hap(a, b, working, weights).pairClass;
+  return Classify_LD_hap(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
 PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                            const RowWeights& weights) {
-  return Limits_LD_geno(a, b, working, weights).pairClass;
+  return Classify_LD_geno(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
 PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
                           const RowWeights& weights, bool unitWeights) {
-  return Limits_LD_hap(a, b, working, weights, unitWeights).pairClass;
+  return Haplotype_limits<true>(a, b, working, weights, unitWeights).pairClass;
 }
 
 PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                            const RowWeights& weights, bool unitWeights) {
-  return Limits_LD_geno(a, b, working, weights, unitWeights).pairClass;
+  return Genotype_limits<true>(a, b, working, weights, unitWeights).pairClass;
 }
 
 }  // namespace qm

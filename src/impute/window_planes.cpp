@@ -63,10 +63,13 @@ WindowPlanes Make_window_planes(const AlleleMatrix& read) {
   return planes;
 }
 
-QM_WITH_POPCNT float Plane_window_probability(const AlleleMatrix& read, const WindowPlanes& planes,
-                                              uint32_t target, uint32_t column,
-                                              const std::vector<uint32_t>& neighbours,
-                                              uint32_t width) {
+namespace {
+
+// The estimate, built once for each processor kind below.
+[[gnu::always_inline]] inline float Estimate(const AlleleMatrix& read, const WindowPlanes& planes,
+                                             uint32_t target, uint32_t column,
+                                             const std::vector<uint32_t>& neighbours,
+                                             uint32_t width) {
   const size_t neighbourCount = neighbours.size();
   // A width of 0 leaves no window at all: the allele is a fair coin flip.
   if (width == 0 || width > neighbourCount) return 0.5f;
@@ -102,6 +105,14 @@ QM_WITH_POPCNT float Plane_window_probability(const AlleleMatrix& read, const Wi
       prefixTwo(neighbourCount + 1);
   std::vector<uint64_t> s1(windowCount, 0);
   std::vector<uint64_t> s2(windowCount, 0);
+  const uint64_t* suffixAt = suffix.data();
+  const uint64_t* suffixOneAt = suffixOne.data();
+  const uint64_t* suffixTwoAt = suffixTwo.data();
+  const uint64_t* prefixAt = prefix.data();
+  const uint64_t* prefixOneAt = prefixOne.data();
+  const uint64_t* prefixTwoAt = prefixTwo.data();
+  uint64_t* s1At = s1.data();
+  uint64_t* s2At = s2.data();
   for (uint32_t x = 0; x < planes.wordCount; ++x) {
     const size_t at = 4u * static_cast<size_t>(x);
     const uint64_t rows1 = here[at + 1] & ~here[at];
@@ -139,31 +150,68 @@ QM_WITH_POPCNT float Plane_window_probability(const AlleleMatrix& read, const Wi
     // Windows o from low on whose end o + width lies at most at high.
     if (high < low + width) continue;
     const size_t lastWindow = std::min(windowCount - 1, high - width);
+    // Every window at once, without branches (so that a processor with
+    // eight-word population counts takes eight windows a step): width for
+    // each clean row less one for each clean row missing in the window; then
+    // the windows where some clean row is missing twice or more are counted
+    // again neighbour by neighbour.
+    const uint64_t widthCount = width;
+    uint64_t twiceAny = 0;
+    for (size_t o = low; o <= lastWindow; ++o) {
+      const uint64_t clean = suffixAt[o] & prefixAt[o + width];
+      const uint64_t once = suffixOneAt[o] | prefixOneAt[o + width];
+      twiceAny |= clean & (suffixTwoAt[o] | prefixTwoAt[o + width] | (suffixOneAt[o] & prefixOneAt[o + width]));
+      const uint64_t clean1 = clean & rows1;
+      const uint64_t clean2 = clean & rows2;
+      s1At[o] += widthCount * static_cast<uint64_t>(std::popcount(clean1)) -
+                 static_cast<uint64_t>(std::popcount(clean1 & once));
+      s2At[o] += widthCount * static_cast<uint64_t>(std::popcount(clean2)) -
+                 static_cast<uint64_t>(std::popcount(clean2 & once));
+    }
+    if (twiceAny == 0) continue;
     for (size_t o = low; o <= lastWindow; ++o) {
       const size_t end = o + width;
       const uint64_t clean = suffix[o] & prefix[end];
-      if (clean == 0) continue;
-      const uint64_t clean1 = clean & rows1;
-      const uint64_t clean2 = clean & rows2;
       const uint64_t twice = suffixTwo[o] | prefixTwo[end] | (suffixOne[o] & prefixOne[end]);
-      uint64_t matches1 = uint64_t{width} * static_cast<uint64_t>(std::popcount(clean1));
-      uint64_t matches2 = uint64_t{width} * static_cast<uint64_t>(std::popcount(clean2));
-      if ((clean & twice) == 0) {
-        const uint64_t once = suffixOne[o] | prefixOne[end];
-        matches1 -= static_cast<uint64_t>(std::popcount(clean1 & once));
-        matches2 -= static_cast<uint64_t>(std::popcount(clean2 & once));
-      } else {
-        for (size_t i = o; i < end; ++i) {
-          const uint64_t gap = missingPlane[i][at] & clean;
-          matches1 -= static_cast<uint64_t>(std::popcount(gap & rows1));
-          matches2 -= static_cast<uint64_t>(std::popcount(gap & rows2));
-        }
+      if ((clean & twice) == 0) continue;
+      const uint64_t once = suffixOne[o] | prefixOne[end];
+      // The one taken off for each row missing somewhere is given back, and
+      // each row's missing cells taken off one by one.
+      s1[o] += static_cast<uint64_t>(std::popcount(clean & rows1 & once));
+      s2[o] += static_cast<uint64_t>(std::popcount(clean & rows2 & once));
+      for (size_t i = o; i < end; ++i) {
+        const uint64_t gap = missingPlane[i][at] & clean;
+        s1[o] -= static_cast<uint64_t>(std::popcount(gap & rows1));
+        s2[o] -= static_cast<uint64_t>(std::popcount(gap & rows2));
       }
-      s1[o] += matches1;
-      s2[o] += matches2;
     }
   }
   return Most_decided_share(s1, s2);
+}
+
+QM_WITH_POPCNT float Plain_estimate(const AlleleMatrix& read, const WindowPlanes& planes,
+                                    uint32_t target, uint32_t column,
+                                    const std::vector<uint32_t>& neighbours, uint32_t width) {
+  return Estimate(read, planes, target, column, neighbours, width);
+}
+
+#if QM_HAS_WIDE_POPCNT
+QM_WITH_WIDE_POPCNT float Wide_estimate(const AlleleMatrix& read, const WindowPlanes& planes,
+                                        uint32_t target, uint32_t column,
+                                        const std::vector<uint32_t>& neighbours, uint32_t width) {
+  return Estimate(read, planes, target, column, neighbours, width);
+}
+#endif
+
+}  // namespace
+
+float Plane_window_probability(const AlleleMatrix& read, const WindowPlanes& planes,
+                               uint32_t target, uint32_t column,
+                               const std::vector<uint32_t>& neighbours, uint32_t width) {
+#if QM_HAS_WIDE_POPCNT
+  if (Wide_popcount_runs()) return Wide_estimate(read, planes, target, column, neighbours, width);
+#endif
+  return Plain_estimate(read, planes, target, column, neighbours, width);
 }
 
 }  // namespace qm

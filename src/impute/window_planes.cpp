@@ -73,6 +73,11 @@ namespace {
   const size_t neighbourCount = neighbours.size();
   // A width of 0 leaves no window at all: the allele is a fair coin flip.
   if (width == 0 || width > neighbourCount) return 0.5f;
+  // The two runs below hold every window only for at most 2 width
+  // neighbours, as the fill-in gives them; more go the general way.
+  if (neighbourCount > 2u * static_cast<size_t>(width)) {
+    return Packed_window_probability(read, target, column, neighbours, width);
+  }
   const size_t windowCount = neighbourCount - width + 1;
   // Per neighbour: its missing plane and the plane of rows not contradicting
   // the target's code there.

@@ -32,7 +32,9 @@ WindowPlanes Make_window_planes(const AlleleMatrix& read);
 // the missing cell (target, column), with the rows of allele 1 and of allele
 // 2 taken as those holding code 1 and code 2 in that column, counted 64 rows
 // a word from the planes of read. Requires the target's code at every
-// neighbour column to be non-zero (as Find_window gives them).
+// neighbour column to be non-zero (as Find_window gives them). More than
+// 2 width neighbours (never from the fill-in) are counted from the packed
+// cells instead.
 float Plane_window_probability(const AlleleMatrix& read, const WindowPlanes& planes,
                                uint32_t target, uint32_t column,
                                const std::vector<uint32_t>& neighbours, uint32_t width);

@@ -100,6 +100,13 @@ TEST(WindowCandidates, PackedEstimateEqualsTheRowByRowOne) {
                 << rows << " rows, W " << W << ", cell " << r << "," << j;
             ASSERT_EQ(Plane_window_probability(read, planes, r, j, neighbours, width), expected)
                 << "planes: " << rows << " rows, W " << W << ", cell " << r << "," << j;
+            // Narrower windows over the same neighbours (more than twice
+            // their width) too.
+            if (width > 1) {
+              ASSERT_EQ(Plane_window_probability(read, planes, r, j, neighbours, width / 2),
+                        Window_probability(read, r, neighbours, width / 2, rows1, rows2))
+                  << "planes, half width: " << rows << " rows, W " << W << ", cell " << r << "," << j;
+            }
           }
         }
       }

@@ -464,17 +464,58 @@ class RowWords {
 // The four cell weights of Haplotype_weights for unit weights: population
 // counts of allele-2 cells; rows past the last are 0 (not allele 2), so the
 // A1B1 cell is what the other three leave of the m rows.
+// The A2B2, A2B1 and A1B2 counts of `count` packed words of two columns,
+// added to c22, c21 and c12; built once for each processor kind below.
+[[gnu::always_inline]] inline void Count_allele2_cells(const uint64_t* wordsA, const uint64_t* wordsB,
+                                                       uint32_t count, uint32_t& c12, uint32_t& c21,
+                                                       uint32_t& c22) {
+  // Plain local counters, so that a build for wide registers can count
+  // several words at once.
+  uint64_t both = 0, onlyA = 0, onlyB = 0;
+  for (uint32_t w = 0; w < count; ++w) {
+    const uint64_t x = Allele2_cells(wordsA[w]);
+    const uint64_t y = Allele2_cells(wordsB[w]);
+    both += static_cast<uint64_t>(std::popcount(x & y));
+    onlyA += static_cast<uint64_t>(std::popcount(x & ~y));
+    onlyB += static_cast<uint64_t>(std::popcount(~x & y));
+  }
+  c22 += static_cast<uint32_t>(both);
+  c21 += static_cast<uint32_t>(onlyA);
+  c12 += static_cast<uint32_t>(onlyB);
+}
+
+QM_WITH_POPCNT void Count_allele2_cells_plain(const uint64_t* wordsA, const uint64_t* wordsB,
+                                              uint32_t count, uint32_t& c12, uint32_t& c21,
+                                              uint32_t& c22) {
+  Count_allele2_cells(wordsA, wordsB, count, c12, c21, c22);
+}
+
+#if QM_HAS_WIDE_POPCNT
+QM_WITH_WIDE_POPCNT void Count_allele2_cells_wide(const uint64_t* wordsA, const uint64_t* wordsB,
+                                                  uint32_t count, uint32_t& c12, uint32_t& c21,
+                                                  uint32_t& c22) {
+  Count_allele2_cells(wordsA, wordsB, count, c12, c21, c22);
+}
+#endif
+
 QM_WITH_POPCNT std::array<float, 4> Haplotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
   const RowWords wordsA(working, a);
   const RowWords wordsB(working, b);
   const uint32_t words = wordsA.count();
   uint32_t c12 = 0, c21 = 0, c22 = 0;
-  for (uint32_t w = 0; w < words; ++w) {
-    const uint64_t x = Allele2_cells(wordsA[w]);
-    const uint64_t y = Allele2_cells(wordsB[w]);
-    c22 += static_cast<uint32_t>(std::popcount(x & y));
-    c21 += static_cast<uint32_t>(std::popcount(x & ~y));
-    c12 += static_cast<uint32_t>(std::popcount(~x & y));
+  if (words > 0) {
+    // Every word but the last as it is held, eight at a step where the
+    // processor counts eight words at once; the last with the cells past the
+    // last row cleared. The counts are whole numbers, the same either way.
+#if QM_HAS_WIDE_POPCNT
+    const auto count = Wide_popcount_runs() ? Count_allele2_cells_wide : Count_allele2_cells_plain;
+#else
+    const auto count = Count_allele2_cells_plain;
+#endif
+    count(working.columnWords(a).data(), working.columnWords(b).data(), words - 1, c12, c21, c22);
+    const uint64_t lastA = wordsA[words - 1];
+    const uint64_t lastB = wordsB[words - 1];
+    Count_allele2_cells_plain(&lastA, &lastB, 1, c12, c21, c22);
   }
   const uint32_t c11 = working.haplotypeCount() - c12 - c21 - c22;
   return {static_cast<float>(c11), static_cast<float>(c12), static_cast<float>(c21),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blocks/near_log.h"
+#include "blocks/pair_class_scan.h"
 #include "blocks/pair_ld.h"
 
 namespace qm {
@@ -409,6 +410,28 @@ LdLimits Limits_from_grid(float dPos, float dNeg, const Model& model) {
   return Limits_whole_grid(dPos, dNeg, [&](double d) { return model.lnL(d, LibraryLog{}); });
 }
 
+// The grid points the class thresholds fall on: the limits are whole
+// hundredths, so a limit reaches a threshold exactly when it reaches the
+// threshold's ceiling.
+ClassCuts Class_cuts() {
+  ClassCuts cuts;
+  cuts.strongLower = static_cast<int>(std::ceil(100.0 * static_cast<double>(kStrongLower)));
+  cuts.strongUpper = static_cast<int>(std::ceil(100.0 * static_cast<double>(kStrongUpper)));
+  cuts.recombinationUpper = static_cast<int>(std::ceil(100.0 * static_cast<double>(kRecombinationUpper)));
+  return cuts;
+}
+
+// The class of a pair from its likelihood model: read from a few grid
+// points when they settle it (Class_scanned), else from the limits. Both
+// give the class of the whole grid.
+template <typename Model>
+PairClass Class_from_grid(float dPos, float dNeg, const Model& model) {
+  static const ClassCuts cuts = Class_cuts();
+  PairClass pairClass = PairClass::kNonInformative;
+  if (Class_scanned(dPos, dNeg, model, cuts, pairClass)) return pairClass;
+  return Limits_from_grid(dPos, dNeg, model).pairClass;
+}
+
 // Bit masks over a packed word: bit 2k (the low bit of cell k) set in every
 // cell, and in every even cell only (the first row of an individual).
 constexpr uint64_t kCellLowBits = 0x5555555555555555ull;
@@ -441,17 +464,58 @@ class RowWords {
 // The four cell weights of Haplotype_weights for unit weights: population
 // counts of allele-2 cells; rows past the last are 0 (not allele 2), so the
 // A1B1 cell is what the other three leave of the m rows.
+// The A2B2, A2B1 and A1B2 counts of `count` packed words of two columns,
+// added to c22, c21 and c12; built once for each processor kind below.
+[[gnu::always_inline]] inline void Count_allele2_cells(const uint64_t* wordsA, const uint64_t* wordsB,
+                                                       uint32_t count, uint32_t& c12, uint32_t& c21,
+                                                       uint32_t& c22) {
+  // Plain local counters, so that a build for wide registers can count
+  // several words at once.
+  uint64_t both = 0, onlyA = 0, onlyB = 0;
+  for (uint32_t w = 0; w < count; ++w) {
+    const uint64_t x = Allele2_cells(wordsA[w]);
+    const uint64_t y = Allele2_cells(wordsB[w]);
+    both += static_cast<uint64_t>(std::popcount(x & y));
+    onlyA += static_cast<uint64_t>(std::popcount(x & ~y));
+    onlyB += static_cast<uint64_t>(std::popcount(~x & y));
+  }
+  c22 += static_cast<uint32_t>(both);
+  c21 += static_cast<uint32_t>(onlyA);
+  c12 += static_cast<uint32_t>(onlyB);
+}
+
+QM_WITH_POPCNT void Count_allele2_cells_plain(const uint64_t* wordsA, const uint64_t* wordsB,
+                                              uint32_t count, uint32_t& c12, uint32_t& c21,
+                                              uint32_t& c22) {
+  Count_allele2_cells(wordsA, wordsB, count, c12, c21, c22);
+}
+
+#if QM_HAS_WIDE_POPCNT
+QM_WITH_WIDE_POPCNT void Count_allele2_cells_wide(const uint64_t* wordsA, const uint64_t* wordsB,
+                                                  uint32_t count, uint32_t& c12, uint32_t& c21,
+                                                  uint32_t& c22) {
+  Count_allele2_cells(wordsA, wordsB, count, c12, c21, c22);
+}
+#endif
+
 QM_WITH_POPCNT std::array<float, 4> Haplotype_counts(const AlleleMatrix& working, uint32_t a, uint32_t b) {
   const RowWords wordsA(working, a);
   const RowWords wordsB(working, b);
   const uint32_t words = wordsA.count();
   uint32_t c12 = 0, c21 = 0, c22 = 0;
-  for (uint32_t w = 0; w < words; ++w) {
-    const uint64_t x = Allele2_cells(wordsA[w]);
-    const uint64_t y = Allele2_cells(wordsB[w]);
-    c22 += static_cast<uint32_t>(std::popcount(x & y));
-    c21 += static_cast<uint32_t>(std::popcount(x & ~y));
-    c12 += static_cast<uint32_t>(std::popcount(~x & y));
+  if (words > 0) {
+    // Every word but the last as it is held, eight at a step where the
+    // processor counts eight words at once; the last with the cells past the
+    // last row cleared. The counts are whole numbers, the same either way.
+#if QM_HAS_WIDE_POPCNT
+    const auto count = Wide_popcount_runs() ? Count_allele2_cells_wide : Count_allele2_cells_plain;
+#else
+    const auto count = Count_allele2_cells_plain;
+#endif
+    count(working.columnWords(a).data(), working.columnWords(b).data(), words - 1, c12, c21, c22);
+    const uint64_t lastA = wordsA[words - 1];
+    const uint64_t lastB = wordsB[words - 1];
+    Count_allele2_cells_plain(&lastA, &lastB, 1, c12, c21, c22);
   }
   const uint32_t c11 = working.haplotypeCount() - c12 - c21 - c22;
   return {static_cast<float>(c11), static_cast<float>(c12), static_cast<float>(c21),
@@ -665,8 +729,14 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
   return Limits_LD_hap(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
-LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
-                       const RowWeights& weights, bool unitWeights) {
+namespace {
+
+// The limits of Limits_LD_hap,
+// with the class alone (Class_from_grid) when kClassOnly, the limits then
+// left unset.
+template <bool kClassOnly>
+LdLimits Haplotype_limits(uint32_t a, uint32_t b, const AlleleMatrix& working, const RowWeights& weights,
+                          bool unitWeights) {
   if (!Reaches(working, weights, a, b)) return LdLimits{};
   const uint32_t m = working.haplotypeCount();
   const std::array<float, 4> count = Haplotype_cell_weights(working, weights, unitWeights, a, b);
@@ -683,7 +753,19 @@ LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
   const float dPos = posLeft < posRight ? posLeft : posRight;
   const float dNeg = negLeft < negRight ? negLeft : negRight;
 
+  if constexpr (kClassOnly) {
+    LdLimits limits;
+    limits.pairClass = Class_from_grid(dPos, dNeg, HaplotypeModel::Of(count, pA1, pB1));
+    return limits;
+  }
   return Limits_from_grid(dPos, dNeg, HaplotypeModel::Of(count, pA1, pB1));
+}
+
+}  // namespace
+
+LdLimits Limits_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                       const RowWeights& weights, bool unitWeights) {
+  return Haplotype_limits<false>(a, b, working, weights, unitWeights);
 }
 
 LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
@@ -691,8 +773,14 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
   return Limits_LD_geno(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
-LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
-                        const RowWeights& weights, bool unitWeights) {
+namespace {
+
+// The limits of Limits_LD_geno,
+// with the class alone (Class_from_grid) when kClassOnly, the limits then
+// left unset.
+template <bool kClassOnly>
+LdLimits Genotype_limits(uint32_t a, uint32_t b, const AlleleMatrix& working, const RowWeights& weights,
+                         bool unitWeights) {
   if (!Reaches(working, weights, a, b)) return LdLimits{};
   const GenotypeCounts counts = Genotype_weights(working, weights, unitWeights, a, b);
   const std::array<float, 9>& count = counts.classWeight;
@@ -707,27 +795,39 @@ LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
   const float dPos = posLeft < posRight ? posLeft : posRight;
   const float dNeg = negLeft < negRight ? negLeft : negRight;
 
+  if constexpr (kClassOnly) {
+    LdLimits limits;
+    limits.pairClass = Class_from_grid(dPos, dNeg, GenotypeModel::Of(count, pA1, pB1));
+    return limits;
+  }
   return Limits_from_grid(dPos, dNeg, GenotypeModel::Of(count, pA1, pB1));
+}
+
+}  // namespace
+
+LdLimits Limits_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
+                        const RowWeights& weights, bool unitWeights) {
+  return Genotype_limits<false>(a, b, working, weights, unitWeights);
 }
 
 PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
                           const RowWeights& weights) {
-  return Limits_LD_hap(a, b, working, weights).pairClass;
+  return Classify_LD_hap(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
 PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                            const RowWeights& weights) {
-  return Limits_LD_geno(a, b, working, weights).pairClass;
+  return Classify_LD_geno(a, b, working, weights, Unit_weights(weights, working.haplotypeCount()));
 }
 
 PairClass Classify_LD_hap(uint32_t a, uint32_t b, const AlleleMatrix& working,
                           const RowWeights& weights, bool unitWeights) {
-  return Limits_LD_hap(a, b, working, weights, unitWeights).pairClass;
+  return Haplotype_limits<true>(a, b, working, weights, unitWeights).pairClass;
 }
 
 PairClass Classify_LD_geno(uint32_t a, uint32_t b, const AlleleMatrix& working,
                            const RowWeights& weights, bool unitWeights) {
-  return Limits_LD_geno(a, b, working, weights, unitWeights).pairClass;
+  return Genotype_limits<true>(a, b, working, weights, unitWeights).pairClass;
 }
 
 }  // namespace qm

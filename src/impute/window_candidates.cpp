@@ -8,6 +8,7 @@
 
 #include "base/shared_pieces.h"
 #include "impute/window_fill.h"
+#include "impute/window_planes.h"
 
 namespace qm {
 
@@ -133,6 +134,11 @@ QM_WITH_POPCNT float Packed_window_probability(const AlleleMatrix& read, uint32_
 
 std::vector<FillCell> Fill_cells(const AlleleMatrix& read, uint32_t first, uint32_t end, uint32_t W,
                                  unsigned threads) {
+  return Fill_cells(read, Make_window_planes(read), first, end, W, threads);
+}
+
+std::vector<FillCell> Fill_cells(const AlleleMatrix& read, const WindowPlanes& planes,
+                                 uint32_t first, uint32_t end, uint32_t W, unsigned threads) {
   std::vector<FillCell> cells;
   for (uint32_t column = first; column < end; ++column) Add_column_cells(read, column, cells);
   // One column to a piece: the missing cells of a column whose rows agree
@@ -163,7 +169,9 @@ std::vector<FillCell> Fill_cells(const AlleleMatrix& read, uint32_t first, uint3
       key.assign(reinterpret_cast<const char*>(neighbours.data()), neighbours.size() * sizeof(uint32_t));
       for (const uint32_t column : neighbours) key.push_back(static_cast<char>(read.cell(cell.row, column)));
       const auto [it, added] = made.try_emplace(key, 0.5f);
-      if (added) it->second = Packed_window_probability(read, cell.row, cell.column, neighbours, width);
+      if (added) {
+        it->second = Plane_window_probability(read, planes, cell.row, cell.column, neighbours, width);
+      }
       cell.p = it->second;
     }
   });

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "impute/window_planes.h"
 #include "model/allele_matrix.h"
 
 namespace qm {
@@ -43,5 +44,10 @@ struct FillCell {
 // to `threads` threads; they do not depend on the thread count.
 std::vector<FillCell> Fill_cells(const AlleleMatrix& read, uint32_t first, uint32_t end, uint32_t W,
                                  unsigned threads);
+
+// The same cells, estimated from the planes of read (Make_window_planes),
+// made once for every run of columns of a fill-in.
+std::vector<FillCell> Fill_cells(const AlleleMatrix& read, const WindowPlanes& planes,
+                                 uint32_t first, uint32_t end, uint32_t W, unsigned threads);
 
 }  // namespace qm

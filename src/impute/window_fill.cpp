@@ -1,6 +1,7 @@
 #include "impute/window_fill.h"
 
 #include "impute/window_candidates.h"
+#include "impute/window_planes.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <ostream>
 #include <span>
+#include <utility>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -109,18 +111,34 @@ void Draw_allele(AlleleMatrix& working, uint32_t r, uint32_t j, float p) {
 
 namespace {
 
-// Called before the estimates of the run of columns first..end-1 are made.
-using RunStart = std::function<void(uint32_t first, uint32_t end)>;
+// Called before the estimates of the run of columns first..end-1 are made;
+// returns the first and last columns of read those estimates can reach.
+using RunStart = std::function<std::pair<uint32_t, uint32_t>(uint32_t first, uint32_t end)>;
+
+// True when some cell of the matrix is missing or unphased.
+bool Any_cell_to_fill(const AlleleMatrix& cells) {
+  for (uint32_t j = 1; j <= cells.snpCount(); ++j) {
+    const std::array<uint32_t, 4> counts = cells.codeCounts(j);
+    if (counts[kMissingAllele] + counts[kUnphasedAllele] != 0) return true;
+  }
+  return false;
+}
 
 // The fill-in's runs of columns: the estimates of a run are made from read
 // side by side, then the draws follow one by one in the order of the cells,
 // each taking the next value of the generator. A run is cut where its columns
 // hold kCellsPerRun missing cells, as counted in runCounts (read itself, or
 // the working matrix when its columns from the run on are still as read).
+// The estimates count rows from planes of read: those of every column when
+// runStart is empty, otherwise those of the columns runStart says a run with
+// cells to fill can reach.
 void Fill_runs(const AlleleMatrix& read, const AlleleMatrix& runCounts, AlleleMatrix& working,
                uint32_t width, StageObserver& observer, unsigned threads,
                const RunStart& runStart) {
   const uint32_t n = runCounts.snpCount();
+  // A matrix without a cell to fill needs no planes.
+  WindowPlanes planes =
+      !runStart && Any_cell_to_fill(read) ? Make_window_planes(read) : WindowPlanes{};
   for (uint32_t first = 1; first <= n;) {
     uint32_t end = first;
     uint64_t cellCount = 0;
@@ -129,8 +147,11 @@ void Fill_runs(const AlleleMatrix& read, const AlleleMatrix& runCounts, AlleleMa
       cellCount += counts[kMissingAllele] + counts[kUnphasedAllele];
       ++end;
     }
-    if (runStart) runStart(first, end);
-    for (const FillCell& cell : Fill_cells(read, first, end, width, threads)) {
+    if (runStart) {
+      const auto [reachFirst, reachLast] = runStart(first, end);
+      if (cellCount != 0) planes = Make_window_planes(read, reachFirst, reachLast);
+    }
+    for (const FillCell& cell : Fill_cells(read, planes, first, end, width, threads)) {
       const uint32_t r = cell.row;
       const uint32_t j = cell.column;
       if (cell.partner) {
@@ -244,6 +265,9 @@ bool Fill_window_in_place(AlleleMatrix& working, int32_t W, StageObserver& obser
       Release_before(read, reachLeft);
       releasedTo = reachLeft;
     }
+    // No row's walk from the run reaches before releasedTo (the reach only
+    // moves right as the runs do) nor past copiedTo.
+    return std::pair<uint32_t, uint32_t>{releasedTo, copiedTo};
   });
   return true;
 }

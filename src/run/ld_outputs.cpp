@@ -43,10 +43,16 @@ PairMeasure Ld_pair_measure(const LdOutputInput& in) {
 
 PairClassOf Ld_pair_class(const LongOptions& o, const LdOutputInput& in) {
   if (o.blocks != BlockDefinition::kGabriel) return {};
+  // Whether every weight is 1 is found once for all the pairs.
+  const bool unit = Unit_weights(*in.weights, in.keptMatrix->haplotypeCount());
   if (in.genotypeRows) {
-    return [&in](uint32_t a, uint32_t b) { return Classify_LD_geno(a, b, *in.keptMatrix, *in.weights); };
+    return [&in, unit](uint32_t a, uint32_t b) {
+      return Classify_LD_geno(a, b, *in.keptMatrix, *in.weights, unit);
+    };
   }
-  return [&in](uint32_t a, uint32_t b) { return Classify_LD_hap(a, b, *in.keptMatrix, *in.weights); };
+  return [&in, unit](uint32_t a, uint32_t b) {
+    return Classify_LD_hap(a, b, *in.keptMatrix, *in.weights, unit);
+  };
 }
 
 bool Write_ld_outputs(const LongOptions& o, const LdOutputInput& in, RunLog& log,

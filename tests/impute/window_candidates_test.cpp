@@ -76,13 +76,14 @@ std::string Fill_by_rule(const AlleleMatrix& read, AlleleMatrix& working, uint32
 }
 
 // Every missing cell of matrices whose rows end inside, at and past the
-// 32-row words, for narrow and wide windows and many missing cells: the
-// packed estimate is the row-by-row one, bit for bit.
+// 32-row and 64-row words, for narrow and wide windows and many missing cells: the
+// packed and the plane estimates are the row-by-row one, bit for bit.
 TEST(WindowCandidates, PackedEstimateEqualsTheRowByRowOne) {
-  for (const uint32_t rows : {1u, 2u, 31u, 32u, 33u, 70u, 129u}) {
+  for (const uint32_t rows : {1u, 2u, 31u, 32u, 33u, 63u, 64u, 65u, 70u, 129u}) {
     for (const double missingRate : {0.02, 0.2}) {
       const AlleleMatrix read = Noisy_matrix(rows, 24, missingRate, rows * 7 + 1);
-      for (const uint32_t W : {1u, 3u, 10u}) {
+      const WindowPlanes planes = Make_window_planes(read);
+      for (const uint32_t W : {1u, 3u, 4u, 10u}) {
         for (uint32_t j = 1; j <= read.snpCount(); ++j) {
           std::vector<uint32_t> rows1, rows2;
           for (uint32_t r = 0; r < rows; ++r) {
@@ -94,9 +95,18 @@ TEST(WindowCandidates, PackedEstimateEqualsTheRowByRowOne) {
             if (code != kMissingAllele && code != kUnphasedAllele) continue;
             const std::vector<uint32_t> neighbours = Find_window(read, r, j, W);
             const uint32_t width = std::min<uint32_t>(W, static_cast<uint32_t>(neighbours.size()));
-            ASSERT_EQ(Packed_window_probability(read, r, j, neighbours, width),
-                      Window_probability(read, r, neighbours, width, rows1, rows2))
+            const float expected = Window_probability(read, r, neighbours, width, rows1, rows2);
+            ASSERT_EQ(Packed_window_probability(read, r, j, neighbours, width), expected)
                 << rows << " rows, W " << W << ", cell " << r << "," << j;
+            ASSERT_EQ(Plane_window_probability(read, planes, r, j, neighbours, width), expected)
+                << "planes: " << rows << " rows, W " << W << ", cell " << r << "," << j;
+            // Narrower windows over the same neighbours (more than twice
+            // their width) too.
+            if (width > 1) {
+              ASSERT_EQ(Plane_window_probability(read, planes, r, j, neighbours, width / 2),
+                        Window_probability(read, r, neighbours, width / 2, rows1, rows2))
+                  << "planes, half width: " << rows << " rows, W " << W << ", cell " << r << "," << j;
+            }
           }
         }
       }

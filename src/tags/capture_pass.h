@@ -20,6 +20,8 @@
 
 namespace qm {
 
+struct CrossCaptures;
+
 // How the pass runs.
 struct CapturePassParams {
   float threshold = 0.8f;              // r square a SNP must reach
@@ -87,8 +89,11 @@ CaptureOutcome Capture_tags(const CaptureRows& rows, const CapturePassParams& pa
 // Per block of result: the share of its SNPs that its tags (one tag or one
 // haplotype indicator) or one tag of another block within the window
 // capture, 1 for a block with nothing to capture.
+// With cross (the pairs across blocks, made or not for any column, over
+// the same windows, blocks and threshold) its lists stand for the pairs.
 std::vector<float> Capture_shares(const CaptureRows& rows, const NeighbourReach& reach,
                                   float threshold, const RunResult& result,
-                                  const GenotypePlanes* genotypes = nullptr);
+                                  const GenotypePlanes* genotypes = nullptr,
+                                  const CrossCaptures* cross = nullptr);
 
 }  // namespace qm

@@ -30,12 +30,14 @@ double Across_least(float threshold) {
 
 }  // namespace
 
+double Across_counts_limit(float threshold) { return Across_least(threshold) * (1.0 - 1e-6); }
+
 bool Across_captures_counted(const CaptureRows& rows, const GenotypePlanes* genotypes,
                              std::span<const ColumnDoses> doses, uint32_t tag, uint32_t snp,
                              float threshold) {
   if (genotypes != nullptr && !doses.empty() &&
       Frequencies_rule_out(doses[tag - 1], doses[snp - 1], genotypes->sampleCount,
-                           Across_least(threshold) * (1.0 - 1e-6))) {
+                           Across_counts_limit(threshold))) {
     return false;
   }
   return Across_captures(rows, genotypes, tag, snp, threshold);

@@ -67,6 +67,10 @@ bool Across_captures_counted(const CaptureRows& rows, const GenotypePlanes* geno
                              std::span<const ColumnDoses> doses, uint32_t tag, uint32_t snp,
                              float threshold);
 
+// The limit at which Across_captures_counted tests the columns' counts
+// (Frequencies_rule_out) for threshold.
+double Across_counts_limit(float threshold);
+
 // Tags every block of result (its column ranges, in position order): the
 // tag columns (ascending), the greedy mark, the tag total, and each block's
 // value, the share of its SNPs captured. The second look visits the blocks

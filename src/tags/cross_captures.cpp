@@ -12,7 +12,10 @@ CrossCaptures Start_cross_captures(const CaptureRows& rows, const GenotypePlanes
   CrossCaptures table;
   table.rows = &rows;
   table.genotypes = genotypes;
-  if (genotypes != nullptr) table.doses = Column_doses(*genotypes, threadCount);
+  if (genotypes != nullptr) {
+    table.doses = Column_doses(*genotypes, threadCount);
+    table.loose = Loose_ranges(table.doses, genotypes->sampleCount, windows);
+  }
   table.windows = windows;
   table.blockOf = blockOf;
   table.threshold = threshold;
@@ -26,11 +29,18 @@ std::vector<uint32_t> Cross_list(const CrossCaptures& table, uint32_t c) {
   if (table.made[c]) return table.lists[c];
   std::vector<uint32_t> list;
   if (table.windows.empty()) return list;
+  // A pair the loose ranges rule out is one whose counts rule it out
+  // (Loose_rule_out: each column in the other's window), which
+  // Across_captures_counted would pass over.
+  const bool loose = !table.loose.empty();
+  const double limit = Across_counts_limit(table.threshold);
   for (uint32_t s = table.windows[c - 1].first; s <= table.windows[c - 1].last; ++s) {
-    if (table.blockOf[s] == table.blockOf[c] ||
-        !Across_captures_counted(*table.rows, table.genotypes, table.doses, c, s, table.threshold)) {
+    if (table.blockOf[s] == table.blockOf[c]) continue;
+    if (loose && table.windows[s - 1].first <= c && c <= table.windows[s - 1].last &&
+        Loose_rule_out(table.loose[c - 1], table.loose[s - 1], limit)) {
       continue;
     }
+    if (!Across_captures_counted(*table.rows, table.genotypes, table.doses, c, s, table.threshold)) continue;
     list.push_back(s);
   }
   return list;

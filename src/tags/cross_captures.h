@@ -19,6 +19,7 @@ struct CrossCaptures {
   const CaptureRows* rows = nullptr;          // the rows' bits
   const GenotypePlanes* genotypes = nullptr;  // rows phased within blocks only: pairs through these genotypes
   std::vector<ColumnDoses> doses;             // genotype counts of each column (with genotypes)
+  std::vector<LooseRange> loose;              // loose frequency range of each column (with genotypes)
   std::span<const ColumnSpan> windows;        // windows[c - 1]: the window of column c; empty: no pair
   std::span<const uint32_t> blockOf;          // blockOf[c]: block of column c (1-based columns)
   float threshold = 0.8f;                     // r square a SNP must reach

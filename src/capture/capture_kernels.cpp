@@ -144,4 +144,12 @@ double Source_r2(const PairSource& source, uint32_t a, uint32_t b) {
   return Pair_r2(*source.planes, a, b);
 }
 
+double Source_r2_unless_below(const PairSource& source, uint32_t a, uint32_t b, double best) {
+  if (source.blockOf.empty() || !source.crossBlock || !source.crossUnlessBelow ||
+      source.blockOf[a - 1] == source.blockOf[b - 1]) {
+    return Source_r2(source, a, b);
+  }
+  return a < b ? source.crossUnlessBelow(a, b, best) : source.crossUnlessBelow(b, a, best);
+}
+
 }  // namespace qm

@@ -90,9 +90,15 @@ struct PairSource {
   const CapturePlanes* planes = nullptr;  // the rows' bit planes
   std::vector<uint32_t> blockOf;          // block number of each column (entry c - 1); empty: one phase throughout
   PairR2 crossBlock;                      // r-square of two columns of different blocks; used when blockOf is given
+  std::function<double(uint32_t a, uint32_t b, double best)> crossUnlessBelow;  // crossBlock(a, b), or -1 when it is proved below best without it; empty: none
 };
 
 // r-square of columns a and b from source.
 double Source_r2(const PairSource& source, uint32_t a, uint32_t b);
+
+// Source_r2 of columns a and b, or -1 when they lie in different blocks
+// and their r-square is proved below best without working it out
+// (crossUnlessBelow).
+double Source_r2_unless_below(const PairSource& source, uint32_t a, uint32_t b, double best);
 
 }  // namespace qm

@@ -63,6 +63,21 @@ std::vector<ColumnDoses> Column_doses(const GenotypePlanes& planes, uint32_t thr
   return doses;
 }
 
+namespace {
+
+// The rule of Frequencies_rule_out on two folded ranges.
+bool Ranges_rule_out(const FoldedRange& x, const FoldedRange& y, double limit) {
+  if (x.high >= y.low && y.high >= x.low) return false;
+  const double smaller = x.high < y.low ? x.high : y.high;
+  const double larger = x.high < y.low ? y.low : x.low;
+  const double most = (smaller * (1.0 - larger)) / ((1.0 - smaller) * larger);
+  // The relative rounding of either computation is below 1e-10 for fewer
+  // than 10^6 samples (1 - p is at least 1 / (2 n)).
+  return most < limit * (1.0 - 1e-8);
+}
+
+}  // namespace
+
 bool Frequencies_rule_out(const ColumnDoses& a, const ColumnDoses& b, uint32_t sampleCount,
                           double limit) {
   // With x and y the two folded frequencies, the bound is
@@ -73,13 +88,42 @@ bool Frequencies_rule_out(const ColumnDoses& a, const ColumnDoses& b, uint32_t s
   if (!Folded_range(a, sampleCount - b.called, x) || !Folded_range(b, sampleCount - a.called, y)) {
     return false;
   }
-  if (x.high >= y.low && y.high >= x.low) return false;
-  const double smaller = x.high < y.low ? x.high : y.high;
-  const double larger = x.high < y.low ? y.low : x.low;
-  const double most = (smaller * (1.0 - larger)) / ((1.0 - smaller) * larger);
-  // The relative rounding of either computation is below 1e-10 for fewer
-  // than 10^6 samples (1 - p is at least 1 / (2 n)).
-  return most < limit * (1.0 - 1e-8);
+  return Ranges_rule_out(x, y, limit);
+}
+
+std::vector<LooseRange> Loose_ranges(const std::vector<ColumnDoses>& doses, uint32_t sampleCount,
+                                     std::span<const ColumnSpan> windows) {
+  uint32_t allMissing = 0;
+  for (const ColumnDoses& column : doses) allMissing = std::max(allMissing, sampleCount - column.called);
+  std::vector<LooseRange> ranges(doses.size());
+  for (size_t c = 0; c < doses.size(); ++c) {
+    uint32_t mostMissing = allMissing;
+    if (!windows.empty()) {
+      mostMissing = 0;
+      for (uint32_t s = windows[c].first; s <= windows[c].last; ++s) {
+        mostMissing = std::max(mostMissing, sampleCount - doses[s - 1].called);
+      }
+    }
+    FoldedRange range;
+    ranges[c].usable = Folded_range(doses[c], mostMissing, range);
+    ranges[c].low = range.low;
+    ranges[c].high = range.high;
+  }
+  return ranges;
+}
+
+bool Loose_rule_out(const LooseRange& a, const LooseRange& b, double limit) {
+  // The unfolded range of Folded_range only widens as more samples may be
+  // left (its low end falls and its high end rises with K, as copies <= 2
+  // called), folding keeps that order, and rounding is monotone, so each
+  // computed loose range holds the computed range of any pair. Ranges
+  // apart here are apart there, with near ends no closer, and the computed
+  // bound (each step monotone in the near ends: rising in the smaller,
+  // falling in the larger) no larger: a pair ruled out here is ruled out
+  // there, with the same limit. A column with no sample to leave here may
+  // still have some there, so nothing is ruled out by it.
+  if (!a.usable || !b.usable) return false;
+  return Ranges_rule_out(FoldedRange{a.low, a.high}, FoldedRange{b.low, b.high}, limit);
 }
 
 }  // namespace qm

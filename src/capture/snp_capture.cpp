@@ -45,14 +45,37 @@ void Best_single_tags(const PairSource& source, std::span<const ColumnSpan> wind
         continue;
       }
       const ColumnSpan window = windows[c - 1];
-      auto tag = std::lower_bound(allTags.begin(), allTags.end(), window.first);
-      for (; tag != allTags.end() && *tag <= window.last; ++tag) {
-        const double r2 = Source_r2(source, c, *tag);
-        // The first tag in column order keeps a tie.
-        if (snp.tagColumn == 0 || r2 > snp.r2Pairwise) {
-          snp.tagColumn = *tag;
+      const auto begin = std::lower_bound(allTags.begin(), allTags.end(), window.first);
+      const auto end = std::upper_bound(begin, allTags.end(), window.last);
+      // The best r-square, the first tag in column order keeping a tie:
+      // whatever order the tags are looked at in, a tag replaces the one
+      // kept when above it, or level with it and before it.
+      const auto consider = [&](uint32_t tag, double r2) {
+        if (snp.tagColumn == 0 || r2 > snp.r2Pairwise || (r2 == snp.r2Pairwise && tag < snp.tagColumn)) {
+          snp.tagColumn = tag;
           snp.r2Pairwise = r2;
         }
+      };
+      if (source.blockOf.empty() || !source.crossBlock) {
+        for (auto tag = begin; tag != end; ++tag) consider(*tag, Source_r2(source, c, *tag));
+        continue;
+      }
+      // Rows phased within blocks: the tags of the SNP's own block, counted
+      // on the rows, first; then those of other blocks, each passed over
+      // when its r-square is proved below the best so far
+      // (Source_r2_unless_below), so that it could not have been kept.
+      const uint32_t home = source.blockOf[c - 1];
+      for (auto tag = begin; tag != end; ++tag) {
+        if (source.blockOf[*tag - 1] == home) consider(*tag, Source_r2(source, c, *tag));
+      }
+      for (auto tag = begin; tag != end; ++tag) {
+        if (source.blockOf[*tag - 1] == home) continue;
+        if (snp.tagColumn == 0) {
+          consider(*tag, Source_r2(source, c, *tag));
+          continue;
+        }
+        const double r2 = Source_r2_unless_below(source, c, *tag, snp.r2Pairwise);
+        if (r2 >= 0.0) consider(*tag, r2);
       }
     }
   });
@@ -114,6 +137,105 @@ void Best_haplotypes(const CapturePlanes& planes, ColumnSpan block,
   }
 }
 
+// The groups of the usable rows by their alleles at the tags, as one row
+// plane each (words words a group, in groupPlanes) with its allele word in
+// keys, the first tag the highest bit: the usable rows are split tag after
+// tag, each group into its rows of allele 1 then those of allele 2, and
+// empty parts dropped, so that the groups come out in the order of their
+// allele digits, as sorting their words gives. A few word operations a
+// group and tag in place of a look at every row. False, with nothing kept,
+// when more than maxGroups groups appear on the way.
+bool Split_by_tags(const CapturePlanes& planes, std::span<const uint32_t> tags,
+                   std::span<const uint64_t> usable, size_t maxGroups,
+                   std::vector<uint64_t>& keys, std::vector<uint64_t>& groupPlanes) {
+  const uint32_t words = planes.wordsPerColumn;
+  keys.assign(1, 0);
+  groupPlanes.assign(usable.begin(), usable.end());
+  std::vector<uint64_t> nextKeys, nextPlanes(words);
+  for (size_t t = 0; t < tags.size(); ++t) {
+    const std::span<const uint64_t> second = planes.secondOf(tags[t]);
+    nextKeys.clear();
+    nextPlanes.clear();
+    for (size_t g = 0; g < keys.size(); ++g) {
+      const uint64_t* group = groupPlanes.data() + g * words;
+      for (uint64_t allele = 0; allele < 2; ++allele) {
+        const size_t at = nextPlanes.size();
+        nextPlanes.resize(at + words);
+        uint64_t any = 0;
+        for (uint32_t w = 0; w < words; ++w) {
+          const uint64_t part = group[w] & (allele != 0 ? second[w] : ~second[w]);
+          nextPlanes[at + w] = part;
+          any |= part;
+        }
+        if (any == 0) {
+          nextPlanes.resize(at);
+          continue;
+        }
+        nextKeys.push_back((keys[g] << 1) | allele);
+      }
+    }
+    if (nextKeys.size() > maxGroups) {
+      keys.clear();
+      groupPlanes.clear();
+      return false;
+    }
+    keys.swap(nextKeys);
+    groupPlanes.swap(nextPlanes);
+  }
+  return true;
+}
+
+// The haplotype of allele word key over tagCount tags (the first tag the
+// highest bit) as allele codes 1 and 2 in tag order.
+std::vector<uint8_t> Haplotype_of_key(uint64_t key, size_t tagCount) {
+  std::vector<uint8_t> haplotype(tagCount, 1);
+  for (size_t t = 0; t < tagCount; ++t) {
+    if ((key >> (tagCount - 1 - t)) & 1u) haplotype[t] = 2;
+  }
+  return haplotype;
+}
+
+// The best group of every open column, its rows counted against the
+// column by population counts of each group's plane (Split_by_tags);
+// a column takes it when it is above the column's best so far.
+QM_WITH_POPCNT
+void Count_groups_by_planes(const CapturePlanes& planes, std::span<const uint32_t> open,
+                            std::span<const uint64_t> usable, std::span<const uint64_t> keys,
+                            std::span<const uint64_t> groupPlanes, size_t tagCount,
+                            std::vector<SnpCapture>& capture) {
+  const uint32_t words = planes.wordsPerColumn;
+  const size_t groups = keys.size();
+  std::vector<uint64_t> inGroup(groups), secondInGroup(groups);
+  for (const uint32_t c : open) {
+    const std::span<const uint64_t> called = planes.calledOf(c);
+    const std::span<const uint64_t> second = planes.secondOf(c);
+    uint64_t n = 0, secondCount = 0;
+    for (uint32_t w = 0; w < words; ++w) {
+      const uint64_t here = usable[w] & called[w];
+      n += static_cast<uint64_t>(std::popcount(here));
+      secondCount += static_cast<uint64_t>(std::popcount(here & second[w]));
+    }
+    for (size_t h = 0; h < groups; ++h) {
+      const uint64_t* plane = groupPlanes.data() + h * words;
+      uint64_t in = 0, two = 0;
+      for (uint32_t w = 0; w < words; ++w) {
+        const uint64_t here = plane[w] & called[w];
+        in += static_cast<uint64_t>(std::popcount(here));
+        two += static_cast<uint64_t>(std::popcount(here & second[w]));
+      }
+      inGroup[h] = in;
+      secondInGroup[h] = two;
+    }
+    SnpCapture& snp = capture[c - 1];
+    const auto [best, bestGroup] = Best_group(n, inGroup, secondCount, secondInGroup, groups);
+    if (best > snp.r2Haplotype) {
+      snp.r2Haplotype = best;
+      snp.byHaplotype = true;
+      snp.haplotype = Haplotype_of_key(keys[bestGroup], tagCount);
+    }
+  }
+}
+
 // Best_haplotypes for a block of at most 64 tags, with the same results:
 // a row's alleles at the tags are the bits of one word, the first tag the
 // highest bit, so that the words sort as the allele digits do; the rows of
@@ -130,6 +252,26 @@ void Best_haplotypes_packed(const CapturePlanes& planes, ColumnSpan block,
   for (const uint32_t tag : tags) {
     const std::span<const uint64_t> called = planes.calledOf(tag);
     for (uint32_t w = 0; w < words; ++w) usable[w] &= called[w];
+  }
+  // Only a SNP whose best r-square is still below 1 can change: a group's
+  // r-square is at most 1 (R2_of_counts) and must be above the best to
+  // replace it. A block whose SNPs are all tags, or all predicted fully by
+  // one tag, is left as it is.
+  std::vector<uint32_t> open;
+  for (uint32_t c = block.first; c <= block.last; ++c) {
+    if (capture[c - 1].r2Haplotype < 1.0) open.push_back(c);
+  }
+  if (open.empty()) return;
+  // Few groups: split by the tags' planes, without a look at every row.
+  // The group planes count the same rows as the look at rows below, so the
+  // counts and so the r-squares are the same.
+  constexpr size_t kSplitGroups = 64;
+  std::vector<uint64_t> splitKeys, splitPlanes;
+  if (Split_by_tags(planes, tags, usable, kSplitGroups, splitKeys, splitPlanes)) {
+    // No group: no row is called at every tag.
+    if (splitKeys.empty()) return;
+    Count_groups_by_planes(planes, open, usable, splitKeys, splitPlanes, tagCount, capture);
+    return;
   }
   std::vector<uint64_t> keyOf(rows, 0);
   for (size_t t = 0; t < tagCount; ++t) {
@@ -192,7 +334,7 @@ void Best_haplotypes_packed(const CapturePlanes& planes, ColumnSpan block,
     }
   }
   std::vector<uint64_t> inGroup(groups), secondInGroup(groups);
-  for (uint32_t c = block.first; c <= block.last; ++c) {
+  for (const uint32_t c : open) {
     const std::span<const uint64_t> called = planes.calledOf(c);
     const std::span<const uint64_t> second = planes.secondOf(c);
     uint64_t n = 0, secondCount = 0;

@@ -6,6 +6,7 @@
 #include "base/format.h"
 #include "capture/pairwise_tagger.h"
 #include "capture/genotype_two_locus.h"
+#include "capture/genotype_pair_bound.h"
 
 namespace qm {
 
@@ -53,6 +54,7 @@ PairSource Run_pair_source(const CaptureData& data, const CapturePlanes& planes,
   source.crossBlock = [genotypes](uint32_t a, uint32_t b) {
     return Two_locus_r2(Genotype_table(*genotypes, a, b));
   };
+  source.crossUnlessBelow = Genotype_r2_unless_below(genotypes, data.threadCount);
   return source;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tags/capture_refine.h"
 #include "tags/capture_search.h"
+#include "tags/cross_captures.h"
 
 namespace qm {
 
@@ -29,12 +30,14 @@ double Across_least(float threshold) {
 
 }  // namespace
 
+double Across_counts_limit(float threshold) { return Across_least(threshold) * (1.0 - 1e-6); }
+
 bool Across_captures_counted(const CaptureRows& rows, const GenotypePlanes* genotypes,
                              std::span<const ColumnDoses> doses, uint32_t tag, uint32_t snp,
                              float threshold) {
   if (genotypes != nullptr && !doses.empty() &&
       Frequencies_rule_out(doses[tag - 1], doses[snp - 1], genotypes->sampleCount,
-                           Across_least(threshold) * (1.0 - 1e-6))) {
+                           Across_counts_limit(threshold))) {
     return false;
   }
   return Across_captures(rows, genotypes, tag, snp, threshold);
@@ -69,13 +72,13 @@ struct PassState {
   std::vector<std::vector<uint32_t>> tags;  // tags of each block, ascending
   std::vector<uint32_t> outsideCover;    // per column: tags of other blocks that capture it alone
   std::vector<ColumnDoses> doses;        // genotype counts of each column (with genotypes), to pass over pairs
+  CrossCaptures* cross = nullptr;        // the SNPs each column captures in other blocks
 
   // Counts a tag in (delta 1) or out (delta -1) of the SNPs it captures
-  // in other blocks.
+  // in other blocks: those of its window (which holds the tag) in another
+  // block that it captures alone, the list of the cross table.
   void Count_tag(uint32_t tag, int delta) {
-    const auto [lo, hi] = Reach_of(window, tag, tag);
-    for (uint32_t s = lo; s <= hi; ++s) {
-      if (blockOf[s] == blockOf[tag] || !window.near(tag, s) || !Across_captures_counted(rows, genotypes, doses, tag, s, threshold)) continue;
+    for (const uint32_t s : Cross_of(*cross, tag)) {
       outsideCover[s] = static_cast<uint32_t>(static_cast<int64_t>(outsideCover[s]) + delta);
     }
   }
@@ -140,6 +143,13 @@ CaptureOutcome Capture_tags(const CaptureRows& rows, const CapturePassParams& pa
       state.blockOf[c] = static_cast<uint32_t>(b);
     }
   }
+  // The pairs across blocks are worked out once for the pass, the
+  // region-wide look and the shares; the look asks nearly every column's,
+  // so they are made on the threads at once when it follows.
+  CrossCaptures cross = Start_cross_captures(rows, params.genotypes, params.windows, state.blockOf,
+                                             params.threshold, params.threadCount);
+  if (params.refine) Make_all_cross(cross, params.threadCount);
+  state.cross = &cross;
   // Forced columns are tags from the start, whichever block is searched.
   for (const uint32_t c : params.forced) {
     if (c >= 1 && c <= count) state.Mark(c);
@@ -203,7 +213,7 @@ CaptureOutcome Capture_tags(const CaptureRows& rows, const CapturePassParams& pa
   // go at once.
   if (params.refine) {
     const RefineParams refine{params.threshold, window, params.forced, params.barred, params.genotypes,
-                              params.threadCount};
+                              params.threadCount, &cross};
     const RefineOutcome refined = Refine_capture_tags(rows, refine, result, state.tags);
     outcome.refineSaved = refined.saved;
   }
@@ -219,23 +229,43 @@ CaptureOutcome Capture_tags(const CaptureRows& rows, const CapturePassParams& pa
     result.blocks[b].tagColumns = state.tags[b];
     result.tagTotal += static_cast<uint32_t>(state.tags[b].size());
   }
-  const std::vector<float> shares = Capture_shares(rows, window, params.threshold, result, params.genotypes);
+  const std::vector<float> shares =
+      Capture_shares(rows, window, params.threshold, result, params.genotypes, &cross);
   for (size_t b = 0; b < blockCount; ++b) result.blocks[b].reached = shares[b];
   return outcome;
 }
 
 std::vector<float> Capture_shares(const CaptureRows& rows, const NeighbourReach& window,
                                   float threshold, const RunResult& result,
-                                  const GenotypePlanes* genotypes) {
+                                  const GenotypePlanes* genotypes, const CrossCaptures* cross) {
   const uint32_t count = static_cast<uint32_t>(rows.ones.size());
   std::vector<uint8_t> isTag(count + 1, 0);
   std::vector<uint32_t> blockOf(count + 1, 0);
   const std::vector<ColumnDoses> doses =
-      genotypes != nullptr ? Column_doses(*genotypes, 1) : std::vector<ColumnDoses>{};
+      genotypes != nullptr && cross == nullptr ? Column_doses(*genotypes, 1) : std::vector<ColumnDoses>{};
   for (size_t b = 0; b < result.blocks.size(); ++b) {
     const BlockResult& block = result.blocks[b];
     for (uint32_t c = block.firstColumn; c <= block.lastColumn; ++c) blockOf[c] = static_cast<uint32_t>(b);
     for (const uint32_t t : block.tagColumns) isTag[t] = 1;
+  }
+  // With the cross table, the SNPs a tag of another block captures are
+  // marked from the tags' lists: s is in tag c's list exactly when c is a
+  // tag of another block whose window holds s and that captures s alone,
+  // the test made below for every c between the ends of s's block's reach,
+  // so marks are kept only for tags within that reach.
+  std::vector<uint8_t> markedOutside;
+  if (cross != nullptr) {
+    markedOutside.assign(count + 1, 0);
+    for (const BlockResult& block : result.blocks) {
+      for (const uint32_t c : block.tagColumns) {
+        for (const uint32_t s : Cross_list(*cross, c)) {
+          const BlockResult& home = result.blocks[blockOf[s]];
+          if (s < home.firstColumn || s > home.lastColumn) continue;
+          const auto [lo, hi] = Reach_of(window, home.firstColumn, home.lastColumn);
+          if (lo <= c && c <= hi) markedOutside[s] = 1;
+        }
+      }
+    }
   }
   std::vector<float> shares;
   for (size_t b = 0; b < result.blocks.size(); ++b) {
@@ -245,8 +275,8 @@ std::vector<float> Capture_shares(const CaptureRows& rows, const NeighbourReach&
     const auto [lo, hi] = Reach_of(window, block.firstColumn, block.lastColumn);
     uint32_t captured = 0;
     for (uint32_t s = block.firstColumn; s <= block.lastColumn; ++s) {
-      bool done = own[s - block.firstColumn] != 0;
-      for (uint32_t c = lo; c <= hi && !done; ++c) {
+      bool done = own[s - block.firstColumn] != 0 || (cross != nullptr && markedOutside[s] != 0);
+      for (uint32_t c = lo; c <= hi && !done && cross == nullptr; ++c) {
         done = isTag[c] && blockOf[c] != b && window.near(c, s) &&
                Across_captures_counted(rows, genotypes, doses, c, s, threshold);
       }

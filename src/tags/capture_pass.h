@@ -20,6 +20,8 @@
 
 namespace qm {
 
+struct CrossCaptures;
+
 // How the pass runs.
 struct CapturePassParams {
   float threshold = 0.8f;              // r square a SNP must reach
@@ -65,6 +67,10 @@ bool Across_captures_counted(const CaptureRows& rows, const GenotypePlanes* geno
                              std::span<const ColumnDoses> doses, uint32_t tag, uint32_t snp,
                              float threshold);
 
+// The limit at which Across_captures_counted tests the columns' counts
+// (Frequencies_rule_out) for threshold.
+double Across_counts_limit(float threshold);
+
 // Tags every block of result (its column ranges, in position order): the
 // tag columns (ascending), the greedy mark, the tag total, and each block's
 // value, the share of its SNPs captured. The second look visits the blocks
@@ -87,8 +93,11 @@ CaptureOutcome Capture_tags(const CaptureRows& rows, const CapturePassParams& pa
 // Per block of result: the share of its SNPs that its tags (one tag or one
 // haplotype indicator) or one tag of another block within the window
 // capture, 1 for a block with nothing to capture.
+// With cross (the pairs across blocks, made or not for any column, over
+// the same windows, blocks and threshold) its lists stand for the pairs.
 std::vector<float> Capture_shares(const CaptureRows& rows, const NeighbourReach& reach,
                                   float threshold, const RunResult& result,
-                                  const GenotypePlanes* genotypes = nullptr);
+                                  const GenotypePlanes* genotypes = nullptr,
+                                  const CrossCaptures* cross = nullptr);
 
 }  // namespace qm

@@ -6,6 +6,7 @@
 
 #include "base/shared_pieces.h"
 #include "tags/capture_search.h"
+#include "tags/cross_captures.h"
 
 namespace qm {
 
@@ -74,12 +75,20 @@ struct Refiner {
     const std::span<const ColumnSpan> windows = params.reach.windows;
     const size_t pieces = (count + kColumnsPerPiece - 1) / kColumnsPerPiece;
     std::vector<std::vector<uint32_t>> found(pieces), sizes(pieces);
+    // The lists the pass worked out are the same pairs under the same test
+    // (its blocks, windows and threshold are the look's): they are copied.
+    const CrossCaptures* cross = params.cross;
     const std::vector<ColumnDoses> doses =
-        params.genotypes != nullptr ? Column_doses(*params.genotypes, params.threadCount) : std::vector<ColumnDoses>{};
+        params.genotypes != nullptr && cross == nullptr ? Column_doses(*params.genotypes, params.threadCount)
+                                                        : std::vector<ColumnDoses>{};
     Share_column_runs(count, kColumnsPerPiece, params.threadCount, [&](size_t piece, uint32_t first, uint32_t end) {
       for (uint32_t c = first; c < end; ++c) {
         uint32_t size = 0;
-        if (!windows.empty() && (allowed[c] || fixed[c] || isTag[c])) {
+        if (!windows.empty() && (allowed[c] || fixed[c] || isTag[c]) && cross != nullptr) {
+          const std::vector<uint32_t> list = Cross_list(*cross, c);
+          found[piece].insert(found[piece].end(), list.begin(), list.end());
+          size = static_cast<uint32_t>(list.size());
+        } else if (!windows.empty() && (allowed[c] || fixed[c] || isTag[c])) {
           for (uint32_t s = windows[c - 1].first; s <= windows[c - 1].last; ++s) {
             if (blockOf[s] == blockOf[c] || !Across_captures_counted(rows, params.genotypes, doses, c, s, params.threshold)) continue;
             found[piece].push_back(s);
@@ -237,6 +246,18 @@ struct Refiner {
     return gain;
   }
 
+  // Required SNPs not captured among those whose capture adding (or
+  // removing) c can change: the SNPs of c's block (its own-block capture)
+  // and those of c's cross list (its captures in other blocks, which lie
+  // outside c's block and appear once each).
+  uint32_t Open_where_adding_changes(uint32_t c) const {
+    const BlockResult& block = result.blocks[blockOf[c]];
+    uint32_t open = 0;
+    for (uint32_t s = block.firstColumn; s <= block.lastColumn; ++s) open += (required[s] && !Captured(s)) ? 1 : 0;
+    for (const uint32_t s : Cross(c)) open += (required[s] && !Captured(s)) ? 1 : 0;
+    return open;
+  }
+
   // The region-wide greedy panel from the forced tags on: while a required
   // SNP is not captured, the allowed SNP of the largest gain (Gain), the
   // lower column on a tie. A gain outside the block of the SNP taken only
@@ -277,9 +298,11 @@ struct Refiner {
         continue;
       }
       const BlockResult& block = result.blocks[blockOf[c]];
+      // Adding c changes the capture of its block's SNPs and of those of
+      // its cross list only, so the count left changes there alone.
+      const uint32_t before = Open_where_adding_changes(c);
       Add(c);
-      left = 0;
-      for (uint32_t s = 1; s <= count; ++s) left += (required[s] && !Captured(s)) ? 1 : 0;
+      left = left - before + Open_where_adding_changes(c);
       for (uint32_t u = block.firstColumn; u <= block.lastColumn; ++u) push(u);
     }
     // A SNP whose capture every step would cost another (its block's

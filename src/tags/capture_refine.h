@@ -27,6 +27,7 @@ struct RefineParams {
   std::span<const uint32_t> barred;           // working columns never chosen, ascending
   const GenotypePlanes* genotypes = nullptr;  // rows phased within blocks only: SNPs of two blocks paired through these
   uint32_t threadCount = 1;                   // threads sharing the pair tables
+  const CrossCaptures* cross = nullptr;       // the pairs across blocks already worked out (same windows, blocks, threshold); null: none
 };
 
 // What the look did.

@@ -158,26 +158,29 @@ TEST(SnpCapture, PlaneCountsAgreeWithCountingRowByRow) {
 
 // The tag haplotypes of a block counted one row at a time, against
 // blocks of two tags (few groups), of eight (many groups, more than the rows
-// can count by planes) and of seventy (more tags than a word holds), on a
-// random matrix of several words a column with missing and unphased cells.
+// can count by planes), of seventy (more tags than a word holds) and of five
+// (groups split tag after tag, with a copy of a tag that no haplotype can
+// beat), on a random matrix of several words a column with missing and
+// unphased cells.
 TEST(SnpCapture, TagHaplotypesAgreeWithCountingRowByRow) {
   std::mt19937 generator(11);
   std::uniform_int_distribution<int> code(0, 19);
-  const uint32_t rows = 700, columns = 100;
+  const uint32_t rows = 700, columns = 120;
   qm::AlleleMatrix matrix(rows, columns);
   for (uint32_t r = 0; r < rows; ++r) {
     for (uint32_t c = 1; c <= columns; ++c) {
       const int draw = code(generator);
       matrix.set(r, c, draw == 0 ? 0 : draw == 1 ? 3 : draw < 11 ? 1 : 2);
     }
+    matrix.set(r, 110, matrix.cell(r, 101));
   }
   qm::SnpRecords snps;
   for (uint32_t c = 1; c <= columns; ++c) {
     snps.push_back({"s" + std::to_string(c), "1", static_cast<int64_t>(c) * 100, "A", "G"});
   }
   qm::CapturePanel panel;
-  panel.blocks = {{1, 10}, {11, 25}, {26, 100}};
-  panel.tags = {{3, 7}, {11, 13, 14, 16, 18, 20, 22, 25}, {}};
+  panel.blocks = {{1, 10}, {11, 25}, {26, 100}, {101, 120}};
+  panel.tags = {{3, 7}, {11, 13, 14, 16, 18, 20, 22, 25}, {}, {101, 103, 105, 107, 109}};
   for (uint32_t c = 26; c < 96; ++c) panel.tags[2].push_back(c);
   const qm::CapturePlanes planes = qm::Make_capture_planes(matrix, 2);
   qm::PairSource source;
@@ -232,6 +235,8 @@ TEST(SnpCapture, TagHaplotypesAgreeWithCountingRowByRow) {
   size_t byHaplotype = 0;
   for (const qm::SnpCapture& snp : capture) byHaplotype += snp.byHaplotype;
   EXPECT_GE(byHaplotype, 5u);
+  EXPECT_EQ(capture[110 - 1].r2Haplotype, 1.0);
+  EXPECT_EQ(capture[110 - 1].tagColumn, 101u);
 }
 
 TEST(SnpCapture, SummaryBinsByMinorAlleleFrequency) {

@@ -248,6 +248,67 @@ bool Top_mass_small(const PairHaplotypeCounts& counts, double a, double b, doubl
   return upper * (1.0 + kMargin) < 0.05 * whole * (1.0 - kMargin);
 }
 
+// An upper bound of ln(1 + u) for u > -1, with no logarithm taken. For odd
+// n the sum P_n(u) = u - u^2/2 + u^3/3 - ... + u^n/n lies above ln(1 + u):
+// the slope of P_n(u) - ln(1 + u) is u^n / (1 + u), below 0 for u < 0 and
+// above for u > 0, and the difference is 0 at u = 0. Below 0 the bound of
+// n = 5 is taken; above, the smaller of n = 1 and n = 3.
+double Log1p_above(double u) {
+  const double u2 = u * u;
+  const double cubic = u - u2 / 2.0 + u2 * u / 3.0;
+  if (u >= 0.0) return std::min(u, cubic);
+  return cubic - u2 * u2 / 4.0 + u2 * u2 * u / 5.0;
+}
+
+// Whether the grid's mass from 0.89 up is certainly below 5% of the whole
+// on both sides of D, so that the pair is historical recombination whichever
+// side its maximum-likelihood D takes, and that estimate need not be made.
+// The point q = 0 (x = ab) is the same on both sides, and its mass is part
+// of either whole: its log-likelihood is the reference. On each side the
+// points 89..100 are bounded as in Plink_pair_bounds_early (a tangent of
+// the concave known part, the log of the convex chance of either phase
+// highest at an end), each log of a ratio to the reference's share taken
+// above by Log1p_above. Twelve points under 2.5% of the reference's mass
+// leave a factor of 2 against rounding: a log-likelihood gap of -6.2, below
+// ln(0.025 / 12) = -6.174, for each point. Any share under a positive count
+// already floored at x(89) leaves the pair to the other reading.
+bool Recombination_on_both_sides(const PairHaplotypeCounts& counts) {
+  const double total = counts.known[0] + counts.known[1] + counts.known[2] + counts.known[3] +
+                       2.0 * counts.doubleHets;
+  if (!(total > 0.0)) return false;
+  const double a = (counts.known[0] + counts.known[1] + counts.doubleHets) / total;
+  const double b = (counts.known[0] + counts.known[2] + counts.doubleHets) / total;
+  const auto floored = [](double p) { return p < kFloor ? kFloor : p; };
+  const double x0 = a * b;
+  const std::array<double, 4> share0{x0, a - x0, b - x0, 1.0 - a - b + x0};
+  const double g0 = floored(x0 * share0[3] + share0[1] * share0[2]);
+  constexpr std::array<double, 4> dfdx{1.0, -1.0, -1.0, 1.0};
+  constexpr double kTailGap = -6.2;
+  for (const bool positive : {true, false}) {
+    const double dMax = positive ? std::min(a * (1 - b), (1 - a) * b) : std::min(a * b, (1 - a) * (1 - b));
+    if (!(dMax > 0.0)) return false;
+    const double sign = positive ? 1.0 : -1.0;
+    const double x89 = a * b + sign * (89 / 100.0) * dMax, x100 = a * b + sign * (100 / 100.0) * dMax;
+    const std::array<double, 4> share89{x89, a - x89, b - x89, 1.0 - a - b + x89};
+    const std::array<double, 4> share100{x100, a - x100, b - x100, 1.0 - a - b + x100};
+    double gap = 0.0, slope = 0.0;  // the stretch's top less the reference's; phi's slope at x(89)
+    for (int k = 0; k < 4; ++k) {
+      if (!(counts.known[k] > 0)) continue;
+      if (!(share89[k] >= kFloor)) return false;
+      gap += counts.known[k] * Log1p_above(share89[k] / floored(share0[k]) - 1.0);
+      if (share100[k] >= kFloor) slope += counts.known[k] * dfdx[k] / share89[k];
+    }
+    gap += std::max(0.0, slope * (x100 - x89));
+    if (counts.doubleHets > 0) {
+      const double top = std::max(floored(x89 * share89[3] + share89[1] * share89[2]),
+                                  floored(x100 * share100[3] + share100[1] * share100[2]));
+      gap += counts.doubleHets * Log1p_above(top / g0 - 1.0);
+    }
+    if (!(gap <= kTailGap)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 PlinkPairBounds Plink_pair_bounds_early(const PairHaplotypeCounts& counts,
@@ -327,12 +388,15 @@ PlinkPairBounds Plink_pair_bounds_early(const PairHaplotypeCounts& counts,
 }
 
 PlinkPairBounds Plink_genotype_bounds_early(const std::array<uint32_t, 9>& genotypes) {
-  return Plink_pair_bounds_early(Counts_of_genotypes(genotypes), Two_locus_mle(genotypes));
+  const PairHaplotypeCounts counts = Counts_of_genotypes(genotypes);
+  if (Recombination_on_both_sides(counts)) return {0, kPlinkScanRecombinationUpper};
+  return Plink_pair_bounds_early(counts, Two_locus_mle(genotypes));
 }
 
 PlinkPairBounds Plink_haplotype_bounds_early(const std::array<double, 4>& haplotypes) {
   PairHaplotypeCounts counts;
   counts.known = haplotypes;
+  if (Recombination_on_both_sides(counts)) return {0, kPlinkScanRecombinationUpper};
   return Plink_pair_bounds_early(counts, Haplotype_shares(haplotypes));
 }
 

@@ -248,41 +248,45 @@ bool Top_mass_small(const PairHaplotypeCounts& counts, double a, double b, doubl
   return upper * (1.0 + kMargin) < 0.05 * whole * (1.0 - kMargin);
 }
 
-// An upper bound of ln(1 + u) for u > -1, with no logarithm taken. For odd
-// n the sum P_n(u) = u - u^2/2 + u^3/3 - ... + u^n/n lies above ln(1 + u):
-// the slope of P_n(u) - ln(1 + u) is u^n / (1 + u), below 0 for u < 0 and
-// above for u > 0, and the difference is 0 at u = 0. Below 0 the bound of
-// n = 5 is taken; above, the smaller of n = 1 and n = 3.
-double Log1p_above(double u) {
-  const double u2 = u * u;
-  const double cubic = u - u2 / 2.0 + u2 * u / 3.0;
-  if (u >= 0.0) return std::min(u, cubic);
-  return cubic - u2 * u2 / 4.0 + u2 * u2 * u / 5.0;
-}
+// An upper bound of ln(1 + u) for u > -1, with no logarithm taken:
+// h(u) = u (6 + u) / (6 + 4u) - ln(1 + u) is 0 at u = 0 and its slope is
+// 4u^3 / ((6 + 4u)^2 (1 + u)), below 0 for u < 0 and above for u > 0, so
+// h(u) >= 0 throughout. Within a few thousandths of ln(1 + u) for |u| up to
+// one half, and ln 10 + 0.9 at u = 9.
+double Log1p_above(double u) { return u * (6.0 + u) / (6.0 + 4.0 * u); }
 
 // Whether the grid's mass from 0.89 up is certainly below 5% of the whole
 // on both sides of D, so that the pair is historical recombination whichever
 // side its maximum-likelihood D takes, and that estimate need not be made.
-// The point q = 0 (x = ab) is the same on both sides, and its mass is part
-// of either whole: its log-likelihood is the reference. On each side the
-// points 89..100 are bounded as in Plink_pair_bounds_early (a tangent of
-// the concave known part, the log of the convex chance of either phase
-// highest at an end), each log of a ratio to the reference's share taken
+// The point q = 0 (x = ab, the same on both sides, its shares computed as
+// the grid computes them) has a mass that is part of either whole: its
+// log-likelihood is the reference. On a side, each share is linear in x,
+// so over the points 89..100 it is at most the larger of its values at the
+// stretch's ends, x(89) and x(100); the chance of either phase, a quadratic
+// in x with leading coefficient 2, is convex and at most the larger of its
+// end values too. Each end value is padded by 1e-15, more than the
+// rounding of a share or of that chance at any point (values of at most 1
+// taken through three operations), and floored as the grid floors it (the
+// floor keeps the order). A term's log ratio to the reference's is taken
 // above by Log1p_above. Twelve points under 2.5% of the reference's mass
 // leave a factor of 2 against rounding: a log-likelihood gap of -6.2, below
-// ln(0.025 / 12) = -6.174, for each point. Any share under a positive count
-// already floored at x(89) leaves the pair to the other reading.
+// ln(0.025 / 12) = -6.174, at every point.
 bool Recombination_on_both_sides(const PairHaplotypeCounts& counts) {
   const double total = counts.known[0] + counts.known[1] + counts.known[2] + counts.known[3] +
                        2.0 * counts.doubleHets;
   if (!(total > 0.0)) return false;
   const double a = (counts.known[0] + counts.known[1] + counts.doubleHets) / total;
   const double b = (counts.known[0] + counts.known[2] + counts.doubleHets) / total;
+  constexpr double kPad = 1e-15;
   const auto floored = [](double p) { return p < kFloor ? kFloor : p; };
+  const auto phases = [](double x, const std::array<double, 4>& f) { return x * f[3] + f[1] * f[2]; };
   const double x0 = a * b;
   const std::array<double, 4> share0{x0, a - x0, b - x0, 1.0 - a - b + x0};
-  const double g0 = floored(x0 * share0[3] + share0[1] * share0[2]);
-  constexpr std::array<double, 4> dfdx{1.0, -1.0, -1.0, 1.0};
+  // The reciprocals of the reference's floored shares and chance of either
+  // phase, one division each for both sides.
+  std::array<double, 4> inverse0{};
+  for (int k = 0; k < 4; ++k) inverse0[k] = 1.0 / floored(share0[k]);
+  const double inverseG0 = counts.doubleHets > 0 ? 1.0 / floored(phases(x0, share0)) : 0.0;
   constexpr double kTailGap = -6.2;
   for (const bool positive : {true, false}) {
     const double dMax = positive ? std::min(a * (1 - b), (1 - a) * b) : std::min(a * b, (1 - a) * (1 - b));
@@ -291,20 +295,25 @@ bool Recombination_on_both_sides(const PairHaplotypeCounts& counts) {
     const double x89 = a * b + sign * (89 / 100.0) * dMax, x100 = a * b + sign * (100 / 100.0) * dMax;
     const std::array<double, 4> share89{x89, a - x89, b - x89, 1.0 - a - b + x89};
     const std::array<double, 4> share100{x100, a - x100, b - x100, 1.0 - a - b + x100};
-    double gap = 0.0, slope = 0.0;  // the stretch's top less the reference's; phi's slope at x(89)
-    for (int k = 0; k < 4; ++k) {
-      if (!(counts.known[k] > 0)) continue;
-      if (!(share89[k] >= kFloor)) return false;
-      gap += counts.known[k] * Log1p_above(share89[k] / floored(share0[k]) - 1.0);
-      if (share100[k] >= kFloor) slope += counts.known[k] * dfdx[k] / share89[k];
-    }
-    gap += std::max(0.0, slope * (x100 - x89));
+    // The ratios of the terms' largest values to the reference's, and the
+    // stretch's top less the reference's log-likelihood: bounded with no
+    // logarithm first, and with the logarithms of the ratios when that
+    // bound is too loose.
+    std::array<double, 5> ratio{};
+    for (int k = 0; k < 4; ++k) ratio[k] = floored(std::max(share89[k], share100[k]) + kPad) * inverse0[k];
     if (counts.doubleHets > 0) {
-      const double top = std::max(floored(x89 * share89[3] + share89[1] * share89[2]),
-                                  floored(x100 * share100[3] + share100[1] * share100[2]));
-      gap += counts.doubleHets * Log1p_above(top / g0 - 1.0);
+      ratio[4] = floored(std::max(phases(x89, share89), phases(x100, share100)) + kPad) * inverseG0;
     }
-    if (!(gap <= kTailGap)) return false;
+    const auto gapWith = [&](const auto& logOf) {
+      double gap = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        if (counts.known[k] > 0) gap += counts.known[k] * logOf(ratio[k]);
+      }
+      if (counts.doubleHets > 0) gap += counts.doubleHets * logOf(ratio[4]);
+      return gap;
+    };
+    if (gapWith([](double r) { return Log1p_above(r - 1.0); }) <= kTailGap) continue;
+    if (!(gapWith([](double r) { return std::log(r); }) <= kTailGap)) return false;
   }
   return true;
 }

@@ -227,6 +227,73 @@ bool Peak_bounds(const PairHaplotypeCounts& counts, double a, double b, double s
   return false;
 }
 
+// The class of a pair whose likelihood peaks near |D'| = 1 read from the
+// points w..100 of the grid alone, for w = max(82, qRef - 8) and then 82:
+// the rule asks no more of a pair than its upper bound against 0.90 and
+// 0.98 and, from 0.98 on, its lower bound against 0.51, 0.70, 0.71 and 0.81.
+// The points read are the grid's own numbers (as Peak_bounds reads them);
+// the head 0..w-1 is bounded as there, so the whole lies in [sum, sum +
+// head] for the sum of the points read. With a relative margin of 1e-9
+// against rounding:
+// - the head below 5% of the sum leaves the mass summed from 0 to 0.81 at
+//   most 5% of the whole (the lower bound is at least 0.81), and the points
+//   97..100 above 5% of sum + head make the scan from the top pass 5% there
+//   (the upper bound is at least 0.98): given as kPlinkScanStrongBounds;
+// - the points 97..100 below 5% of the sum keep the scan from the top from
+//   passing at 0.97 or higher (the upper bound is at most 0.97), and the
+//   points 89..100 above 5% of sum + head make it pass at 0.89 or higher
+//   (the upper bound is at least 0.90): given as kPlinkScanMiddleBounds.
+// Returns false when neither is shown, bounds untouched.
+bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, double sign, double dMax,
+                    int qRef, PlinkPairBounds& bounds) {
+  const auto xAt = [&](int q) { return a * b + sign * (q / 100.0) * dMax; };
+  constexpr int kLowest = 82;
+  constexpr double kMargin = 1e-9;
+  std::array<double, 101> logLikelihood;
+  const double x0 = xAt(0);
+  const LikelihoodParts at0 = End_parts(counts, a, b, x0);
+  int read = 101;  // points read: read..100
+  for (int w = std::max(kLowest, qRef - 8);; w = kLowest) {
+    LikelihoodParts atW;
+    for (; read > w; --read) {
+      const LikelihoodParts parts = Parts_at(counts, a, b, xAt(read - 1), read - 1 == w);
+      logLikelihood[read - 1] = parts.phi + (counts.doubleHets > 0 ? counts.doubleHets * parts.logG : 0.0);
+      if (read - 1 == w) atW = parts;
+    }
+    const double top = *std::max_element(logLikelihood.begin() + w, logLikelihood.end());
+    // The head 0..w-1: one stretch from 0 to w (point w counted twice), or
+    // the geometric sum under a line through point w (as in Peak_bounds).
+    const double xw = xAt(w);
+    double head = (w + 1) * std::exp(Stretch_top(counts, atW, xw, at0, x0) - top);
+    if (atW.clear && at0.clear && xw != x0) {
+      double slope = atW.slope;
+      if (counts.doubleHets > 0) slope += counts.doubleHets * (atW.g - at0.g) / ((xw - x0) * atW.g);
+      const double step = slope * sign * dMax / 100.0;
+      if (step > 0.0) {
+        const double fall = std::exp(-step);
+        head = std::min(head, std::exp(logLikelihood[w] - top) * fall / (1.0 - fall));
+      }
+    }
+    double sum = 0.0, from89 = 0.0, from97 = 0.0;
+    for (int q = w; q <= 100; ++q) {
+      const double mass = std::exp(logLikelihood[q] - top);
+      sum += mass;
+      if (q >= 89) from89 += mass;
+      if (q >= 97) from97 += mass;
+    }
+    const double most = (sum + head) * (1.0 + kMargin), least = sum * (1.0 - kMargin);
+    if (head * (1.0 + kMargin) < 0.05 * least && from97 * (1.0 - kMargin) > 0.05 * most) {
+      bounds = kPlinkScanStrongBounds;
+      return true;
+    }
+    if (w <= 89 && from97 * (1.0 + kMargin) < 0.05 * least && from89 * (1.0 - kMargin) > 0.05 * most) {
+      bounds = kPlinkScanMiddleBounds;
+      return true;
+    }
+    if (w == kLowest) return false;
+  }
+}
+
 // Whether the grid's mass from 0.89 up is certainly at most 5% of the
 // whole, read from the twelve points 89..100 themselves (the same
 // log-likelihoods the grid reads) against a lower bound of the whole: those
@@ -341,6 +408,7 @@ PlinkPairBounds Plink_pair_bounds_early(const PairHaplotypeCounts& counts,
   const int qRef = static_cast<int>(std::clamp(std::lround(100.0 * std::fabs(d) / dMax), 0L, 100L));
   if (qRef >= 89) {
     PlinkPairBounds bounds;
+    if (Class_from_top(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
     if (Peak_bounds(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
     return Plink_pair_bounds(counts, f);
   }

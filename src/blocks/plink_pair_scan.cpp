@@ -379,7 +379,12 @@ bool Recombination_on_both_sides(const PairHaplotypeCounts& counts) {
       if (counts.doubleHets > 0) gap += counts.doubleHets * logOf(ratio[4]);
       return gap;
     };
-    if (gapWith([](double r) { return Log1p_above(r - 1.0); }) <= kTailGap) continue;
+    const double cheap = gapWith([](double r) { return Log1p_above(r - 1.0); });
+    if (cheap <= kTailGap) continue;
+    // A bound far above the limit is most often a side the likelihood's
+    // peak lies on, which the logarithms would not bring under it either:
+    // left to the other reading at once (a choice of speed only).
+    if (cheap > 20.0) return false;
     if (!(gapWith([](double r) { return std::log(r); }) <= kTailGap)) return false;
   }
   return true;

@@ -227,33 +227,39 @@ bool Peak_bounds(const PairHaplotypeCounts& counts, double a, double b, double s
   return false;
 }
 
-// The class of a pair whose likelihood peaks near |D'| = 1 read from the
-// points w..100 of the grid alone, for w = max(82, qRef - 8) and then 82:
-// the rule asks no more of a pair than its upper bound against 0.90 and
-// 0.98 and, from 0.98 on, its lower bound against 0.51, 0.70, 0.71 and 0.81.
-// The points read are the grid's own numbers (as Peak_bounds reads them);
-// the head 0..w-1 is bounded as there, so the whole lies in [sum, sum +
-// head] for the sum of the points read. With a relative margin of 1e-9
-// against rounding:
-// - the head below 5% of the sum leaves the mass summed from 0 to 0.81 at
-//   most 5% of the whole (the lower bound is at least 0.81), and the points
-//   97..100 above 5% of sum + head make the scan from the top pass 5% there
-//   (the upper bound is at least 0.98): given as kPlinkScanStrongBounds;
-// - the points 97..100 below 5% of the sum keep the scan from the top from
-//   passing at 0.97 or higher (the upper bound is at most 0.97), and the
-//   points 89..100 above 5% of sum + head make it pass at 0.89 or higher
-//   (the upper bound is at least 0.90): given as kPlinkScanMiddleBounds.
-// Returns false when neither is shown, bounds untouched.
+// The class of a pair read from the points w..100 of the grid alone, for w
+// = min(qRef - 8, 82) at first (82 when qRef is above 90), then 82, 72, 52
+// and 0 in turn while the class stays open: the rule asks no more of a pair
+// than its upper bound against 0.90 and 0.98 and, from 0.98 on, its lower
+// bound against 0.51, 0.70, 0.71 and 0.81. The points read are the grid's
+// own numbers (as Peak_bounds reads them); the head 0..w-1 is bounded as
+// there (none at w = 0), so the whole lies in [sum, sum + head] for the sum
+// of the points read, and the mass summed from 0 to q >= w in [part, part +
+// head] for the part of the points w..q (in [0, head] for q < w). The scan
+// from the top passes 5% at 0.97 or higher (an upper bound of at least
+// 0.98) when the points 97..100 are more than 5% of sum + head, and does not
+// when they are less than 5% of the sum; the same from 0.89 (an upper bound
+// of 0.90 or more) once w is at most 89. The scan from 0 has not passed 5%
+// at q (a lower bound of at least q) when the most of its mass there is
+// below 5% of the sum, and has (a lower bound below q) when the least of it
+// is above 5% of sum + head. Each comparison with a relative margin of 1e-9
+// against rounding. A class shown gives the least bounds of it that answer
+// alike (kPlinkScanRecombinationUpper, kPlinkScanMiddleBounds, or an upper
+// bound of 0.98 with the lower threshold reached); returns false, bounds
+// untouched, when some comparison stays open even at w = 0.
 bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, double sign, double dMax,
                     int qRef, PlinkPairBounds& bounds) {
   const auto xAt = [&](int q) { return a * b + sign * (q / 100.0) * dMax; };
-  constexpr int kLowest = 82;
   constexpr double kMargin = 1e-9;
+  constexpr std::array<int, 4> kSteps{82, 72, 52, 0};
+  constexpr std::array<uint32_t, 4> kLowerLimits{81, 71, 70, 51};
   std::array<double, 101> logLikelihood;
+  std::array<double, 101> mass;
   const double x0 = xAt(0);
   const LikelihoodParts at0 = End_parts(counts, a, b, x0);
   int read = 101;  // points read: read..100
-  for (int w = std::max(kLowest, qRef - 8);; w = kLowest) {
+  int w = std::min(qRef - 8, 82);
+  for (size_t step = 0;;) {
     LikelihoodParts atW;
     for (; read > w; --read) {
       const LikelihoodParts parts = Parts_at(counts, a, b, xAt(read - 1), read - 1 == w);
@@ -263,34 +269,58 @@ bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, doubl
     const double top = *std::max_element(logLikelihood.begin() + w, logLikelihood.end());
     // The head 0..w-1: one stretch from 0 to w (point w counted twice), or
     // the geometric sum under a line through point w (as in Peak_bounds).
-    const double xw = xAt(w);
-    double head = (w + 1) * std::exp(Stretch_top(counts, atW, xw, at0, x0) - top);
-    if (atW.clear && at0.clear && xw != x0) {
-      double slope = atW.slope;
-      if (counts.doubleHets > 0) slope += counts.doubleHets * (atW.g - at0.g) / ((xw - x0) * atW.g);
-      const double step = slope * sign * dMax / 100.0;
-      if (step > 0.0) {
-        const double fall = std::exp(-step);
-        head = std::min(head, std::exp(logLikelihood[w] - top) * fall / (1.0 - fall));
+    double head = 0.0;
+    if (w > 0) {
+      const double xw = xAt(w);
+      head = (w + 1) * std::exp(Stretch_top(counts, atW, xw, at0, x0) - top);
+      if (atW.clear && at0.clear && xw != x0) {
+        double slope = atW.slope;
+        if (counts.doubleHets > 0) slope += counts.doubleHets * (atW.g - at0.g) / ((xw - x0) * atW.g);
+        const double fall = std::exp(-slope * sign * dMax / 100.0);
+        if (fall < 1.0) head = std::min(head, std::exp(logLikelihood[w] - top) * fall / (1.0 - fall));
       }
     }
     double sum = 0.0, from89 = 0.0, from97 = 0.0;
     for (int q = w; q <= 100; ++q) {
-      const double mass = std::exp(logLikelihood[q] - top);
-      sum += mass;
-      if (q >= 89) from89 += mass;
-      if (q >= 97) from97 += mass;
+      mass[q] = std::exp(logLikelihood[q] - top);
+      sum += mass[q];
+      if (q >= 89) from89 += mass[q];
+      if (q >= 97) from97 += mass[q];
     }
     const double most = (sum + head) * (1.0 + kMargin), least = sum * (1.0 - kMargin);
-    if (head * (1.0 + kMargin) < 0.05 * least && from97 * (1.0 - kMargin) > 0.05 * most) {
-      bounds = kPlinkScanStrongBounds;
-      return true;
+    const auto above = [&](double part) { return part * (1.0 - kMargin) > 0.05 * most; };
+    const auto below = [&](double part) { return part * (1.0 + kMargin) < 0.05 * least; };
+    bool open = true;
+    if (above(from97)) {
+      // An upper bound of 0.98 or more: the lower bound against each limit,
+      // highest first, until one is reached.
+      bounds = {0, 98};
+      open = false;
+      for (const uint32_t limit : kLowerLimits) {
+        double part = 0.0;  // the points w..limit of the mass from 0
+        for (int q = w; q <= static_cast<int>(limit); ++q) part += mass[q];
+        if (below(part + head)) {
+          bounds.lower = limit;
+          break;
+        }
+        if (!above(part)) {
+          open = true;
+          break;
+        }
+      }
+    } else if (below(from97) && w <= 89) {
+      if (above(from89)) {
+        bounds = kPlinkScanMiddleBounds;
+        open = false;
+      } else if (below(from89)) {
+        bounds = {0, kPlinkScanRecombinationUpper};
+        open = false;
+      }
     }
-    if (w <= 89 && from97 * (1.0 + kMargin) < 0.05 * least && from89 * (1.0 - kMargin) > 0.05 * most) {
-      bounds = kPlinkScanMiddleBounds;
-      return true;
-    }
-    if (w == kLowest) return false;
+    if (!open) return true;
+    while (step < kSteps.size() && kSteps[step] >= w) ++step;
+    if (step == kSteps.size()) return false;
+    w = kSteps[step];
   }
 }
 
@@ -464,6 +494,7 @@ PlinkPairBounds Plink_pair_bounds_early(const PairHaplotypeCounts& counts,
   // when its peak is sharp enough for them.
   if (qRef >= 60) {
     PlinkPairBounds bounds;
+    if (Class_from_top(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
     if (Peak_bounds(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
   }
   return Plink_pair_bounds(counts, f);

@@ -67,19 +67,21 @@ TEST(PlinkPairScan, GenotypeTablesAnswerAsTheWholeGrid) {
       ASSERT_TRUE(Same_answers(full, fast))
           << samples << " samples, table " << i << ": grid " << full.lower << "/" << full.upper
           << ", early " << fast.lower << "/" << fast.upper;
-      // Bounds not given as a class (historical recombination, strong LD
-      // from 0.81, an upper bound in 0.90..0.97) are the grid's own.
+      // Bounds not given as the least of a class (historical
+      // recombination, an upper bound in 0.90..0.97, or one of 0.98 with
+      // the highest lower limit reached) are the grid's own.
       const auto is = [&fast](const PlinkPairBounds& given) {
         return fast.lower == given.lower && fast.upper == given.upper;
       };
       const bool recombination = is({0, qm::kPlinkScanRecombinationUpper});
-      const bool strongClass = is(qm::kPlinkScanStrongBounds), middleClass = is(qm::kPlinkScanMiddleBounds);
-      if (!recombination && !strongClass && !middleClass) {
+      bool givenClass = is(qm::kPlinkScanMiddleBounds);
+      for (uint32_t lower : {0u, 51u, 70u, 71u, 81u}) givenClass = givenClass || is({lower, 98});
+      if (!recombination && !givenClass) {
         ASSERT_EQ(full.lower, fast.lower) << samples << " samples, table " << i;
         ASSERT_EQ(full.upper, fast.upper) << samples << " samples, table " << i;
       }
       early += recombination;
-      classes += strongClass || middleClass;
+      classes += givenClass;
       strong += full.upper >= 98 && full.lower >= 71;
       // Upper bounds next to 0.90, where the tail bound is too loose and
       // the twelve top points decide.

@@ -228,8 +228,8 @@ bool Peak_bounds(const PairHaplotypeCounts& counts, double a, double b, double s
 }
 
 // The class of a pair read from the points w..100 of the grid alone, for w
-// = qRef - 8 at first, then those of 82, 72, 52 and 0 below it in turn
-// while the class stays open: the rule asks no more of a pair
+// = qRef - 5 at first, then qRef - 8 when that is 82 or more, then those of
+// 82, 72, 52 and 0 below it in turn while the class stays open: the rule asks no more of a pair
 // than its upper bound against 0.90 and 0.98 and, from 0.98 on, its lower
 // bound against 0.51, 0.70, 0.71 and 0.81. The points read are the grid's
 // own numbers (as Peak_bounds reads them); the head 0..w-1 is bounded as
@@ -258,7 +258,7 @@ bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, doubl
   const double x0 = xAt(0);
   const LikelihoodParts at0 = End_parts(counts, a, b, x0);
   int read = 101;  // points read: read..100
-  int w = std::clamp(qRef - 8, 0, 100);
+  int w = std::clamp(qRef - 5, 0, 100);
   for (size_t step = 0;;) {
     LikelihoodParts atW;
     for (; read > w; --read) {
@@ -318,6 +318,10 @@ bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, doubl
       }
     }
     if (!open) return true;
+    if (w > qRef - 8 && qRef - 8 >= kSteps[0]) {
+      w = qRef - 8;
+      continue;
+    }
     while (step < kSteps.size() && kSteps[step] >= w) ++step;
     if (step == kSteps.size()) return false;
     w = kSteps[step];

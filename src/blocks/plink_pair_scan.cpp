@@ -228,8 +228,8 @@ bool Peak_bounds(const PairHaplotypeCounts& counts, double a, double b, double s
 }
 
 // The class of a pair read from the points w..100 of the grid alone, for w
-// = qRef - 5 at first, then qRef - 8 when that is 82 or more, then those of
-// 82, 72, 52 and 0 below it in turn while the class stays open: the rule asks no more of a pair
+// = qRef - 5 at first, then three points lower while that is 82 or more,
+// then those of 82, 72, 52 and 0 below it in turn while the class stays open: the rule asks no more of a pair
 // than its upper bound against 0.90 and 0.98 and, from 0.98 on, its lower
 // bound against 0.51, 0.70, 0.71 and 0.81. The points read are the grid's
 // own numbers (as Peak_bounds reads them); the head 0..w-1 is bounded as
@@ -255,6 +255,8 @@ bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, doubl
   constexpr std::array<uint32_t, 4> kLowerLimits{81, 71, 70, 51};
   std::array<double, 101> logLikelihood;
   std::array<double, 101> mass;
+  double massTop = HUGE_VAL;
+  int massFrom = 101;  // masses held: massFrom..100
   const double x0 = xAt(0);
   const LikelihoodParts at0 = End_parts(counts, a, b, x0);
   int read = 101;  // points read: read..100
@@ -280,9 +282,14 @@ bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, doubl
         if (fall < 1.0) head = std::min(head, std::exp(logLikelihood[w] - top) * fall / (1.0 - fall));
       }
     }
+    // The masses relative to the top, kept while the top stays.
+    if (top != massTop) {
+      massTop = top;
+      massFrom = 101;
+    }
+    for (; massFrom > w; --massFrom) mass[massFrom - 1] = std::exp(logLikelihood[massFrom - 1] - top);
     double sum = 0.0, from89 = 0.0, from97 = 0.0;
     for (int q = w; q <= 100; ++q) {
-      mass[q] = std::exp(logLikelihood[q] - top);
       sum += mass[q];
       if (q >= 89) from89 += mass[q];
       if (q >= 97) from97 += mass[q];
@@ -318,8 +325,8 @@ bool Class_from_top(const PairHaplotypeCounts& counts, double a, double b, doubl
       }
     }
     if (!open) return true;
-    if (w > qRef - 8 && qRef - 8 >= kSteps[0]) {
-      w = qRef - 8;
+    if (w - 3 >= kSteps[0]) {
+      w -= 3;
       continue;
     }
     while (step < kSteps.size() && kSteps[step] >= w) ++step;

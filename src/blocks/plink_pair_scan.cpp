@@ -501,13 +501,12 @@ PlinkPairBounds Plink_pair_bounds_early(const PairHaplotypeCounts& counts,
   const double ref = Log_likelihood_at(counts, a, b, xRef);
   // Nearer the limit the bound above is too loose: the twelve points read.
   if (Top_mass_small(counts, a, b, sign, dMax, ref)) return {0, kPlinkScanRecombinationUpper};
-  // A pair of moderate LD: its exact bounds from the points near the top
-  // when its peak is sharp enough for them.
-  if (qRef >= 60) {
-    PlinkPairBounds bounds;
-    if (Class_from_top(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
-    if (Peak_bounds(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
-  }
+  // Any other pair: its class from the points near the top, or for a pair
+  // of moderate LD its exact bounds from them when its peak is sharp
+  // enough, before the whole grid.
+  PlinkPairBounds bounds;
+  if (Class_from_top(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
+  if (qRef >= 60 && Peak_bounds(counts, a, b, sign, dMax, qRef, bounds)) return bounds;
   return Plink_pair_bounds(counts, f);
 }
 

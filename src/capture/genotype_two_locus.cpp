@@ -5,6 +5,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/shared_pieces.h"
 #include "blocks/two_locus_mle.h"
 
@@ -22,10 +26,12 @@ uint64_t Gather_fourth_bits(uint64_t x) {
   return x;
 }
 
-}  // namespace
-
-void Fill_column_planes(const AlleleMatrix& matrix, uint32_t column, GenotypePlanes& planes,
-                        uint32_t slot) {
+// The planes of one column written with gather(x), which must give
+// Gather_fourth_bits(x): inlined into each build that calls it.
+template <typename Gather>
+[[gnu::always_inline]] inline void Fill_planes_with(const AlleleMatrix& matrix, uint32_t column,
+                                                    GenotypePlanes& planes, uint32_t slot,
+                                                    const Gather& gather) {
   // A packed word holds 32 cells, two bits each (code 1 allele 1, 2 allele 2,
   // 3 unknown phase, 0 missing): the two cells of 16 samples, the first at
   // bits 4s and 4s + 1, the second at 4s + 2 and 4s + 3. The tests of each
@@ -58,9 +64,39 @@ void Fill_column_planes(const AlleleMatrix& matrix, uint32_t column, GenotypePla
     const uint32_t shift = static_cast<uint32_t>(w % 4) * 16;
     const uint64_t keep = w / 4 + 1 == planes.wordsPerColumn ? lastMask : ~uint64_t{0};
     for (int d = 0; d < 3; ++d) {
-      planes.dosage[d][at] |= (Gather_fourth_bits(doses[d]) << shift) & keep;
+      planes.dosage[d][at] |= (gather(doses[d]) << shift) & keep;
     }
   }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// On processors with BMI2 every fourth bit is gathered by one instruction.
+struct ParallelExtract {
+  [[gnu::target("bmi2")]] uint64_t operator()(uint64_t x) const {
+    return _pext_u64(x, 0x1111111111111111ull);
+  }
+};
+[[gnu::target("bmi2")]] void Fill_planes_bmi2(const AlleleMatrix& matrix, uint32_t column,
+                                              GenotypePlanes& planes, uint32_t slot) {
+  Fill_planes_with(matrix, column, planes, slot, ParallelExtract{});
+}
+bool Bmi2_runs() {
+  static const bool runs = __builtin_cpu_supports("bmi2");
+  return runs;
+}
+#endif
+
+}  // namespace
+
+void Fill_column_planes(const AlleleMatrix& matrix, uint32_t column, GenotypePlanes& planes,
+                        uint32_t slot) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (Bmi2_runs()) {
+    Fill_planes_bmi2(matrix, column, planes, slot);
+    return;
+  }
+#endif
+  Fill_planes_with(matrix, column, planes, slot, [](uint64_t x) { return Gather_fourth_bits(x); });
 }
 
 GenotypePlanes Make_genotype_planes(const AlleleMatrix& matrix, uint32_t threadCount) {

@@ -17,15 +17,25 @@ namespace qm {
 // whatever its exact bounds, and nothing reads its lower bound.
 constexpr uint32_t kPlinkScanRecombinationUpper = 89;
 
+// A pair whose class the points near the top show is given the least
+// bounds of its class, which answer every question the rule asks as its
+// own bounds do: an upper bound of 0.98 with a lower one of 0, 0.51, 0.70,
+// 0.71 or 0.81 (the highest of those it reaches); for an upper bound in
+// 0.90..0.97, kPlinkScanMiddleBounds; below 0.90, 0 and
+// kPlinkScanRecombinationUpper.
+constexpr PlinkPairBounds kPlinkScanMiddleBounds{0, 90};
+
 // The bounds Plink_pair_bounds gives the counts and frequencies f, read
 // from a few points of the grid where they decide them:
 // - a pair whose maximum-likelihood |D'| is below 0.89 and whose summed mass
 //   from 0.89 up a tail bound shows certainly below 5% of the whole (with a
 //   factor of 2 to spare) gets lower 0 and upper 89 (historical
 //   recombination, its exact bounds unread);
-// - a pair whose |D'| is 0.89 or more gets its exact bounds from the grid's
-//   points near the top, when the mass below them is bounded too small to
-//   move either bound.
+// - a pair whose |D'| is 0.89 or more (or 0.60 or more and not shown below
+//   0.90 above) gets the least bounds of its class when the grid's points
+//   from near its |D'| up show the class, else its exact bounds from the
+//   grid's points near the top, when the mass below them is bounded too
+//   small to move either bound.
 // Any pair the few points cannot decide is read on the whole grid.
 PlinkPairBounds Plink_pair_bounds_early(const PairHaplotypeCounts& counts,
                                         const std::array<double, 4>& f);

@@ -5,6 +5,10 @@
 #include <bit>
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "base/shared_pieces.h"
 #include "blocks/two_locus_mle.h"
 
@@ -22,15 +26,12 @@ uint64_t Gather_fourth_bits(uint64_t x) {
   return x;
 }
 
-}  // namespace
-
-GenotypePlanes Make_genotype_planes(const AlleleMatrix& matrix, uint32_t threadCount) {
-  GenotypePlanes planes;
-  planes.sampleCount = matrix.haplotypeCount() / 2;
-  planes.columnCount = matrix.snpCount();
-  planes.wordsPerColumn = (planes.sampleCount + 63) / 64;
-  const size_t size = static_cast<size_t>(planes.wordsPerColumn) * planes.columnCount;
-  for (std::vector<uint64_t>& plane : planes.dosage) plane.assign(size, 0);
+// The planes of one column written with gather(x), which must give
+// Gather_fourth_bits(x): inlined into each build that calls it.
+template <typename Gather>
+[[gnu::always_inline]] inline void Fill_planes_with(const AlleleMatrix& matrix, uint32_t column,
+                                                    GenotypePlanes& planes, uint32_t slot,
+                                                    const Gather& gather) {
   // A packed word holds 32 cells, two bits each (code 1 allele 1, 2 allele 2,
   // 3 unknown phase, 0 missing): the two cells of 16 samples, the first at
   // bits 4s and 4s + 1, the second at 4s + 2 and 4s + 3. The tests of each
@@ -43,30 +44,71 @@ GenotypePlanes Make_genotype_planes(const AlleleMatrix& matrix, uint32_t threadC
   constexpr uint64_t kLow = 0x5555555555555555ull;  // the low bit of every cell
   const uint32_t lastBits = planes.sampleCount % 64;
   const uint64_t lastMask = lastBits == 0 ? ~uint64_t{0} : (uint64_t{1} << lastBits) - 1;
+  const std::span<const uint64_t> words = matrix.columnWords(column);
+  const size_t base = static_cast<size_t>(slot - 1) * planes.wordsPerColumn;
+  for (std::vector<uint64_t>& plane : planes.dosage) {
+    std::fill(plane.begin() + base, plane.begin() + base + planes.wordsPerColumn, 0);
+  }
+  const size_t usable = std::min<size_t>(words.size(), size_t{planes.wordsPerColumn} * 4);
+  for (size_t w = 0; w < usable; ++w) {
+    const uint64_t word = words[w];
+    const uint64_t low = word & kLow, high = (word >> 1) & kLow;
+    const uint64_t allele1 = low & ~high, allele2 = high & ~low, unphased = low & high;
+    // Each sample's second cell brought down beside its first.
+    const uint64_t bothCalled = (allele1 | allele2) & ((allele1 | allele2) >> 2);
+    const uint64_t dose0 = bothCalled & allele1 & (allele1 >> 2);
+    const uint64_t dose2 = bothCalled & allele2 & (allele2 >> 2);
+    const uint64_t dose1 = (bothCalled & ~dose0 & ~dose2) | (unphased & (unphased >> 2));
+    const std::array<uint64_t, 3> doses{dose0, dose1, dose2};
+    const size_t at = base + w / 4;
+    const uint32_t shift = static_cast<uint32_t>(w % 4) * 16;
+    const uint64_t keep = w / 4 + 1 == planes.wordsPerColumn ? lastMask : ~uint64_t{0};
+    for (int d = 0; d < 3; ++d) {
+      planes.dosage[d][at] |= (gather(doses[d]) << shift) & keep;
+    }
+  }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// On processors with BMI2 every fourth bit is gathered by one instruction.
+struct ParallelExtract {
+  [[gnu::target("bmi2")]] uint64_t operator()(uint64_t x) const {
+    return _pext_u64(x, 0x1111111111111111ull);
+  }
+};
+[[gnu::target("bmi2")]] void Fill_planes_bmi2(const AlleleMatrix& matrix, uint32_t column,
+                                              GenotypePlanes& planes, uint32_t slot) {
+  Fill_planes_with(matrix, column, planes, slot, ParallelExtract{});
+}
+bool Bmi2_runs() {
+  static const bool runs = __builtin_cpu_supports("bmi2");
+  return runs;
+}
+#endif
+
+}  // namespace
+
+void Fill_column_planes(const AlleleMatrix& matrix, uint32_t column, GenotypePlanes& planes,
+                        uint32_t slot) {
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+  if (Bmi2_runs()) {
+    Fill_planes_bmi2(matrix, column, planes, slot);
+    return;
+  }
+#endif
+  Fill_planes_with(matrix, column, planes, slot, [](uint64_t x) { return Gather_fourth_bits(x); });
+}
+
+GenotypePlanes Make_genotype_planes(const AlleleMatrix& matrix, uint32_t threadCount) {
+  GenotypePlanes planes;
+  planes.sampleCount = matrix.haplotypeCount() / 2;
+  planes.columnCount = matrix.snpCount();
+  planes.wordsPerColumn = (planes.sampleCount + 63) / 64;
+  const size_t size = static_cast<size_t>(planes.wordsPerColumn) * planes.columnCount;
+  for (std::vector<uint64_t>& plane : planes.dosage) plane.assign(size, 0);
   constexpr uint32_t kColumnsPerPiece = 1024;
   Share_column_runs(planes.columnCount, kColumnsPerPiece, threadCount, [&](size_t, uint32_t first, uint32_t end) {
-    for (uint32_t column = first; column < end; ++column) {
-      const std::span<const uint64_t> words = matrix.columnWords(column);
-      const size_t base = static_cast<size_t>(column - 1) * planes.wordsPerColumn;
-      const size_t usable = std::min<size_t>(words.size(), size_t{planes.wordsPerColumn} * 4);
-      for (size_t w = 0; w < usable; ++w) {
-        const uint64_t word = words[w];
-        const uint64_t low = word & kLow, high = (word >> 1) & kLow;
-        const uint64_t allele1 = low & ~high, allele2 = high & ~low, unphased = low & high;
-        // Each sample's second cell brought down beside its first.
-        const uint64_t bothCalled = (allele1 | allele2) & ((allele1 | allele2) >> 2);
-        const uint64_t dose0 = bothCalled & allele1 & (allele1 >> 2);
-        const uint64_t dose2 = bothCalled & allele2 & (allele2 >> 2);
-        const uint64_t dose1 = (bothCalled & ~dose0 & ~dose2) | (unphased & (unphased >> 2));
-        const std::array<uint64_t, 3> doses{dose0, dose1, dose2};
-        const size_t at = base + w / 4;
-        const uint32_t shift = static_cast<uint32_t>(w % 4) * 16;
-        const uint64_t keep = w / 4 + 1 == planes.wordsPerColumn ? lastMask : ~uint64_t{0};
-        for (int d = 0; d < 3; ++d) {
-          planes.dosage[d][at] |= (Gather_fourth_bits(doses[d]) << shift) & keep;
-        }
-      }
-    }
+    for (uint32_t column = first; column < end; ++column) Fill_column_planes(matrix, column, planes, column);
   });
   return planes;
 }

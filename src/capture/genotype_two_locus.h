@@ -31,6 +31,11 @@ struct GenotypePlanes {
 // threadCount threads.
 GenotypePlanes Make_genotype_planes(const AlleleMatrix& matrix, uint32_t threadCount);
 
+// Writes the planes of the matrix's column at column slot of planes (sized
+// for the matrix's samples), over what the slot held.
+void Fill_column_planes(const AlleleMatrix& matrix, uint32_t column, GenotypePlanes& planes,
+                        uint32_t slot);
+
 // counts[i][j]: samples with i copies of allele 2 at the first SNP and j at
 // the second.
 using GenotypeTable = std::array<std::array<uint64_t, 3>, 3>;

@@ -6,6 +6,7 @@
 #include "blocks/called_haplotype_counts.h"
 #include "blocks/plink_blocks.h"
 #include "blocks/plink_pair_scan.h"
+#include "capture/genotype_plane_window.h"
 #include "capture/genotype_two_locus.h"
 #include "model/chromosome_runs.h"
 #include "engine/plink_founders.h"
@@ -24,9 +25,15 @@ std::vector<ColumnRange> Partition_plink(const AlleleMatrix& working, bool genot
                                          std::span<const uint32_t> runs, uint32_t maxKb,
                                          uint32_t threadCount) {
   if (genotypeRows) {
-    const GenotypePlanes planes = Make_genotype_planes(working, threadCount);
-    const auto bounds = [&planes](uint32_t a, uint32_t b) {
-      const GenotypeTable table = Genotype_table(planes, a, b);
+    // Each thread holds the planes of the columns its run of first SNPs
+    // reaches (one window of this scan's key a thread), in place of the
+    // planes of every column.
+    const uint32_t capacity = Plink_pair_window(positions, runs, maxKb) + 1;
+    const uint64_t key = Next_plane_window_key();
+    const auto bounds = [&working, capacity, key](uint32_t a, uint32_t b) {
+      thread_local GenotypePlaneWindow window;
+      if (window.key != key) window = Make_plane_window(working, capacity, key);
+      const GenotypeTable table = Window_genotype_table(window, a, b);
       std::array<uint32_t, 9> counts{};
       for (uint32_t i = 0; i < 3; ++i) {
         for (uint32_t j = 0; j < 3; ++j) counts[3 * i + j] = static_cast<uint32_t>(table[i][j]);

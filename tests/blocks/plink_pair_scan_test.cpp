@@ -58,7 +58,7 @@ std::array<uint32_t, 9> Random_table(std::mt19937_64& random, uint32_t samples) 
 
 TEST(PlinkPairScan, GenotypeTablesAnswerAsTheWholeGrid) {
   std::mt19937_64 random(20270103);
-  uint32_t early = 0, strong = 0, nearLimit = 0;
+  uint32_t early = 0, classes = 0, strong = 0, nearLimit = 0;
   for (uint32_t samples : {5u, 12u, 30u, 60u, 150u, 400u, 1000u, 3000u}) {
     for (int i = 0; i < 6000; ++i) {
       const std::array<uint32_t, 9> table = Random_table(random, samples);
@@ -67,13 +67,21 @@ TEST(PlinkPairScan, GenotypeTablesAnswerAsTheWholeGrid) {
       ASSERT_TRUE(Same_answers(full, fast))
           << samples << " samples, table " << i << ": grid " << full.lower << "/" << full.upper
           << ", early " << fast.lower << "/" << fast.upper;
-      // Bounds not given as historical recombination are the grid's own.
-      const bool recombination = fast.lower == 0 && fast.upper == qm::kPlinkScanRecombinationUpper;
-      if (!recombination) {
+      // Bounds not given as the least of a class (historical
+      // recombination, an upper bound in 0.90..0.97, or one of 0.98 with
+      // the highest lower limit reached) are the grid's own.
+      const auto is = [&fast](const PlinkPairBounds& given) {
+        return fast.lower == given.lower && fast.upper == given.upper;
+      };
+      const bool recombination = is({0, qm::kPlinkScanRecombinationUpper});
+      bool givenClass = is(qm::kPlinkScanMiddleBounds);
+      for (uint32_t lower : {0u, 51u, 70u, 71u, 81u}) givenClass = givenClass || is({lower, 98});
+      if (!recombination && !givenClass) {
         ASSERT_EQ(full.lower, fast.lower) << samples << " samples, table " << i;
         ASSERT_EQ(full.upper, fast.upper) << samples << " samples, table " << i;
       }
       early += recombination;
+      classes += givenClass;
       strong += full.upper >= 98 && full.lower >= 71;
       // Upper bounds next to 0.90, where the tail bound is too loose and
       // the twelve top points decide.
@@ -82,6 +90,7 @@ TEST(PlinkPairScan, GenotypeTablesAnswerAsTheWholeGrid) {
   }
   // Both kinds of pair were put to the test many times.
   EXPECT_GT(early, 1000u);
+  EXPECT_GT(classes, 1000u);
   EXPECT_GT(strong, 1000u);
   EXPECT_GT(nearLimit, 1000u) << nearLimit;
 }

@@ -23,7 +23,7 @@
 set -euo pipefail
 REPO="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${1:-$REPO/build}"
-DATA="${2:-/work/shared/data}"
+DATA="${2:-$REPO/../shared/data}"
 THREADS="${3:-4}"
 LARGE="${4:-}"
 WORK="$(mktemp -d)"

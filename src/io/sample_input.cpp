@@ -15,6 +15,7 @@ const char* Skip_reason_name(SkipReason reason) {
     case SkipReason::kNoGenotype: return "no-gt";
     case SkipReason::kMonomorphic: return "monomorphic";
     case SkipReason::kDuplicate: return "duplicate";
+    case SkipReason::kMnp: return "mnp";
   }
   return "?";
 }
@@ -191,10 +192,18 @@ bool Choose_samples(const std::vector<std::string>& inputIds, const InputSelecti
 
 namespace {
 
-bool Is_symbolic(std::string_view allele) {
+}  // namespace
+
+bool Is_symbolic_allele(std::string_view allele) {
+  // A single breakend is a base with a '.' before or after it (.A, A.).
+  const bool singleBreakend =
+      allele.size() > 1 && (allele.front() == '.' || allele.back() == '.');
   return allele == "*" || (!allele.empty() && allele.front() == '<') ||
-         allele.find('[') != std::string_view::npos || allele.find(']') != std::string_view::npos;
+         allele.find('[') != std::string_view::npos || allele.find(']') != std::string_view::npos ||
+         singleBreakend;
 }
+
+namespace {
 
 // "." (VCF) and "0" (PLINK) stand for an allele the record does not name.
 bool Is_absent(std::string_view allele) { return allele.empty() || allele == "." || allele == "0"; }
@@ -208,10 +217,14 @@ bool Is_single_base(std::string_view allele) {
 }  // namespace
 
 bool Allele_pair_skip(std::string_view allele1, std::string_view allele2, SkipReason& reason) {
-  if (Is_symbolic(allele1) || Is_symbolic(allele2)) {
+  if (Is_symbolic_allele(allele1) || Is_symbolic_allele(allele2)) {
     reason = SkipReason::kSymbolic;
   } else if (Is_absent(allele1) || Is_absent(allele2)) {
     reason = SkipReason::kMonomorphic;
+  } else if (allele1.size() == allele2.size() && allele1.size() > 1) {
+    // Alleles of one length change bases in place, inserting or deleting
+    // none: a multi-nucleotide polymorphism, not an indel.
+    reason = SkipReason::kMnp;
   } else if (!Is_single_base(allele1) || !Is_single_base(allele2)) {
     reason = SkipReason::kIndel;
   } else if (allele1 == allele2) {

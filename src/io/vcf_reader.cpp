@@ -415,9 +415,7 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
     snp.allele2 = h.record->n_allele > 1 ? h.record->d.allele[1] : ".";
     bool symbolic = false;
     for (int a = 1; a < h.record->n_allele; ++a) {
-      const std::string_view alt = h.record->d.allele[a];
-      symbolic = symbolic || alt == "*" || alt.find('<') != std::string_view::npos ||
-                 alt.find('[') != std::string_view::npos || alt.find(']') != std::string_view::npos;
+      symbolic = symbolic || Is_symbolic_allele(h.record->d.allele[a]);
     }
     SkipReason reason = SkipReason::kIndel;
     if (symbolic || h.record->n_allele > 2) {

@@ -3,9 +3,11 @@
 #include "io/record_order.h"
 #include "io/stream_end.h"
 #include "io/vcf_header_fault.h"
+#include "io/vcf_sample_columns.h"
 
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
+#include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
@@ -331,7 +333,8 @@ constexpr int kHeaderLacked = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
 // without its end-of-file marker, says so, since the record the library
 // then sees may be only a piece of one.
 void Say_unreadable_record(VcfHandles& h, const std::string& fileName, uint64_t recordsMet,
-                           const char* where, const std::string& lastPlace, std::ostream& err) {
+                           const char* where, const std::string& lastPlace, std::ostream& err,
+                           const std::string& columnFault = "") {
   if (Compressed_stream_damaged(h.file) || Lacks_end_marker(h.file)) {
     err << fileName << ": the compressed data are cut short or damaged at record " << recordsMet
         << where;
@@ -340,7 +343,9 @@ void Say_unreadable_record(VcfHandles& h, const std::string& fileName, uint64_t 
         << std::endl;
     return;
   }
-  err << fileName << ": malformed record (record " << recordsMet << where << ")" << std::endl;
+  err << fileName << ": malformed record (record " << recordsMet << where << ")";
+  if (!columnFault.empty()) err << ", " << columnFault;
+  err << std::endl;
 }
 
 // What one pass met of the records, for messages.
@@ -367,12 +372,22 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
   std::ostringstream orderMessage;  // not shown: the file is read through after it
   while (true) {
     int status = 0;
-    if (!indexed) {
+    std::string columnFault;  // what is wrong with the sample columns of a text line
+    if (!indexed && h.file->format.format == vcf) {
+      // A text line is read and parsed in two steps, as the library's own
+      // read does, so that its columns are counted before the parse.
+      status = hts_getline(h.file, KS_SEP_LINE, &h.file->line);
+      if (status >= 0) {
+        columnFault = Sample_column_fault({h.file->line.s, h.file->line.l}, sampleCount);
+        if (vcf_parse(&h.file->line, h.header, h.record) < 0) status = -2;
+      }
+    } else if (!indexed) {
       status = bcf_read(h.file, h.header, h.record);
     } else if (h.bcfIndex != nullptr) {
       status = bcf_itr_next(h.file, h.iterator, h.record);
     } else {
       status = tbx_itr_next(h.file, h.tabixIndex, h.iterator, &h.line);
+      if (status >= 0) columnFault = Sample_column_fault({h.line.s, h.line.l}, sampleCount);
       if (status >= 0 && vcf_parse(&h.line, h.header, h.record) < 0) status = -2;
     }
     if (status == -1) {
@@ -387,9 +402,9 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
     // line cut short) without an error code; a position below 1 or a count
     // of calls unlike the header's shows them.
     if (status < -1 || (h.record->errcode & ~kHeaderLacked) != 0 || h.record->pos < 0 ||
-        static_cast<int>(h.record->n_sample) != sampleCount) {
+        static_cast<int>(h.record->n_sample) != sampleCount || !columnFault.empty()) {
       if (indexed) return PassEnd::kIndexFailed;
-      Say_unreadable_record(h, fileName, recordsMet, where, lastPlace, err);
+      Say_unreadable_record(h, fileName, recordsMet, where, lastPlace, err, columnFault);
       return PassEnd::kFailed;
     }
     const char* chromosome = bcf_hdr_id2name(h.header, h.record->rid);

@@ -10,6 +10,7 @@
 #include "io/plink_bed_reader.h"
 #include "io/plink_ped_reader.h"
 #include "io/vcf_reader.h"
+#include "engine/repeated_records.h"
 #include "engine/shared_names.h"
 
 namespace qm {
@@ -109,6 +110,8 @@ bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput&
     // genotypes' own.
     input.snps = std::move(input.genotypes.snps);
   }
+  const std::string repeated = Repeated_record_warning(input.skipped);
+  if (!repeated.empty()) input.warnings.push_back(repeated);
   const std::string shared = Shared_name_warning(input.snps);
   if (!shared.empty()) input.warnings.push_back(shared);
   return true;

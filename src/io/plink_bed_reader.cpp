@@ -1,4 +1,5 @@
 #include "io/plink_bed_reader.h"
+#include "io/unnamed_alleles.h"
 
 #include <algorithm>
 #include <array>
@@ -323,7 +324,8 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     const SnpRecord& variant = variants[v];
     if (filter.active() && !Passes_plink_filter(filter, variant.chromosome, variant.position)) continue;
     SkipReason reason = SkipReason::kIndel;
-    const bool skip = Allele_pair_skip(variant.allele1, variant.allele2, reason);
+    const bool skip = Allele_pair_skip(variant.allele1, variant.allele2, reason) &&
+                      !Unnamed_allele_snp(variant.allele1, variant.allele2);
     selected.push_back(v);
     skipReasons.push_back(reason);
     isColumn.push_back(skip ? 0 : 1);
@@ -403,6 +405,7 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   SnpRecords reorderedSnps;
   uint32_t column = 0;
   size_t used = 0;
+  UnnamedAlleleTally unnamed;
   for (size_t k : order) {
     const uint32_t recordNumber = static_cast<uint32_t>(k + 1);
     SnpRecord& variant = variants[selected[k]];
@@ -416,6 +419,7 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
       continue;
     }
     keptColumns.push_back(column);
+    if (Unnamed_allele_snp(variant.allele1, variant.allele2)) Note_unnamed_allele(unnamed, variant);
     input.missingCells += columnCounts[kMissingAllele];
     if (reordered) {
       reorderedSnps.push_back(std::move(variant));
@@ -429,6 +433,8 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     variants = std::move(reorderedSnps);
     Put_skipped_in_record_order(input);
   }
+  const std::string unnamedWarning = Unnamed_allele_warning(unnamed, bimName);
+  if (!unnamedWarning.empty()) input.warnings.push_back(unnamedWarning);
   variants.resize(used);
   // A region that keeps a small part of the .bim leaves no room held for
   // the rest through the run.

@@ -1,4 +1,5 @@
 #include "io/sample_input.h"
+#include "io/byte_order_mark.h"
 
 #include <cerrno>
 #include <cstring>
@@ -129,7 +130,10 @@ bool Read_sample_list(const std::string& fileName, std::vector<std::string>& ide
   }
   std::vector<std::string> read;
   std::string line;
+  bool first = true;
   while (std::getline(file, line)) {
+    if (first) Drop_byte_order_mark(line);
+    first = false;
     const std::string_view id = Trim(line);
     if (!id.empty() && id.front() != '#') read.emplace_back(id);
   }

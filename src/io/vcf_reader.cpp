@@ -1,4 +1,5 @@
 #include "io/vcf_reader.h"
+#include "io/byte_order_mark.h"
 #include "io/memory_advice.h"
 #include "io/record_order.h"
 #include "io/stream_end.h"
@@ -214,6 +215,12 @@ hFILE* Open_variant_file(const std::string& fileName, htsFormat& format, std::os
     }
     err << fileName << ": not a VCF or BCF file: it is a PLINK binary .bed; read the fileset "
         << "with --bfile " << prefix << std::endl;
+    return nullptr;
+  }
+  if (startLength == 3 && Starts_with_byte_order_mark({start, 3})) {
+    err << fileName << ": not a VCF or BCF file as it stands: it starts with a byte-order mark "
+        << "(bytes EF BB BF, as some Windows editors save text) before ##fileformat; remove it, "
+        << "e.g. sed '1s/^\\xEF\\xBB\\xBF//' " << fileName << " > fixed.vcf" << std::endl;
     return nullptr;
   }
   char* description = hts_format_description(&format);

@@ -1,4 +1,5 @@
 #include "io/plink_bed_reader.h"
+#include "base/counted.h"
 #include "io/unnamed_alleles.h"
 
 #include <algorithm>
@@ -302,8 +303,8 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   if (length != expected) {
     const uint64_t body = length - kHeaderBytes;
     err << bedName << ": " << length << " bytes where " << expected << " are expected for the "
-        << variants.size() << " variants of " << bimName << " and the " << ids.size()
-        << " samples of " << famName;
+        << Counted(variants.size(), "variant", "variants") << " of " << bimName << " and the "
+        << Counted(ids.size(), "sample", "samples") << " of " << famName;
     if (body % bytesPerVariant != 0) {
       err << " (the file is cut short or damaged)";
     } else {
@@ -383,7 +384,7 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     const SnpRecord& variant = variants[badPadding];
     err << bedName << ": variant " << badPadding + 1;
     if (!variant.name.empty()) err << " (" << variant.name << ")";
-    err << " has calls past the " << ids.size() << " samples of " << famName
+    err << " has calls past the " << Counted(ids.size(), "sample", "samples") << " of " << famName
         << " (the padding bits of its last byte are set): the .fam lacks a line or belongs "
         << "to another .bed" << std::endl;
     return false;

@@ -1,4 +1,5 @@
 #include "io/plink_ped_reader.h"
+#include "base/counted.h"
 
 #include <cerrno>
 #include <cstring>
@@ -92,8 +93,9 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
     if (fields.empty()) continue;
     if (fields.size() != fieldCount) {
       err << pedName << " line " << lineNumber << ": " << fields.size() << " fields where "
-          << fieldCount << " are expected (6 + 2 for each of the " << variants.size()
-          << " variants of " << mapName << ")" << std::endl;
+          << fieldCount << " are expected (6 + 2 for each of the "
+          << Counted(variants.size(), "variant", "variants") << " of " << mapName << ")"
+          << std::endl;
       return false;
     }
     ids.emplace_back(fields[1]);

@@ -1,4 +1,5 @@
 #include "io/vcf_reader.h"
+#include "io/autosome_haploid.h"
 #include "io/byte_order_mark.h"
 #include "io/memory_advice.h"
 #include "io/record_order.h"
@@ -359,6 +360,7 @@ void Say_unreadable_record(VcfHandles& h, const std::string& fileName, uint64_t 
 struct RecordsSeen {
   std::string lastPlace;                 // CHR:POS of the last record met; empty for none
   std::vector<std::string> chromosomes;  // the chromosomes met, in file order
+  AutosomeHaploidTally autosomeHaploid;  // haploid calls on chromosomes of two copies
 };
 
 // Reads the records of the open file (by the iterator when there is one)
@@ -476,8 +478,14 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
       continue;
     }
     PhaseSeen recordPhase;
+    const uint64_t haploidBefore = input.haploidCalls;
     Code_calls(h.calls, callCount / sampleCount, h.record->n_allele, keep, codes, recordPhase,
                input);
+    if (input.haploidCalls != haploidBefore && Holds_two_copies(chromosome)) {
+      AutosomeHaploidTally& tally = seen.autosomeHaploid;
+      if (tally.records++ == 0) tally.firstPlace = lastPlace;
+      tally.calls += input.haploidCalls - haploidBefore;
+    }
     if (Add_record(input, recordNumber, std::move(snp), codes)) {
       Note_kept_record(order, input.snps.back());
       anyPhased = anyPhased || recordPhase.phased;
@@ -617,6 +625,8 @@ PassEnd Read_once(const std::string& fileName, hFILE* opened, const InputSelecti
     const std::string cutShort = Missing_end_marker_warning(
         h.file, fileName, seen.lastPlace.empty() ? std::string("none") : seen.lastPlace);
     if (!cutShort.empty()) warnings.push_back(cutShort);
+    const std::string haploid = Autosome_haploid_warning(seen.autosomeHaploid, fileName);
+    if (!haploid.empty()) warnings.push_back(haploid);
   }
   if (recordNumber == 0) {
     if (filter.byChromosome && !filter.conflicting &&

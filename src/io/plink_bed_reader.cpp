@@ -277,7 +277,12 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     return false;
   }
   unsigned char magic[3] = {0, 0, 0};
-  if (bed.read(0, magic) != 3 || magic[0] != 0x6c || magic[1] != 0x1b) {
+  const size_t magicRead = bed.read(0, magic);
+  if (magicRead == 0) {
+    err << bedName << ": not a PLINK .bed file: the file is empty" << std::endl;
+    return false;
+  }
+  if (magicRead != 3 || magic[0] != 0x6c || magic[1] != 0x1b) {
     err << bedName << ": not a PLINK .bed file (its first bytes are not 0x6c 0x1b)" << std::endl;
     return false;
   }

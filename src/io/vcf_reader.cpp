@@ -5,7 +5,7 @@
 #include "io/record_order.h"
 #include "io/stream_end.h"
 #include "io/vcf_header_fault.h"
-#include "io/vcf_sample_columns.h"
+#include "io/vcf_line_shape.h"
 
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
@@ -386,6 +386,7 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
       // A text line is read and parsed in two steps, as the library's own
       // read does, so that its columns are counted before the parse.
       status = hts_getline(h.file, KS_SEP_LINE, &h.file->line);
+      if (status >= 0 && Is_blank_vcf_line({h.file->line.s, h.file->line.l})) continue;
       if (status >= 0) {
         columnFault = Sample_column_fault({h.file->line.s, h.file->line.l}, sampleCount);
         if (vcf_parse(&h.file->line, h.header, h.record) < 0) status = -2;

@@ -1,4 +1,4 @@
-#include "io/vcf_sample_columns.h"
+#include "io/vcf_line_shape.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +13,9 @@ std::string Sample_column_fault(std::string_view line, int sampleCount) {
   const int64_t fields = std::count(line.begin(), line.end(), '\t') + 1;
   // CHROM to FORMAT come before the samples.
   constexpr int64_t kFixedFields = 9;
+  if (fields == 1 && std::count(line.begin(), line.end(), ' ') >= kFixedFields - 1) {
+    return "its fields are parted by spaces where a VCF parts them by tabs";
+  }
   if (fields < kFixedFields || fields - kFixedFields == sampleCount) return "";
   const int64_t columns = fields - kFixedFields;
   const size_t chromEnd = line.find('\t');
@@ -26,6 +29,10 @@ std::string Sample_column_fault(std::string_view line, int sampleCount) {
   text += columns < sampleCount ? " (is the line cut short?)"
                                 : " (are two lines joined, or a column added?)";
   return text;
+}
+
+bool Is_blank_vcf_line(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
 }  // namespace qm

@@ -1,4 +1,5 @@
 #include "io/plink_bed_reader.h"
+#include "io/excluded_variants.h"
 #include "base/counted.h"
 #include "io/unnamed_alleles.h"
 
@@ -330,8 +331,10 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     const SnpRecord& variant = variants[v];
     if (filter.active() && !Passes_plink_filter(filter, variant.chromosome, variant.position)) continue;
     SkipReason reason = SkipReason::kIndel;
-    const bool skip = Allele_pair_skip(variant.allele1, variant.allele2, reason) &&
-                      !Unnamed_allele_snp(variant.allele1, variant.allele2);
+    const bool excluded = variant.position < 0;
+    if (excluded) reason = SkipReason::kExcluded;
+    const bool skip = excluded || (Allele_pair_skip(variant.allele1, variant.allele2, reason) &&
+                                   !Unnamed_allele_snp(variant.allele1, variant.allele2));
     selected.push_back(v);
     skipReasons.push_back(reason);
     isColumn.push_back(skip ? 0 : 1);
@@ -441,6 +444,8 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   }
   const std::string unnamedWarning = Unnamed_allele_warning(unnamed, bimName);
   if (!unnamedWarning.empty()) input.warnings.push_back(unnamedWarning);
+  const std::string excludedWarning = Excluded_variant_warning(input.skipped, bimName);
+  if (!excludedWarning.empty()) input.warnings.push_back(excludedWarning);
   variants.resize(used);
   // A region that keeps a small part of the .bim leaves no room held for
   // the rest through the run.

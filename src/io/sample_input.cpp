@@ -17,6 +17,7 @@ const char* Skip_reason_name(SkipReason reason) {
     case SkipReason::kMonomorphic: return "monomorphic";
     case SkipReason::kDuplicate: return "duplicate";
     case SkipReason::kMnp: return "mnp";
+    case SkipReason::kExcluded: return "excluded";
   }
   return "?";
 }

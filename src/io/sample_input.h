@@ -31,11 +31,12 @@ enum class SkipReason : uint8_t {
   kMonomorphic = 4,   // fewer than two alleles among the kept samples' calls
   kDuplicate = 5,     // the same position and alleles, or the same name, as a record kept before it
   kMnp = 6,           // alleles of one length above one base (REF AC, ALT GT): several SNPs in one
+  kExcluded = 7,      // a negative position in a .bim or .map, PLINK's mark of a variant left out
 };
-inline constexpr size_t kSkipReasonCount = 7;
+inline constexpr size_t kSkipReasonCount = 8;
 
-// "indel", "multiallelic", "symbolic", "no-gt", "monomorphic", "duplicate" or
-// "mnp".
+// "indel", "multiallelic", "symbolic", "no-gt", "monomorphic", "duplicate",
+// "mnp" or "excluded".
 const char* Skip_reason_name(SkipReason reason);
 
 struct SkippedRecord {

@@ -199,6 +199,10 @@ namespace {
 
 }  // namespace
 
+bool Is_unseen_allele_placeholder(std::string_view allele) {
+  return allele == "<*>" || allele == "<NON_REF>";
+}
+
 bool Is_symbolic_allele(std::string_view allele) {
   // A single breakend is a base with a '.' before or after it (.A, A.).
   const bool singleBreakend =

@@ -124,6 +124,10 @@ bool Choose_samples(const std::vector<std::string>& inputIds, const InputSelecti
 // or a single breakend (.A, A.).
 bool Is_symbolic_allele(std::string_view allele);
 
+// True for the placeholder a variant caller writes for any allele it did not
+// see: <*> or <NON_REF>.
+bool Is_unseen_allele_placeholder(std::string_view allele);
+
 // Why a pair of allele texts is no single-base SNP, or false when it is one.
 // Symbolic alleles are checked first, then a missing second allele
 // (monomorphic), then the length of both (mnp when both are one length above

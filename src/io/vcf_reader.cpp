@@ -438,12 +438,20 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
     snp.position = pos;
     snp.allele1 = h.record->n_allele > 0 ? h.record->d.allele[0] : ".";
     snp.allele2 = h.record->n_allele > 1 ? h.record->d.allele[1] : ".";
+    // The placeholder of any allele not seen (<*> or <NON_REF>, as variant
+    // callers write it last) is no allele of the record: REF, one alternate
+    // allele and the placeholder are the SNP of the alleles seen, and calls
+    // of the placeholder are set missing as calls of an allele it lacks.
+    const bool placeholderLast =
+        h.record->n_allele > 2 &&
+        Is_unseen_allele_placeholder(h.record->d.allele[h.record->n_allele - 1]);
+    const int alleleCount = placeholderLast ? h.record->n_allele - 1 : h.record->n_allele;
     bool symbolic = false;
-    for (int a = 1; a < h.record->n_allele; ++a) {
+    for (int a = 1; a < alleleCount; ++a) {
       symbolic = symbolic || Is_symbolic_allele(h.record->d.allele[a]);
     }
     SkipReason reason = SkipReason::kIndel;
-    if (symbolic || h.record->n_allele > 2) {
+    if (symbolic || alleleCount > 2) {
       // A skipped record shows every alternate allele in the tables.
       for (int a = 2; a < h.record->n_allele; ++a) {
         snp.allele2 += ',';
@@ -480,8 +488,7 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
     }
     PhaseSeen recordPhase;
     const uint64_t haploidBefore = input.haploidCalls;
-    Code_calls(h.calls, callCount / sampleCount, h.record->n_allele, keep, codes, recordPhase,
-               input);
+    Code_calls(h.calls, callCount / sampleCount, alleleCount, keep, codes, recordPhase, input);
     if (input.haploidCalls != haploidBefore && Holds_two_copies(chromosome)) {
       AutosomeHaploidTally& tally = seen.autosomeHaploid;
       if (tally.records++ == 0) tally.firstPlace = lastPlace;

@@ -31,6 +31,21 @@ std::string Sample_column_fault(std::string_view line, int sampleCount) {
   return text;
 }
 
+std::string Leading_phase_fault(std::string_view line) {
+  for (size_t at = 1; at + 1 < line.size(); ++at) {
+    const char before = line[at - 1];
+    const char mark = line[at];
+    const char next = line[at + 1];
+    if ((before == '\t' || before == '\0') && (mark == '|' || mark == '/') &&
+        ((next >= '0' && next <= '9') || next == '.')) {
+      return "its calls start with a phase mark (as '|0|1'), which VCF 4.4 allows and this "
+             "reader does not read; drop the first mark of each call, e.g. sed -E "
+             "'/^#/!s/\\t[|\\/]([0-9.])/\\t\\1/g'";
+    }
+  }
+  return "";
+}
+
 bool Is_blank_vcf_line(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }

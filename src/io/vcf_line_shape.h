@@ -18,6 +18,12 @@ namespace qm {
 // library refuses by itself.
 std::string Sample_column_fault(std::string_view line, int sampleCount);
 
+// For a line the library could not parse (it may have written NULs into
+// it): that its calls start with a phase mark ("|0|1", "/0/1"), which VCF
+// 4.4 allows and the library does not read, with the way to drop it.
+// Returns empty when no field starts so.
+std::string Leading_phase_fault(std::string_view line);
+
 // True for a line of nothing but blanks (spaces, tabs, a carriage return),
 // which holds no record: passed over, as PLINK passes it over.
 bool Is_blank_vcf_line(std::string_view line);

@@ -414,6 +414,9 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
     if (status < -1 || (h.record->errcode & ~kHeaderLacked) != 0 || h.record->pos < 0 ||
         static_cast<int>(h.record->n_sample) != sampleCount || !columnFault.empty()) {
       if (indexed) return PassEnd::kIndexFailed;
+      if (columnFault.empty() && h.file->format.format == vcf) {
+        columnFault = Leading_phase_fault({h.file->line.s, h.file->line.l});
+      }
       Say_unreadable_record(h, fileName, recordsMet, where, lastPlace, err, columnFault);
       return PassEnd::kFailed;
     }

@@ -1,6 +1,7 @@
 #include "engine/long_input.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "base/shared_pieces.h"
@@ -47,6 +48,13 @@ constexpr SampleReaderEntry kSampleReaders[] = {
 bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput& input, Console& io) {
   std::ostream& err = io.err;
   if (o.format == InputFormat::kHaplotypeText || o.format == InputFormat::kGenotypeText) {
+    // An empty file is told as such rather than as one without a SNP.
+    std::error_code sizeError;
+    if (std::filesystem::is_regular_file(o.input, sizeError) &&
+        std::filesystem::file_size(o.input, sizeError) == 0 && !sizeError) {
+      err << "quillmark: " << o.input << ": the file is empty" << std::endl;
+      return false;
+    }
     std::unique_ptr<CompressedTextStream> stream = Open_text_input(o.input, err);
     if (!stream) return false;
     bool read = false;

@@ -172,7 +172,10 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
       continue;
     }
     if (met.notSingle) {
-      Add_skipped(input, recordNumber, variant, SkipReason::kIndel);
+      // Two alleles of one length above one base are an mnp, as in a VCF.
+      SkipReason reason = SkipReason::kIndel;
+      const bool mnp = Allele_pair_skip(met.first, met.second, reason) && reason == SkipReason::kMnp;
+      Add_skipped(input, recordNumber, variant, mnp ? SkipReason::kMnp : SkipReason::kIndel);
       continue;
     }
     if (duplicate[s] != 0) {

@@ -1,4 +1,5 @@
 #include "engine/analysis.h"
+#include "base/counted.h"
 
 #include <algorithm>
 #include <array>
@@ -181,8 +182,9 @@ void Log_input_counts(const AnalysisSettings& o, const AnalysisInput& in, const 
   if (!input.unknownSamples.empty()) {
     std::string names;
     for (const std::string& name : input.unknownSamples) names += " " + name;
-    observer.warn(std::to_string(input.unknownSamples.size()) + " samples of " + o.samplesFile +
-                  " are not in the input:" + names);
+    observer.warn(Counted(input.unknownSamples.size(), "sample", "samples") + " of " +
+                  o.samplesFile + (input.unknownSamples.size() == 1 ? " is" : " are") +
+                  " not in the input:" + names);
   }
   if (!input.reorderedList.empty()) {
     observer.line("  records put in position order: " + input.reorderedList + " was not sorted");
@@ -257,7 +259,7 @@ Status Count_called(const AnalysisSettings& o, const AnalysisInput& in, Analysis
     w.calledCounts = Founder_called_counts(input.genotypes.alleles, w.founderRows, r.threadCount);
     observer.line("  --blocks plink counts founders only: " +
                   std::to_string(std::count(w.founderRows.begin(), w.founderRows.end(), 1) / 2) +
-                  " of " + std::to_string(w.founderRows.size() / 2) + " samples");
+                  " of " + Counted(w.founderRows.size() / 2, "sample", "samples"));
   }
   return Ok_status();
 }
@@ -269,7 +271,7 @@ Status Phase_whole_sample(const AnalysisSettings& o, LongInput& input, AnalysisO
                           AnalysisWork& w, AnalysisResult& r) {
   PhasingResult& phasing = r.phasing;
   const SampleRoute& route = r.route;
-  observer.step("phasing " + std::to_string(w.rowCount / 2) + " samples");
+  observer.step("phasing " + Counted(w.rowCount / 2, "sample", "samples"));
   const PhaseStretch copying = Stretch_phaser(o.phaseMethod, r.morgans, r.threadCount);
   const PhaseStretch knownCopying =
       Known_stretch_phaser(r.morgans, r.threadCount, route.screen.rowSample, route.known);
@@ -370,7 +372,7 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
     // face narrows it to the SNPs there are and says so.
     if (fill.method == 1 && fill.windowWidth > static_cast<int64_t>(r.inputSnpCount)) {
       observer.line("  --window " + std::to_string(fill.windowWidth) + " is wider than the " +
-                    std::to_string(r.inputSnpCount) + " SNPs read: the fill-in uses " +
+                    Counted(r.inputSnpCount, "SNP", "SNPs") + " read: the fill-in uses " +
                     std::to_string(r.inputSnpCount));
       fill.windowWidth = static_cast<int32_t>(r.inputSnpCount);
     }
@@ -387,7 +389,7 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
 void Filter_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObserver& observer,
                   AnalysisWork& w, AnalysisResult& r) {
   const LongInput& input = in.read;
-  observer.step("filtering " + std::to_string(r.inputSnpCount) + " SNPs");
+  observer.step("filtering " + Counted(r.inputSnpCount, "SNP", "SNPs"));
   // PLINK keeps a SNP whose minor-allele frequency is the threshold itself.
   w.mafRule = MafRule{o.maf, o.blocks == BlockDefinition::kPlink};
   r.minorFrequencies = Minor_frequencies(w.calledCounts);
@@ -431,7 +433,7 @@ Status Match_lists(const AnalysisSettings& o, const AnalysisInput& in, AnalysisO
       return false;
     }
     columns = std::move(listed.columns);
-    observer.line("  " + option + ": " + std::to_string(names.size()) + " SNPs listed in " + file +
+    observer.line("  " + option + ": " + Counted(names.size(), "SNP", "SNPs") + " listed in " + file +
                   ", " + std::to_string(columns.size()) + " of them kept");
     if (!listed.absent.empty()) {
       std::string absent;
@@ -541,7 +543,7 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
   }
   // The pairwise tagger takes the required and excluded SNPs itself.
   if (!populations.names.empty()) {
-    observer.step("tags in " + std::to_string(populations.names.size()) + " populations");
+    observer.step("tags in " + Counted(populations.names.size(), "population", "populations"));
     r.populationViews = Make_population_views(r.keptMatrix, w.rowPopulation, populations.names,
                                               r.keptNamed, w.populationCounts,
                                               r.kept.inputNumbers, w.mafRule,
@@ -556,7 +558,7 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
     Apply_panel(r.keptMatrix, r.weights, w.params, panelChoice, r.run, r.marks, panelNotes);
   }
   if (pairwise) {
-    observer.step("pairwise tags over " + std::to_string(r.kept.count()) + " SNPs");
+    observer.step("pairwise tags over " + Counted(r.kept.count(), "SNP", "SNPs"));
     Apply_pairwise_tags(captureData, o, choice, r.run, r.marks, panelNotes);
   }
   for (const std::string& note : panelNotes) observer.line("  " + note);
@@ -565,7 +567,7 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
       observer.line(line);
     }
   }
-  observer.step("capture of " + std::to_string(r.kept.count()) + " SNPs");
+  observer.step("capture of " + Counted(r.kept.count(), "SNP", "SNPs"));
   r.capture = Report_capture(captureData, r.run, o);
   for (const std::string& line : r.capture.logLines) observer.line(line);
   if (!populations.names.empty()) {
@@ -590,7 +592,7 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
   if (r.genotypeRows && (o.plot || o.ldTable || o.html)) {
     r.genotypePlanes = Make_genotype_planes(r.keptMatrix, r.threadCount);
   }
-  observer.step("blocks and tags over " + std::to_string(r.kept.count()) + " SNPs");
+  observer.step("blocks and tags over " + Counted(r.kept.count(), "SNP", "SNPs"));
   PartitionParams& params = w.params;
   params = Partition_params(r.settings, w.missingLeft);
   params.blocks.maxSpanKb = o.maxBlockKb;

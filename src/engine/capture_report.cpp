@@ -1,4 +1,5 @@
 #include "engine/capture_report.h"
+#include "base/counted.h"
 
 #include <algorithm>
 #include <memory>
@@ -140,28 +141,27 @@ std::vector<std::string> Capture_log_lines(const CaptureSummary& summary, const 
     const CaptureBin& bin = summary.bins[k];
     const bool last = k + 1 == summary.bins.size();
     lines.push_back("  maf [" + Format("%g", bin.low) + ", " + Format("%g", bin.high) +
-                    (last ? "]" : ")") + ": " + std::to_string(bin.snpCount) +
-                    " SNPs, single tags " + std::to_string(bin.pairwiseCount) + " (" +
+                    (last ? "]" : ")") + ": " + Counted(bin.snpCount, "SNP", "SNPs") +
+                    ", single tags " + std::to_string(bin.pairwiseCount) + " (" +
                     Share(bin.pairwiseCount, bin.snpCount) + "), tag haplotypes " +
                     std::to_string(bin.haplotypeCount) + " (" +
                     Share(bin.haplotypeCount, bin.snpCount) + "), mean best r2 " +
                     Mean(bin.r2Sum, bin.snpCount));
   }
   if (summary.rareCount != 0) {
-    lines.push_back("  maf below 0.05: " + std::to_string(summary.rareCount) +
-                    " SNPs, in no bin");
+    lines.push_back("  maf below 0.05: " + Counted(summary.rareCount, "SNP", "SNPs") +
+                    ", in no bin");
   }
   return lines;
 }
 
 std::string Capture_summary_text(const CaptureSummary& summary, double r2Threshold) {
-  return std::to_string(summary.pairwiseCount) + " of " + std::to_string(summary.snpCount) +
-         " SNPs (" + Share(summary.pairwiseCount, summary.snpCount) + ") at r2 >= " +
+  return std::to_string(summary.pairwiseCount) + " of " +
+         Counted(summary.snpCount, "SNP", "SNPs") + " (" + Share(summary.pairwiseCount, summary.snpCount) + ") at r2 >= " +
          Format("%g", r2Threshold) + " with single tags, " +
          std::to_string(summary.haplotypeCount) + " (" +
          Share(summary.haplotypeCount, summary.snpCount) + ") with tag haplotypes; mean best r2 " +
-         Mean(summary.r2Sum, summary.snpCount) + "; " + std::to_string(summary.tagCount) +
-         " tags";
+         Mean(summary.r2Sum, summary.snpCount) + "; " + Counted(summary.tagCount, "tag", "tags");
 }
 
 RunCapture Report_capture(const CaptureData& data, const RunResult& result, const AnalysisSettings& o) {
@@ -216,10 +216,13 @@ uint32_t Apply_pairwise_tags(const CaptureData& data, const AnalysisSettings& o,
     block.greedy = true;
     result.tagTotal += static_cast<uint32_t>(block.tagColumns.size());
   }
-  notes.push_back("--tags pairwise: " + std::to_string(tagging.tags.size()) + " tags (" +
-                  std::to_string(choice.forcedColumns.size()) + " required) bring every SNP " +
-                  "they can to r2 >= " + Format("%g", o.tagThreshold) + " over " +
-                  std::to_string(tagging.pairCount) + " pairs that reach it");
+  const bool oneTag = tagging.tags.size() == 1;
+  notes.push_back("--tags pairwise: " + Counted(tagging.tags.size(), "tag", "tags") + " (" +
+                  std::to_string(choice.forcedColumns.size()) + " required) " +
+                  (oneTag ? "brings every SNP it can" : "bring every SNP they can") +
+                  " to r2 >= " + Format("%g", o.tagThreshold) + " over " +
+                  Counted(tagging.pairCount, "pair", "pairs") +
+                  (tagging.pairCount == 1 ? " that reaches it" : " that reach it"));
   if (!tagging.uncapturable.empty()) {
     std::string names;
     for (uint32_t c : tagging.uncapturable) names += " " + data.keptNamed[c - 1].name;

@@ -1,6 +1,7 @@
 #include "engine/long_input.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "base/shared_pieces.h"
@@ -10,6 +11,7 @@
 #include "io/plink_bed_reader.h"
 #include "io/plink_ped_reader.h"
 #include "io/vcf_reader.h"
+#include "engine/repeated_records.h"
 #include "engine/shared_names.h"
 
 namespace qm {
@@ -46,6 +48,13 @@ constexpr SampleReaderEntry kSampleReaders[] = {
 bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput& input, Console& io) {
   std::ostream& err = io.err;
   if (o.format == InputFormat::kHaplotypeText || o.format == InputFormat::kGenotypeText) {
+    // An empty file is told as such rather than as one without a SNP.
+    std::error_code sizeError;
+    if (std::filesystem::is_regular_file(o.input, sizeError) &&
+        std::filesystem::file_size(o.input, sizeError) == 0 && !sizeError) {
+      err << "quillmark: " << o.input << ": the file is empty" << std::endl;
+      return false;
+    }
     std::unique_ptr<CompressedTextStream> stream = Open_text_input(o.input, err);
     if (!stream) return false;
     bool read = false;
@@ -109,6 +118,8 @@ bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput&
     // genotypes' own.
     input.snps = std::move(input.genotypes.snps);
   }
+  const std::string repeated = Repeated_record_warning(input.skipped);
+  if (!repeated.empty()) input.warnings.push_back(repeated);
   const std::string shared = Shared_name_warning(input.snps);
   if (!shared.empty()) input.warnings.push_back(shared);
   return true;

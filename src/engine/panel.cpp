@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/capture_panel.h"
+#include "io/byte_order_mark.h"
 #include "tags/cover_search.h"
 #include "tags/measure_search.h"
 
@@ -97,7 +98,10 @@ bool Read_snp_list(const std::string& fileName, std::vector<std::string>& names,
   }
   std::set<std::string> seen;
   std::string line;
+  bool first = true;
   while (std::getline(in, line)) {
+    if (first) Drop_byte_order_mark(line);
+    first = false;
     const std::string name = Trimmed(line);
     if (name.empty() || name[0] == '#') continue;
     if (seen.insert(name).second) names.push_back(name);

@@ -1,4 +1,5 @@
 #include "engine/panel_matches.h"
+#include "base/counted.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -71,9 +72,12 @@ MatchVerdict Judge_list_match(const std::string& option, const std::string& file
                               " in the input but dropped by --maf " + Format("%g", maf) + ")";
   if (absent.size() == listedCount) {
     verdict.fails = true;
-    verdict.message = "none of the " + std::to_string(listedCount) + " SNPs listed in " + file +
-                      " (" + option + ") is among the " + std::to_string(keptCount) +
-                      " SNPs kept" + dropped + ":" + First_missing(absent);
+    verdict.message = (listedCount == 1 ? std::string("the one SNP")
+                                        : "none of the " + std::to_string(listedCount) + " SNPs") +
+                      " listed in " + file + " (" + option + ") is " +
+                      (listedCount == 1 ? "not " : "") + "among the " +
+                      Counted(keptCount, "SNP", "SNPs") + " kept" + dropped + ":" +
+                      First_missing(absent);
     // A table (name, chromosome, position a line) is the likeliest list of
     // this kind; its lines are read whole.
     if (absent.front().find_first_of(" \t") != std::string::npos) {
@@ -83,8 +87,8 @@ MatchVerdict Judge_list_match(const std::string& option, const std::string& file
     return verdict;
   }
   verdict.message = std::to_string(absent.size()) + " of the " + std::to_string(listedCount) +
-                    " SNPs listed in " + file + " (" + option +
-                    ") are not among the SNPs kept" + dropped + ":" + First_missing(absent);
+                    " SNPs listed in " + file + " (" + option + ") " +
+                    (absent.size() == 1 ? "is" : "are") + " not among the SNPs kept" + dropped + ":" + First_missing(absent);
   return verdict;
 }
 
@@ -98,8 +102,9 @@ MatchVerdict Judge_block_match(const std::string& file, const GivenBlocks& given
   }
   if (given.ranges.empty()) {
     verdict.fails = true;
-    verdict.message = "none of the " + std::to_string(given.read) + " blocks of " + file +
-                      " holds a kept SNP";
+    verdict.message = (given.read == 1 ? std::string("the one block")
+                                       : "none of the " + std::to_string(given.read) + " blocks") +
+                      " of " + file + (given.read == 1 ? " holds no kept SNP" : " holds a kept SNP");
     std::vector<std::string> dataNames;
     for (const SnpRecord& snp : keptNamed) dataNames.push_back(snp.chromosome);
     const std::vector<std::string> table = Distinct(given.chromosomes);

@@ -1,4 +1,5 @@
 #include "engine/population_panel.h"
+#include "base/counted.h"
 
 #include <algorithm>
 #include <sstream>
@@ -51,11 +52,13 @@ bool Keep_population_samples(const PopulationList& list, LongInput& input,
     if (!input.samplePhased.empty()) input.samplePhased = std::move(keptFlags);
     if (!input.phased) input.genotypes.identifiers = input.sampleIds;
   }
-  notes.push_back("--populations: " + std::to_string(list.members.size()) + " samples listed in " +
-                  list.fileName + " in " + std::to_string(list.names.size()) + " populations, " +
+  notes.push_back("--populations: " + Counted(list.members.size(), "sample", "samples") +
+                  " listed in " + list.fileName + " in " +
+                  Counted(list.names.size(), "population", "populations") + ", " +
                   std::to_string(input.sampleIds.size()) + " of them in the input; " +
-                  std::to_string(selection.unlistedCount) +
-                  " samples of the input not listed are left out");
+                  Counted(selection.unlistedCount, "sample", "samples") +
+                  " of the input not listed " + (selection.unlistedCount == 1 ? "is" : "are") +
+                  " left out");
   if (list.headerLine != 0) {
     notes.push_back("--populations: line " + std::to_string(list.headerLine) + " of " +
                     list.fileName + " ('" + list.headerSample + " " + list.headerLabel +
@@ -64,8 +67,11 @@ bool Keep_population_samples(const PopulationList& list, LongInput& input,
   if (!selection.unknownLines.empty()) {
     std::string names;
     for (const std::string& each : selection.unknownLines) names += " " + each;
-    warnings.push_back(std::to_string(selection.unknownLines.size()) + " samples of " +
-                       list.fileName + " are not in the input and are left out:" + names);
+    const bool one = selection.unknownLines.size() == 1;
+    warnings.push_back(Counted(selection.unknownLines.size(), "sample", "samples") + " of " +
+                       list.fileName + (one ? " is not in the input and is left out:"
+                                            : " are not in the input and are left out:") +
+                       names);
   }
   return true;
 }

@@ -1,4 +1,5 @@
 #include "engine/population_report.h"
+#include "base/counted.h"
 
 #include <algorithm>
 
@@ -49,11 +50,11 @@ std::vector<std::string> Population_log_lines(const std::vector<PopulationView>&
     uint32_t captured = 0;
     for (const SnpCapture& snp : capture[p]) captured += snp.captured ? 1 : 0;
     const uint32_t common = view.matrix.snpCount();
-    lines.push_back("  " + view.name + ": " + std::to_string(view.matrix.haplotypeCount() / 2) +
-                    " samples (" + std::to_string(view.matrix.haplotypeCount()) +
+    lines.push_back("  " + view.name + ": " +
+                    Counted(view.matrix.haplotypeCount() / 2, "sample", "samples") + " (" + std::to_string(view.matrix.haplotypeCount()) +
                     " haplotypes), " + std::to_string(common) + " of " +
                     std::to_string(result.snps.size()) + " kept SNPs common here (maf above " +
-                    Format("%g", o.maf) + "), " + std::to_string(tags) + " tags common here");
+                    Format("%g", o.maf) + "), " + Counted(tags, "tag", "tags") + " common here");
     lines.push_back("    blocks reaching the threshold here: " + std::to_string(reached) + " of " +
                     std::to_string(blocks) + ", lowest value " +
                     Format("%.4f", static_cast<double>(lowest)));

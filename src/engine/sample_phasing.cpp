@@ -1,4 +1,5 @@
 #include "engine/sample_phasing.h"
+#include "base/counted.h"
 
 #include "base/format.h"
 #include "base/output_file.h"
@@ -55,7 +56,7 @@ std::string Copying_log_line(uint32_t mappedCount, const std::string& mapFile) {
   return "  phasing: partition-ligation, then " + std::to_string(kCopyingRounds) +
          " rounds of haplotype copying (Ne " + Format("%g", kCopyingEffectiveSize) + ", " +
          (mapFile.empty() ? std::string("1 cM per Mb")
-                          : std::to_string(mappedCount) + " SNPs placed by " + mapFile +
+                          : Counted(mappedCount, "SNP", "SNPs") + " placed by " + mapFile +
                                 ", the others at 1 cM per Mb") +
          ")";
 }

@@ -1,4 +1,5 @@
 #include "engine/sample_screen.h"
+#include "base/counted.h"
 
 #include <bit>
 
@@ -202,8 +203,9 @@ SampleRoute Screen_samples(AlleleMatrix& rows, std::vector<std::string>& sampleI
 
 std::string Known_route_text(const SampleRoute& route, bool blocksFirst, const char* method) {
   const bool one = route.unknownCount == 1;
-  std::string text = std::to_string(route.knownCount) +
-                     " samples are phased (or hold one haplotype) and " +
+  std::string text = Counted(route.knownCount, "sample is", "samples are") +
+                     (route.knownCount == 1 ? " phased (or holds one haplotype) and "
+                                            : " phased (or hold one haplotype) and ") +
                      std::to_string(route.unknownCount) + (one ? " is" : " are") +
                      " not: the phased ones keep their phase and the unphased " +
                      (one ? "one is" : "ones are") +
@@ -219,19 +221,26 @@ std::string Screen_warning(const RowScreen& screen, uint32_t sampleCount, double
   const std::string share = "more than " + Format("%g", maxMissing * 100) + "% of the SNPs";
   const std::string rows = std::to_string(screen.rowsLeftOut);
   const std::string all = std::to_string(sampleCount);
+  const bool oneRow = screen.rowsLeftOut == 1;
   if (screen.samplesHalved == 0) {
-    return std::to_string(screen.samplesLeftOut) + " of " + all + " samples (" + rows +
-           " haplotypes) are missing at " + share + " and are left out";
+    return std::to_string(screen.samplesLeftOut) + " of " + all + " samples (" +
+           Counted(screen.rowsLeftOut, "haplotype", "haplotypes") + ") " +
+           (screen.samplesLeftOut == 1 ? "is missing at " : "are missing at ") + share +
+           (screen.samplesLeftOut == 1 ? " and is left out" : " and are left out");
   }
   const std::string halved = std::to_string(screen.samplesHalved) +
                              (screen.samplesHalved == 1 ? " sample keeps" : " samples keep") +
                              " one haplotype (as a haploid chromosome, chromosome X of males, "
                              "leaves them)";
   if (screen.samplesLeftOut == 0) {
-    return rows + " haplotypes of " + all + " samples are missing at " + share +
-           " and are left out: " + halved;
+    return Counted(screen.rowsLeftOut, "haplotype", "haplotypes") + " of " +
+           Counted(sampleCount, "sample", "samples") +
+           (oneRow ? " is missing at " : " are missing at ") + share +
+           (oneRow ? " and is left out: " : " and are left out: ") + halved;
   }
-  return rows + " haplotypes are missing at " + share + " and are left out: " +
+  return Counted(screen.rowsLeftOut, "haplotype", "haplotypes") +
+         (oneRow ? " is missing at " : " are missing at ") + share +
+         (oneRow ? " and is left out: " : " and are left out: ") +
          std::to_string(screen.samplesLeftOut) + " of " + all + " samples wholly, and " + halved;
 }
 

@@ -1,4 +1,7 @@
 #include "io/plink_bed_reader.h"
+#include "io/excluded_variants.h"
+#include "base/counted.h"
+#include "io/unnamed_alleles.h"
 
 #include <algorithm>
 #include <array>
@@ -275,7 +278,12 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     return false;
   }
   unsigned char magic[3] = {0, 0, 0};
-  if (bed.read(0, magic) != 3 || magic[0] != 0x6c || magic[1] != 0x1b) {
+  const size_t magicRead = bed.read(0, magic);
+  if (magicRead == 0) {
+    err << bedName << ": not a PLINK .bed file: the file is empty" << std::endl;
+    return false;
+  }
+  if (magicRead != 3 || magic[0] != 0x6c || magic[1] != 0x1b) {
     err << bedName << ": not a PLINK .bed file (its first bytes are not 0x6c 0x1b)" << std::endl;
     return false;
   }
@@ -301,8 +309,8 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   if (length != expected) {
     const uint64_t body = length - kHeaderBytes;
     err << bedName << ": " << length << " bytes where " << expected << " are expected for the "
-        << variants.size() << " variants of " << bimName << " and the " << ids.size()
-        << " samples of " << famName;
+        << Counted(variants.size(), "variant", "variants") << " of " << bimName << " and the "
+        << Counted(ids.size(), "sample", "samples") << " of " << famName;
     if (body % bytesPerVariant != 0) {
       err << " (the file is cut short or damaged)";
     } else {
@@ -323,7 +331,10 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     const SnpRecord& variant = variants[v];
     if (filter.active() && !Passes_plink_filter(filter, variant.chromosome, variant.position)) continue;
     SkipReason reason = SkipReason::kIndel;
-    const bool skip = Allele_pair_skip(variant.allele1, variant.allele2, reason);
+    const bool excluded = variant.position < 0;
+    if (excluded) reason = SkipReason::kExcluded;
+    const bool skip = excluded || (Allele_pair_skip(variant.allele1, variant.allele2, reason) &&
+                                   !Unnamed_allele_snp(variant.allele1, variant.allele2));
     selected.push_back(v);
     skipReasons.push_back(reason);
     isColumn.push_back(skip ? 0 : 1);
@@ -381,7 +392,7 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     const SnpRecord& variant = variants[badPadding];
     err << bedName << ": variant " << badPadding + 1;
     if (!variant.name.empty()) err << " (" << variant.name << ")";
-    err << " has calls past the " << ids.size() << " samples of " << famName
+    err << " has calls past the " << Counted(ids.size(), "sample", "samples") << " of " << famName
         << " (the padding bits of its last byte are set): the .fam lacks a line or belongs "
         << "to another .bed" << std::endl;
     return false;
@@ -403,6 +414,7 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
   SnpRecords reorderedSnps;
   uint32_t column = 0;
   size_t used = 0;
+  UnnamedAlleleTally unnamed;
   for (size_t k : order) {
     const uint32_t recordNumber = static_cast<uint32_t>(k + 1);
     SnpRecord& variant = variants[selected[k]];
@@ -416,6 +428,7 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
       continue;
     }
     keptColumns.push_back(column);
+    if (Unnamed_allele_snp(variant.allele1, variant.allele2)) Note_unnamed_allele(unnamed, variant);
     input.missingCells += columnCounts[kMissingAllele];
     if (reordered) {
       reorderedSnps.push_back(std::move(variant));
@@ -429,6 +442,10 @@ bool Read_plink_bed(const std::string& prefix, const InputSelection& selection,
     variants = std::move(reorderedSnps);
     Put_skipped_in_record_order(input);
   }
+  const std::string unnamedWarning = Unnamed_allele_warning(unnamed, bimName);
+  if (!unnamedWarning.empty()) input.warnings.push_back(unnamedWarning);
+  const std::string excludedWarning = Excluded_variant_warning(input.skipped, bimName);
+  if (!excludedWarning.empty()) input.warnings.push_back(excludedWarning);
   variants.resize(used);
   // A region that keeps a small part of the .bim leaves no room held for
   // the rest through the run.

@@ -7,6 +7,8 @@ namespace qm {
 std::string Plink_chromosome_code(std::string_view name) {
   std::string text;
   for (char c : name) text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // PLINK reads a "chr" before the name as no part of it (chr22 is 22).
+  if (text.size() > 3 && text.compare(0, 3, "CHR") == 0) text.erase(0, 3);
   if (text == "X") return "23";
   if (text == "Y") return "24";
   if (text == "XY") return "25";

@@ -11,9 +11,9 @@
 
 namespace qm {
 
-// Returns PLINK's code of a chromosome name: a number without its leading
-// zeros, X, Y, XY and M or MT (any case) as 23, 24, 25 and 26; any other
-// name as it is.
+// Returns PLINK's code of a chromosome name, a "chr" before it (any case)
+// passed over: a number without its leading zeros, X, Y, XY and M or MT (any
+// case) as 23, 24, 25 and 26; any other name as it is.
 std::string Plink_chromosome_code(std::string_view name);
 
 // Returns filter.passes(chromosome, position) with the chromosome of the

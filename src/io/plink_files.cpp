@@ -49,9 +49,11 @@ bool Malformed(const std::string& fileName, uint64_t lineNumber, const std::stri
   return false;
 }
 
+// A negative position is PLINK's mark of a variant to leave out; the
+// readers skip it as excluded.
 bool Parse_position(std::string_view text, int64_t& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
 // Reads the variant lines of a .bim (alleles) or .map (no alleles) file.

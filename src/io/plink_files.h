@@ -34,14 +34,16 @@ bool Check_unique_samples(const std::vector<std::string>& ids,
                           std::ostream& err);
 
 // Reads a .bim file (chromosome, name, centimorgans, position, allele 1,
-// allele 2) into records; a name "." is left empty. Returns false with a
+// allele 2) into records; a name "." is left empty and a negative position
+// (PLINK's mark of a variant left out) kept as it is. Returns false with a
 // message naming the file and line when it cannot be read or a line is
 // malformed.
 bool Read_bim(const std::string& fileName, SnpRecords& records, std::ostream& err);
 
 // Reads a .map file (chromosome, name, [centimorgans,] position) into
-// records without alleles. Returns false with a message naming the file and
-// line when it cannot be read or a line is malformed.
+// records without alleles, a negative position kept as it is. Returns false
+// with a message naming the file and line when it cannot be read or a line
+// is malformed.
 bool Read_map(const std::string& fileName, SnpRecords& records, std::ostream& err);
 
 }  // namespace qm

@@ -1,4 +1,6 @@
 #include "io/plink_ped_reader.h"
+#include "io/excluded_variants.h"
+#include "base/counted.h"
 
 #include <cerrno>
 #include <cstring>
@@ -92,8 +94,9 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
     if (fields.empty()) continue;
     if (fields.size() != fieldCount) {
       err << pedName << " line " << lineNumber << ": " << fields.size() << " fields where "
-          << fieldCount << " are expected (6 + 2 for each of the " << variants.size()
-          << " variants of " << mapName << ")" << std::endl;
+          << fieldCount << " are expected (6 + 2 for each of the "
+          << Counted(variants.size(), "variant", "variants") << " of " << mapName << ")"
+          << std::endl;
       return false;
     }
     ids.emplace_back(fields[1]);
@@ -137,7 +140,7 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
   for (size_t s = 0; s < selected.size(); ++s) {
     records.push_back(std::move(variants[selected[s]]));
     VariantAlleles& met = alleles[s];
-    if (met.third || met.notSingle) continue;
+    if (met.third || met.notSingle || records[s].position < 0) continue;
     usable[s] = 1;
     // Digits 1 and 2 are codes, not letters: "2" met first is still allele 2,
     // as in the genotype text file.
@@ -160,12 +163,19 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
     const uint32_t recordNumber = static_cast<uint32_t>(s + 1);
     SnpRecord& variant = records[s];
     const VariantAlleles& met = alleles[s];
+    if (variant.position < 0) {
+      Add_skipped(input, recordNumber, variant, SkipReason::kExcluded);
+      continue;
+    }
     if (met.third) {
       Add_skipped(input, recordNumber, variant, SkipReason::kMultiallelic);
       continue;
     }
     if (met.notSingle) {
-      Add_skipped(input, recordNumber, variant, SkipReason::kIndel);
+      // Two alleles of one length above one base are an mnp, as in a VCF.
+      SkipReason reason = SkipReason::kIndel;
+      const bool mnp = Allele_pair_skip(met.first, met.second, reason) && reason == SkipReason::kMnp;
+      Add_skipped(input, recordNumber, variant, mnp ? SkipReason::kMnp : SkipReason::kIndel);
       continue;
     }
     if (duplicate[s] != 0) {
@@ -183,6 +193,8 @@ bool Read_plink_ped(const std::string& prefix, const InputSelection& selection,
     Add_record(input, recordNumber, std::move(variant), column);
   }
   if (sorted) Put_skipped_in_record_order(input);
+  const std::string excludedWarning = Excluded_variant_warning(input.skipped, mapName);
+  if (!excludedWarning.empty()) input.warnings.push_back(excludedWarning);
   input.recordsRead = static_cast<uint32_t>(selected.size());
   input.phased = false;
   result = std::move(input);

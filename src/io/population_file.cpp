@@ -7,6 +7,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "io/byte_order_mark.h"
+
 namespace qm {
 
 namespace {
@@ -52,6 +54,7 @@ bool Read_population_file(const std::string& fileName, PopulationList& list, std
     return false;
   };
   while (std::getline(in, line)) {
+    if (number == 0) Drop_byte_order_mark(line);
     ++number;
     const size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);

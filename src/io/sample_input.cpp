@@ -1,4 +1,5 @@
 #include "io/sample_input.h"
+#include "io/byte_order_mark.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,6 +16,8 @@ const char* Skip_reason_name(SkipReason reason) {
     case SkipReason::kNoGenotype: return "no-gt";
     case SkipReason::kMonomorphic: return "monomorphic";
     case SkipReason::kDuplicate: return "duplicate";
+    case SkipReason::kMnp: return "mnp";
+    case SkipReason::kExcluded: return "excluded";
   }
   return "?";
 }
@@ -128,7 +131,10 @@ bool Read_sample_list(const std::string& fileName, std::vector<std::string>& ide
   }
   std::vector<std::string> read;
   std::string line;
+  bool first = true;
   while (std::getline(file, line)) {
+    if (first) Drop_byte_order_mark(line);
+    first = false;
     const std::string_view id = Trim(line);
     if (!id.empty() && id.front() != '#') read.emplace_back(id);
   }
@@ -191,10 +197,22 @@ bool Choose_samples(const std::vector<std::string>& inputIds, const InputSelecti
 
 namespace {
 
-bool Is_symbolic(std::string_view allele) {
-  return allele == "*" || (!allele.empty() && allele.front() == '<') ||
-         allele.find('[') != std::string_view::npos || allele.find(']') != std::string_view::npos;
+}  // namespace
+
+bool Is_unseen_allele_placeholder(std::string_view allele) {
+  return allele == "<*>" || allele == "<NON_REF>";
 }
+
+bool Is_symbolic_allele(std::string_view allele) {
+  // A single breakend is a base with a '.' before or after it (.A, A.).
+  const bool singleBreakend =
+      allele.size() > 1 && (allele.front() == '.' || allele.back() == '.');
+  return allele == "*" || (!allele.empty() && allele.front() == '<') ||
+         allele.find('[') != std::string_view::npos || allele.find(']') != std::string_view::npos ||
+         singleBreakend;
+}
+
+namespace {
 
 // "." (VCF) and "0" (PLINK) stand for an allele the record does not name.
 bool Is_absent(std::string_view allele) { return allele.empty() || allele == "." || allele == "0"; }
@@ -208,10 +226,14 @@ bool Is_single_base(std::string_view allele) {
 }  // namespace
 
 bool Allele_pair_skip(std::string_view allele1, std::string_view allele2, SkipReason& reason) {
-  if (Is_symbolic(allele1) || Is_symbolic(allele2)) {
+  if (Is_symbolic_allele(allele1) || Is_symbolic_allele(allele2)) {
     reason = SkipReason::kSymbolic;
   } else if (Is_absent(allele1) || Is_absent(allele2)) {
     reason = SkipReason::kMonomorphic;
+  } else if (allele1.size() == allele2.size() && allele1.size() > 1) {
+    // Alleles of one length change bases in place, inserting or deleting
+    // none: a multi-nucleotide polymorphism, not an indel.
+    reason = SkipReason::kMnp;
   } else if (!Is_single_base(allele1) || !Is_single_base(allele2)) {
     reason = SkipReason::kIndel;
   } else if (allele1 == allele2) {

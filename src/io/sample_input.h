@@ -26,14 +26,17 @@ namespace qm {
 enum class SkipReason : uint8_t {
   kIndel = 0,         // an allele longer or shorter than one base
   kMultiallelic = 1,  // more than two alleles
-  kSymbolic = 2,      // a symbolic allele (<DEL>, *, a breakend)
+  kSymbolic = 2,      // a symbolic allele (<DEL>, *, a breakend, a single breakend .A or A.)
   kNoGenotype = 3,    // the record carries no GT field
   kMonomorphic = 4,   // fewer than two alleles among the kept samples' calls
   kDuplicate = 5,     // the same position and alleles, or the same name, as a record kept before it
+  kMnp = 6,           // alleles of one length above one base (REF AC, ALT GT): several SNPs in one
+  kExcluded = 7,      // a negative position in a .bim or .map, PLINK's mark of a variant left out
 };
-inline constexpr size_t kSkipReasonCount = 6;
+inline constexpr size_t kSkipReasonCount = 8;
 
-// "indel", "multiallelic", "symbolic", "no-gt", "monomorphic" or "duplicate".
+// "indel", "multiallelic", "symbolic", "no-gt", "monomorphic", "duplicate",
+// "mnp" or "excluded".
 const char* Skip_reason_name(SkipReason reason);
 
 struct SkippedRecord {
@@ -117,9 +120,18 @@ bool Choose_samples(const std::vector<std::string>& inputIds, const InputSelecti
                     const std::string& inputName, std::vector<bool>& keep, SampleInput& result,
                     std::ostream& err);
 
+// True for an allele that names no bases: *, <ID>, a breakend (with [ or ])
+// or a single breakend (.A, A.).
+bool Is_symbolic_allele(std::string_view allele);
+
+// True for the placeholder a variant caller writes for any allele it did not
+// see: <*> or <NON_REF>.
+bool Is_unseen_allele_placeholder(std::string_view allele);
+
 // Why a pair of allele texts is no single-base SNP, or false when it is one.
 // Symbolic alleles are checked first, then a missing second allele
-// (monomorphic), then the length of both (indel).
+// (monomorphic), then the length of both (mnp when both are one length above
+// one base, else indel).
 bool Allele_pair_skip(std::string_view allele1, std::string_view allele2, SkipReason& reason);
 
 // Appends a record to the result as used when its codes show both alleles

@@ -1,4 +1,5 @@
 #include "io/vcf_header_fault.h"
+#include "io/stream_end.h"
 
 #include <htslib/hts.h>
 #include <htslib/kseq.h>
@@ -17,10 +18,16 @@ std::string Vcf_header_fault(const std::string& fileName) {
   kstring_t line = KS_INITIALIZE;
   // The #CHROM line ends the header; a line not starting with '#' means
   // the header is over without it.
+  bool chromLine = false;  // the #CHROM line was met
   while (hts_getline(file, KS_SEP_LINE, &line) >= 0) {
     const std::string_view text(line.s, line.l);
     if (text.rfind("##", 0) == 0) continue;
     if (text.rfind("#CHROM", 0) != 0) break;
+    chromLine = true;
+    if (text.find('\t') == std::string_view::npos && text.find(' ') != std::string_view::npos) {
+      fault = "the #CHROM line parts its fields by spaces where a VCF parts them by tabs";
+      break;
+    }
     std::unordered_map<std::string_view, size_t> columnOf;  // sample -> its first column
     size_t column = 1;
     size_t start = 0;
@@ -43,6 +50,12 @@ std::string Vcf_header_fault(const std::string& fileName) {
       start = end + 1;
     }
     break;
+  }
+  // Lines read whole with no #CHROM line among them: the header lacks it.
+  if (!chromLine && !Compressed_stream_damaged(file)) {
+    fault = "the header has no #CHROM line (the line naming the columns and the samples, "
+            "#CHROM POS ID REF ALT QUAL FILTER INFO FORMAT and the sample names, parted by tabs) "
+            "before the records";
   }
   ks_free(&line);
   hts_close(file);

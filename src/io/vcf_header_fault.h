@@ -8,7 +8,8 @@ namespace qm {
 // Reads the header lines of the text VCF fileName (plain or gzipped) up to
 // its #CHROM line and returns what is wrong with that line where the
 // library gives no reason of its own: a sample named twice ("sample NA1 is
-// named twice, in columns 10 and 15"). Returns an empty string when no such
+// named twice, in columns 10 and 15"), a #CHROM line parted by spaces, or
+// no #CHROM line at all. Returns an empty string when no such
 // fault is found or the file can not be read as text.
 std::string Vcf_header_fault(const std::string& fileName);
 

@@ -1,11 +1,15 @@
 #include "io/vcf_reader.h"
+#include "io/autosome_haploid.h"
+#include "io/byte_order_mark.h"
 #include "io/memory_advice.h"
 #include "io/record_order.h"
 #include "io/stream_end.h"
 #include "io/vcf_header_fault.h"
+#include "io/vcf_line_shape.h"
 
 #include <htslib/hfile.h>
 #include <htslib/hts.h>
+#include <htslib/kseq.h>
 #include <htslib/kstring.h>
 #include <htslib/tbx.h>
 #include <htslib/vcf.h>
@@ -214,6 +218,12 @@ hFILE* Open_variant_file(const std::string& fileName, htsFormat& format, std::os
         << "with --bfile " << prefix << std::endl;
     return nullptr;
   }
+  if (startLength == 3 && Starts_with_byte_order_mark({start, 3})) {
+    err << fileName << ": not a VCF or BCF file as it stands: it starts with a byte-order mark "
+        << "(bytes EF BB BF, as some Windows editors save text) before ##fileformat; remove it, "
+        << "e.g. sed '1s/^\\xEF\\xBB\\xBF//' " << fileName << " > fixed.vcf" << std::endl;
+    return nullptr;
+  }
   char* description = hts_format_description(&format);
   err << fileName << ": not a VCF or BCF file (its content reads as "
       << (description != nullptr ? description : "unknown") << ")" << std::endl;
@@ -331,7 +341,8 @@ constexpr int kHeaderLacked = BCF_ERR_CTG_UNDEF | BCF_ERR_TAG_UNDEF;
 // without its end-of-file marker, says so, since the record the library
 // then sees may be only a piece of one.
 void Say_unreadable_record(VcfHandles& h, const std::string& fileName, uint64_t recordsMet,
-                           const char* where, const std::string& lastPlace, std::ostream& err) {
+                           const char* where, const std::string& lastPlace, std::ostream& err,
+                           const std::string& columnFault = "") {
   if (Compressed_stream_damaged(h.file) || Lacks_end_marker(h.file)) {
     err << fileName << ": the compressed data are cut short or damaged at record " << recordsMet
         << where;
@@ -340,13 +351,16 @@ void Say_unreadable_record(VcfHandles& h, const std::string& fileName, uint64_t 
         << std::endl;
     return;
   }
-  err << fileName << ": malformed record (record " << recordsMet << where << ")" << std::endl;
+  err << fileName << ": malformed record (record " << recordsMet << where << ")";
+  if (!columnFault.empty()) err << ", " << columnFault;
+  err << std::endl;
 }
 
 // What one pass met of the records, for messages.
 struct RecordsSeen {
   std::string lastPlace;                 // CHR:POS of the last record met; empty for none
   std::vector<std::string> chromosomes;  // the chromosomes met, in file order
+  AutosomeHaploidTally autosomeHaploid;  // haploid calls on chromosomes of two copies
 };
 
 // Reads the records of the open file (by the iterator when there is one)
@@ -367,12 +381,23 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
   std::ostringstream orderMessage;  // not shown: the file is read through after it
   while (true) {
     int status = 0;
-    if (!indexed) {
+    std::string columnFault;  // what is wrong with the sample columns of a text line
+    if (!indexed && h.file->format.format == vcf) {
+      // A text line is read and parsed in two steps, as the library's own
+      // read does, so that its columns are counted before the parse.
+      status = hts_getline(h.file, KS_SEP_LINE, &h.file->line);
+      if (status >= 0 && Is_blank_vcf_line({h.file->line.s, h.file->line.l})) continue;
+      if (status >= 0) {
+        columnFault = Sample_column_fault({h.file->line.s, h.file->line.l}, sampleCount);
+        if (vcf_parse(&h.file->line, h.header, h.record) < 0) status = -2;
+      }
+    } else if (!indexed) {
       status = bcf_read(h.file, h.header, h.record);
     } else if (h.bcfIndex != nullptr) {
       status = bcf_itr_next(h.file, h.iterator, h.record);
     } else {
       status = tbx_itr_next(h.file, h.tabixIndex, h.iterator, &h.line);
+      if (status >= 0) columnFault = Sample_column_fault({h.line.s, h.line.l}, sampleCount);
       if (status >= 0 && vcf_parse(&h.line, h.header, h.record) < 0) status = -2;
     }
     if (status == -1) {
@@ -387,9 +412,12 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
     // line cut short) without an error code; a position below 1 or a count
     // of calls unlike the header's shows them.
     if (status < -1 || (h.record->errcode & ~kHeaderLacked) != 0 || h.record->pos < 0 ||
-        static_cast<int>(h.record->n_sample) != sampleCount) {
+        static_cast<int>(h.record->n_sample) != sampleCount || !columnFault.empty()) {
       if (indexed) return PassEnd::kIndexFailed;
-      Say_unreadable_record(h, fileName, recordsMet, where, lastPlace, err);
+      if (columnFault.empty() && h.file->format.format == vcf) {
+        columnFault = Leading_phase_fault({h.file->line.s, h.file->line.l});
+      }
+      Say_unreadable_record(h, fileName, recordsMet, where, lastPlace, err, columnFault);
       return PassEnd::kFailed;
     }
     const char* chromosome = bcf_hdr_id2name(h.header, h.record->rid);
@@ -413,14 +441,20 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
     snp.position = pos;
     snp.allele1 = h.record->n_allele > 0 ? h.record->d.allele[0] : ".";
     snp.allele2 = h.record->n_allele > 1 ? h.record->d.allele[1] : ".";
+    // The placeholder of any allele not seen (<*> or <NON_REF>, as variant
+    // callers write it last) is no allele of the record: REF, one alternate
+    // allele and the placeholder are the SNP of the alleles seen, and calls
+    // of the placeholder are set missing as calls of an allele it lacks.
+    const bool placeholderLast =
+        h.record->n_allele > 2 &&
+        Is_unseen_allele_placeholder(h.record->d.allele[h.record->n_allele - 1]);
+    const int alleleCount = placeholderLast ? h.record->n_allele - 1 : h.record->n_allele;
     bool symbolic = false;
-    for (int a = 1; a < h.record->n_allele; ++a) {
-      const std::string_view alt = h.record->d.allele[a];
-      symbolic = symbolic || alt == "*" || alt.find('<') != std::string_view::npos ||
-                 alt.find('[') != std::string_view::npos || alt.find(']') != std::string_view::npos;
+    for (int a = 1; a < alleleCount; ++a) {
+      symbolic = symbolic || Is_symbolic_allele(h.record->d.allele[a]);
     }
     SkipReason reason = SkipReason::kIndel;
-    if (symbolic || h.record->n_allele > 2) {
+    if (symbolic || alleleCount > 2) {
       // A skipped record shows every alternate allele in the tables.
       for (int a = 2; a < h.record->n_allele; ++a) {
         snp.allele2 += ',';
@@ -456,8 +490,13 @@ PassEnd Read_records(VcfHandles& h, const std::string& fileName, const RecordFil
       continue;
     }
     PhaseSeen recordPhase;
-    Code_calls(h.calls, callCount / sampleCount, h.record->n_allele, keep, codes, recordPhase,
-               input);
+    const uint64_t haploidBefore = input.haploidCalls;
+    Code_calls(h.calls, callCount / sampleCount, alleleCount, keep, codes, recordPhase, input);
+    if (input.haploidCalls != haploidBefore && Holds_two_copies(chromosome)) {
+      AutosomeHaploidTally& tally = seen.autosomeHaploid;
+      if (tally.records++ == 0) tally.firstPlace = lastPlace;
+      tally.calls += input.haploidCalls - haploidBefore;
+    }
     if (Add_record(input, recordNumber, std::move(snp), codes)) {
       Note_kept_record(order, input.snps.back());
       anyPhased = anyPhased || recordPhase.phased;
@@ -597,6 +636,8 @@ PassEnd Read_once(const std::string& fileName, hFILE* opened, const InputSelecti
     const std::string cutShort = Missing_end_marker_warning(
         h.file, fileName, seen.lastPlace.empty() ? std::string("none") : seen.lastPlace);
     if (!cutShort.empty()) warnings.push_back(cutShort);
+    const std::string haploid = Autosome_haploid_warning(seen.autosomeHaploid, fileName);
+    if (!haploid.empty()) warnings.push_back(haploid);
   }
   if (recordNumber == 0) {
     if (filter.byChromosome && !filter.conflicting &&

@@ -1,4 +1,5 @@
 #include "picture/ld_plot.h"
+#include "base/counted.h"
 
 #include <algorithm>
 #include <cctype>
@@ -443,8 +444,8 @@ bool Write_ld_svg(const std::string& path, const LdPlotInput& input, const LdPlo
   // chromosome, one under the other, each with its heading (when there are
   // several), its position axis and its SNP names.
   const std::string measureName = Measure_name(options.measure);
-  std::string title = "LD of " + input.region + ": " + std::to_string(n) + " SNPs, " +
-                      std::to_string(input.sampleCount) + " samples";
+  std::string title = "LD of " + input.region + ": " + Counted(n, "SNP", "SNPs") + ", " +
+                      Counted(input.sampleCount, "sample", "samples");
   std::string subtitle = "blocks: " + input.blockDefinition + "; tags: " + input.criterion +
                          "; colour: " + measureName + "; pairs up to " + Num(options.maxKb) +
                          (span.positionsKnown ? " kb" : " SNPs") + " apart";
@@ -488,7 +489,7 @@ bool Write_ld_svg(const std::string& path, const LdPlotInput& input, const LdPlo
       if (span.positionsKnown) {
         panel.heading += ":" + std::to_string(first.position) + "-" + std::to_string(last.position);
       }
-      panel.heading += ": " + std::to_string(count) + " SNPs";
+      panel.heading += ": " + Counted(count, "SNP", "SNPs");
       contentWidth = std::max(contentWidth, Text_width(panel.heading, 13.0) * 1.1);
       triangleTop += kPanelHeading;
     }

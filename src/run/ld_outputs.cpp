@@ -1,4 +1,5 @@
 #include "run/ld_outputs.h"
+#include "base/counted.h"
 
 #include <memory>
 
@@ -25,7 +26,7 @@ std::string Region_text(const SnpRecords& snps) {
     return Chromosome_label(first.chromosome) + ":" + std::to_string(first.position) + "-" +
            std::to_string(last.position);
   }
-  return std::to_string(snps.size()) + " SNPs";
+  return Counted(snps.size(), "SNP", "SNPs");
 }
 
 PairMeasure Ld_pair_measure(const LdOutputInput& in) {

@@ -1,4 +1,5 @@
 #include "run/ld_viewer_output.h"
+#include "base/counted.h"
 
 #include <string>
 #include <vector>
@@ -42,16 +43,16 @@ bool Write_ld_viewer(const LongOptions& o, const LdViewerInput& in, RunLog& log,
   facts.minorFrequencies = minor;
   facts.capture = in.capture;
   facts.haplotypes = haplotypes;
-  facts.title = "LD of " + Region_text(*ld.keptNamed) + ": " + std::to_string(ld.keptNamed->size()) +
-                " SNPs, " + std::to_string(ld.sampleCount) + " samples";
+  facts.title = "LD of " + Region_text(*ld.keptNamed) + ": " + Counted(ld.keptNamed->size(), "SNP", "SNPs") +
+                ", " + Counted(ld.sampleCount, "sample", "samples");
   facts.blockDefinition = Definition_word(o.blocks);
   facts.criterion = Criterion_word(o.tags);
   facts.measure = o.plotMeasure;
   facts.maxKb = maxKb;
   if (!Write_viewer_page(o.outPrefix + ".html", Viewer_page_data(facts, levels), err)) return false;
-  std::string note = "  " + o.outPrefix + ".html: " + std::to_string(levels.drawnPairCount) +
-                     " pairs within the span, kept one by one up to " + std::to_string(levels.pairReach) +
-                     " SNPs apart";
+  std::string note = "  " + o.outPrefix + ".html: " + Counted(levels.drawnPairCount, "pair", "pairs") +
+                     " within the span, kept one by one up to " +
+                     Counted(levels.pairReach, "SNP", "SNPs") + " apart";
   if (!levels.tiles.empty()) {
     note += ", as tile means of " + std::to_string(levels.tiles.front().tile) + " to " +
             std::to_string(levels.tiles.back().tile) + " SNPs a side";

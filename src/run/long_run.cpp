@@ -1,4 +1,5 @@
 #include "run/long_run.h"
+#include "base/counted.h"
 
 #include <algorithm>
 #include <array>
@@ -170,7 +171,8 @@ bool Write_phased_output(const LongOptions& o, const AnalysisInput& in, Analysis
   if (phased == nullptr) {
     log.warn("the input is phased already: no " + prefix + ".phased.vcf.gz written");
   } else if (a.route.screen.samplesHalved != 0) {
-    log.warn(std::to_string(a.route.screen.samplesHalved) + " samples keep one haplotype: no " +
+    log.warn(Counted(a.route.screen.samplesHalved, "sample keeps", "samples keep") +
+             " one haplotype: no " +
              prefix + ".phased.vcf.gz written (its calls have two alleles)");
   } else if (!Write_phased_vcf(prefix + ".phased.vcf.gz", *phased, input.sampleIds, input.snps,
                                io)) {
@@ -270,8 +272,9 @@ bool Write_summary_line(const LongOptions& o, const AnalysisResult& a, std::ostr
     if (block.lastColumn > block.firstColumn) ++multiSnpBlocks;
   }
   errno = 0;
-  out << a.run.blocks.size() << " blocks (" << multiSnpBlocks << " of two or more SNPs) and "
-      << a.run.tagTotal << " tag SNPs over " << a.kept.count() << " SNPs: " << o.outPrefix
+  out << Counted(a.run.blocks.size(), "block", "blocks") << " (" << multiSnpBlocks
+      << " of two or more SNPs) and " << Counted(a.run.tagTotal, "tag SNP", "tag SNPs")
+      << " over " << Counted(a.kept.count(), "SNP", "SNPs") << ": " << o.outPrefix
       << ".blocks.tsv" << std::endl;
   return Summary_written(out, err);
 }

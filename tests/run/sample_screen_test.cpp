@@ -142,7 +142,7 @@ TEST(SampleScreen, UnphasedInputStaysOnTheGenotypeRoute) {
   EXPECT_EQ(Rows_of(rows), (std::vector<std::string>{"1122", "1122", "1212", "2121"}));
   EXPECT_EQ(ids, (std::vector<std::string>{"S1", "S2"}));
   EXPECT_EQ(qm::Screen_warning(route.screen, 3, 0.5),
-            "1 of 3 samples (2 haplotypes) are missing at more than 50% of the SNPs and are "
+            "1 of 3 samples (2 haplotypes) is missing at more than 50% of the SNPs and is "
             "left out");
 }
 

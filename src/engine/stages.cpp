@@ -206,8 +206,10 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
   // 500 x 5,000) and phase in microseconds, so a worker needs a few dozen
   // queued to stay busy while the calling thread finishes blocks, and a
   // block waiting ahead holds only its candidates' classes (BlockPhasing),
-  // not the engine's store.
-  seam.ahead.depth = 32 * pool->threadCount();
+  // not the engine's store. One thread alone keeps 128 ahead: a block of
+  // many SNPs then has small ones to phase beside it to the end, instead
+  // of adding its sums alone once the few queued are done.
+  seam.ahead.depth = pool->threadCount() == 1 ? 128 : 32 * pool->threadCount();
   // Rather than wait for a worker, the partition scans on and fixes more
   // blocks, which this thread then phases meanwhile.
   seam.ahead.busy = [pool](uint32_t first, uint32_t last) { return pool->running(first, last); };

@@ -59,18 +59,37 @@ using Tile = std::array<uint64_t, kTileSide>;
 // columns are gathered cell by cell at less cost).
 constexpr uint32_t kTurnWholeFrom = 3;
 
+// The first `columns` columns of a tile of one or two rows (Rows), each
+// gathered cell by cell: column c into turned[c].
+template <uint32_t Rows>
+void Gather_columns(const Tile& tile, uint32_t columns, Tile& turned) {
+  for (uint32_t c = 0; c < columns; ++c) {
+    uint64_t word = (tile[0] >> (4 * c)) & 15u;
+    if constexpr (Rows == 2) word |= ((tile[1] >> (4 * c)) & 15u) << 4;
+    turned[c] = word;
+  }
+}
+
 // Turns a tile into its columns: column c in tile[c], with row r's cell at
 // bits 4r. Only its first `rows` rows may hold cells, and only its first
-// `columns` columns are wanted (the others are left 0 or as turned).
+// `columns` columns are wanted (the others are left as they were or as
+// turned).
 void Turn_tile(Tile& tile, uint32_t rows, uint32_t columns) {
   if (std::min(rows, columns) < kTurnWholeFrom) {
-    Tile turned{};
-    for (uint32_t c = 0; c < columns; ++c) {
-      uint64_t word = 0;
-      for (uint32_t r = 0; r < rows; ++r) word |= ((tile[r] >> (4 * c)) & 15u) << (4 * r);
-      turned[c] = word;
+    // Only the wanted columns are written, so the rest need not be cleared.
+    Tile turned;
+    if (rows == 1) {
+      Gather_columns<1>(tile, columns, turned);
+    } else if (rows == 2) {
+      Gather_columns<2>(tile, columns, turned);
+    } else {
+      for (uint32_t c = 0; c < columns; ++c) {
+        uint64_t word = 0;
+        for (uint32_t r = 0; r < rows; ++r) word |= ((tile[r] >> (4 * c)) & 15u) << (4 * r);
+        turned[c] = word;
+      }
     }
-    tile = turned;
+    std::copy_n(turned.begin(), columns, tile.begin());
     return;
   }
   // The two off-diagonal quarters of every square are swapped, halving the

@@ -78,7 +78,11 @@ void BlockPhasingPool::Phase_stream(JobPtr first, const JobPtr& until) {
       taking = std::move(first);
     } else {
       std::lock_guard<std::mutex> lock(mutex_);
-      if (until && until->state == JobState::kDone) return false;
+      // With workers the calling thread returns to the partition as soon as
+      // its block is done. Alone it goes on with the queued blocks, so that
+      // the stream keeps several blocks side by side instead of finishing
+      // its last ones one by one at every block taken.
+      if (until && until->state == JobState::kDone && !workers_.empty()) return false;
       taking = Claim_queued();
     }
     if (!taking) return false;

@@ -95,9 +95,15 @@ void Derive_order(const CompactStore& store, KindPhasing& kinds) {
 }
 
 // The kinds' templates from the loaded store: each kind's first subject's
-// loaded assignments, class 0, their loaded weights.
-KindPhasing Start_kinds(const CompactStore& store) {
-  KindPhasing kinds;
+// loaded assignments, class 0, their loaded weights. The arrays are those of
+// `kinds` (a finished store's, or empty), refilled, so that the room they
+// hold is used again instead of fresh memory for every block.
+KindPhasing Start_kinds(const CompactStore& store, KindPhasing kinds) {
+  kinds.start.clear();
+  kinds.offset.clear();
+  kinds.cls.clear();
+  kinds.weight.clear();
+  kinds.orderStale = true;
   const size_t loaded = store.loadedSubject.size();
   const size_t subjects = store.loadedKind.size();
   kinds.firstLoaded.assign(subjects + 1, static_cast<uint32_t>(loaded));
@@ -397,8 +403,12 @@ void Keep_kinds(CompactStore& store, KindPhasing& kinds) {
 // without one; at the end the per-subject arrays are written.
 class KindPhaser {
  public:
-  KindPhaser(CompactStore& store, LocusKind locusKind)
-      : store_(store), kinds_(Start_kinds(store)), locusKind_(locusKind) {}
+  // The phaser of a loaded store; `room` gives the arrays to refill.
+  KindPhaser(CompactStore& store, LocusKind locusKind, KindPhasing room)
+      : store_(store), kinds_(Start_kinds(store, std::move(room))), locusKind_(locusKind) {}
+
+  // The arrays, for the next store's phaser once this one is done.
+  KindPhasing room() { return std::move(kinds_); }
 
   // Goes on to the next M step; false when the phasing is over (phased()).
   bool Run_to_sums() {
@@ -481,6 +491,14 @@ void Phase_kinds_stream(const std::function<CompactStore*()>& next,
   };
   std::vector<Lane> lanes;
   std::vector<SumWalk*> walks;
+  // The arrays of phasers done, for the next ones.
+  std::vector<KindPhasing> rooms;
+  const auto room = [&rooms]() {
+    if (rooms.empty()) return KindPhasing{};
+    KindPhasing taken = std::move(rooms.back());
+    rooms.pop_back();
+    return taken;
+  };
   bool more = true;
   for (;;) {
     // Lanes left free are taken by the next stores.
@@ -490,8 +508,9 @@ void Phase_kinds_stream(const std::function<CompactStore*()>& next,
         more = false;
         break;
       }
-      auto phaser = std::make_unique<KindPhaser>(*store, locusKind);
+      auto phaser = std::make_unique<KindPhaser>(*store, locusKind, room());
       if (!phaser->Run_to_sums()) {
+        rooms.push_back(phaser->room());
         done(*store, phaser->phased());
         continue;
       }
@@ -516,6 +535,7 @@ void Phase_kinds_stream(const std::function<CompactStore*()>& next,
         ++i;
         continue;
       }
+      rooms.push_back(lane.phaser->room());
       done(*lane.store, lane.phaser->phased());
       lanes.erase(lanes.begin() + static_cast<ptrdiff_t>(i));
     }

@@ -33,7 +33,7 @@ bool Four_gametes(const BlockInput& in, BlockList& list) {
   return true;
 }
 
-constexpr std::array<BlockDefinition, 4> kDefinitions{{
+constexpr std::array<BlockDefinitionEntry, 4> kDefinitions{{
     {1, "chromosome coverage", &Coverage},
     {2, "mean of pairwise |D'|", &Mean_d},
     {3, "confidence limits of pairwise |D'|", &Confidence},
@@ -42,10 +42,10 @@ constexpr std::array<BlockDefinition, 4> kDefinitions{{
 
 }  // namespace
 
-std::span<const BlockDefinition> Block_definitions() { return kDefinitions; }
+std::span<const BlockDefinitionEntry> Block_definitions() { return kDefinitions; }
 
-const BlockDefinition* Find_block_definition(int32_t code) {
-  for (const BlockDefinition& definition : kDefinitions) {
+const BlockDefinitionEntry* Find_block_definition(int32_t code) {
+  for (const BlockDefinitionEntry& definition : kDefinitions) {
     if (definition.code == code) return &definition;
   }
   return nullptr;

@@ -31,16 +31,16 @@ struct BlockInput {
 // Partitions the matrix into `list`; false when no partition exists.
 using BlockPartition = bool (*)(const BlockInput& input, BlockList& list);
 
-struct BlockDefinition {
+struct BlockDefinitionEntry {
   int32_t code = 0;                  // the definition's code, 1..4
   const char* name = "";             // what the definition calls a block
   BlockPartition partition = nullptr;
 };
 
 // The four definitions, by code.
-std::span<const BlockDefinition> Block_definitions();
+std::span<const BlockDefinitionEntry> Block_definitions();
 
 // The definition of a code, or null for a code outside 1..4.
-const BlockDefinition* Find_block_definition(int32_t code);
+const BlockDefinitionEntry* Find_block_definition(int32_t code);
 
 }  // namespace qm

@@ -370,7 +370,7 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
 PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                   const PartitionParams& params, const KeptSnps& kept,
                                   Console& io, RunResult& result) {
-  const BlockDefinition* definition = Find_block_definition(params.blocks.definition);
+  const BlockDefinitionEntry* definition = Find_block_definition(params.blocks.definition);
   bool engineFailed = false;
   const bool sideBySide = Tags_side_by_side(params, params.blocks.definition == 1);
   const std::shared_ptr<const BatchEvaluator> batch =

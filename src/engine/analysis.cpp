@@ -32,34 +32,6 @@ namespace qm {
 
 namespace {
 
-// The block-definition and criterion codes of the prompting face.
-int32_t Definition_code(BlockDefinition definition) {
-  switch (definition) {
-    case BlockDefinition::kCoverage: return 1;
-    case BlockDefinition::kMeanDprime: return 2;
-    case BlockDefinition::kGabriel: return 3;
-    case BlockDefinition::kFourGamete: return 4;
-    // PLINK's rule finds its own blocks; the confidence-limit code sets the
-    // rest of the run (genotypes phased block by block) as for gabriel.
-    case BlockDefinition::kPlink: return 3;
-  }
-  return 3;
-}
-
-int32_t Criterion_code(TagCriterion criterion) {
-  switch (criterion) {
-    case TagCriterion::kCoverage: return 1;
-    case TagCriterion::kDiversity: return 2;
-    case TagCriterion::kRSquare: return 3;
-    // The pairwise tagger replaces the blocks' tags once they are cut; the
-    // blocks are tagged by coverage first, as the default run tags them.
-    case TagCriterion::kPairwise: return 1;
-    case TagCriterion::kCapture: return kCaptureCriterion;
-    case TagCriterion::kNone: return kNoTagsCriterion;
-  }
-  return 1;
-}
-
 std::string Fixed(double value, int decimals) {
   return Format("%.*f", decimals, value);
 }
@@ -67,35 +39,36 @@ std::string Fixed(double value, int decimals) {
 // The threshold moved by delta in double precision, then held as a float.
 float Adjusted(double x, double delta) { return static_cast<float>(x + delta); }
 
-// The run settings of the options, as the prompting face takes them from
+// The stage settings of the options, as the prompting face takes them from
 // its command line (the same adjustments of the thresholds, made from the
 // same double values) when every value is given and nothing is asked.
-RunSettings Settings_of(const AnalysisSettings& o, bool genotypeInput) {
-  RunSettings s;
+StageSettings Stage_settings_of(const AnalysisSettings& o, bool genotypeInput) {
+  StageSettings s;
   s.inputName = o.input;
-  s.dataType = genotypeInput ? 1 : 2;
-  s.blockDefinition = Definition_code(o.blocks);
-  s.gabrielOrder = o.phase == PhaseOrder::kBlocksFirst ? 1 : 2;
-  s.missingMethod = o.missing == MissingMethod::kWindow ? 1 : 2;
+  s.genotypeFile = genotypeInput;
+  s.blocks = o.blocks;
+  s.order = o.phase;
+  s.missing = o.missing;
   s.windowWidth = static_cast<int32_t>(o.window);
-  s.criterion = Criterion_code(o.tags);
-  // The pairwise tagger replaces the blocks' tags: they are searched
+  // The pairwise tagger replaces the blocks' tags once they are cut: the
+  // blocks are tagged by coverage first, as the default run tags them, and
   // greedily, which is quick and never runs into --search-limit.
-  s.search = o.search == TagSearch::kGreedy || o.tags == TagCriterion::kPairwise ? 2 : 1;
+  s.tags = o.tags == TagCriterion::kPairwise ? TagCriterion::kCoverage : o.tags;
+  s.search = o.tags == TagCriterion::kPairwise ? TagSearch::kGreedy : o.search;
   s.commonThreshold = static_cast<float>(o.common + 0.00001);
   s.minorThreshold = static_cast<float>(o.maf + 0.00001);
   // PLINK keeps a SNP whose minor-allele frequency is the threshold itself.
   if (o.blocks == BlockDefinition::kPlink) s.minorThreshold = static_cast<float>(std::max(0.0, o.maf - 0.00001));
   s.meanLdThreshold = static_cast<float>(o.meanDprime - 0.00001);
-  s.meanLdAsGiven = static_cast<float>(o.meanDprime);
-  s.meanLdGiven = true;
   s.alpha = static_cast<float>(o.alpha);
   s.tagThreshold = static_cast<float>(o.tagThreshold);
   // Mean |D'| given: the partition keeps it, and Alpha reports it.
-  if (s.blockDefinition == 2) s.alpha = s.meanLdAsGiven;
+  if (s.blocks == BlockDefinition::kMeanDprime) s.alpha = static_cast<float>(o.meanDprime);
   // The reductions by 1e-15 let a share or score equal to the threshold pass
   // after rounding; they change only values very close to 0.
-  if (s.blockDefinition == 1 || s.criterion == 3) s.alpha = Adjusted(s.alpha, -1e-15);
+  if (s.blocks == BlockDefinition::kCoverage || s.tags == TagCriterion::kRSquare) {
+    s.alpha = Adjusted(s.alpha, -1e-15);
+  }
   s.tagThreshold = Adjusted(s.tagThreshold, -1e-15);
   return s;
 }
@@ -367,7 +340,7 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
     fill.threadCount = r.threadCount;
     // A window wider than the input would be refused by the fill-in; the long
     // face narrows it to the SNPs there are and says so.
-    if (fill.method == 1 && fill.windowWidth > static_cast<int64_t>(r.inputSnpCount)) {
+    if (fill.method == MissingMethod::kWindow && fill.windowWidth > static_cast<int64_t>(r.inputSnpCount)) {
       observer.line("  --window " + std::to_string(fill.windowWidth) + " is wider than the " +
                     std::to_string(r.inputSnpCount) + " SNPs read: the fill-in uses " +
                     std::to_string(r.inputSnpCount));
@@ -468,9 +441,9 @@ Status Partition_stage(const AnalysisSettings& o, const AnalysisInput& in, Analy
   PartitionParams& params = w.params;
   // With --populations the joint search tags the blocks: the partition
   // only cuts them (blocks of coverage are found by their tags).
-  const int32_t criterion = params.tags.criterion;
+  const TagCriterion criterion = params.tags.criterion;
   if (!populations.names.empty() && o.blocks != BlockDefinition::kCoverage) {
-    params.tags.criterion = kNoTagsCriterion;
+    params.tags.criterion = TagCriterion::kNone;
   }
   if (!o.blocksFrom.empty()) {
     GivenBlocks given;
@@ -649,10 +622,10 @@ Status Analyse(const AnalysisSettings& o, uint32_t threadCount, AnalysisInput& i
   r.threadCount = threadCount;
   LongInput& input = in.read;
   if (Status screened = Screen_input(o, input, observer, w, r); !Is_ok(screened)) return screened;
-  r.settings = Settings_of(o, !input.phased);
+  r.settings = Stage_settings_of(o, !input.phased);
   // Samples of known phase keep it: the others are phased against them over
   // the whole region before the blocks are cut.
-  if (r.route.knownRoute) r.settings.gabrielOrder = 2;
+  if (r.route.knownRoute) r.settings.order = PhaseOrder::kWholeFirst;
   Log_input_counts(o, in, w, r, observer);
   // The genetic positions of the haplotype copying, the map read before any
   // work is done.

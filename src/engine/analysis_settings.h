@@ -8,24 +8,10 @@
 #include <string>
 
 #include "engine/sample_screen.h"
+#include "model/analysis_choices.h"
 #include "picture/ld_plot.h"
 
 namespace qm {
-
-enum class InputFormat : uint8_t {
-  kNone = 0,       // no input named
-  kVcf,            // --vcf FILE: VCF or BCF, plain or bgzipped
-  kPlinkBinary,    // --bfile PREFIX: PREFIX.bed, .bim, .fam
-  kPlinkText,      // --ped PREFIX: PREFIX.ped, .map
-  kHaplotypeText,  // --hap FILE: our haplotype data file, plain or compressed
-  kGenotypeText,   // --geno FILE: our genotype data file, plain or compressed
-};
-enum class BlockDefinition : uint8_t { kGabriel, kFourGamete, kMeanDprime, kCoverage, kPlink };
-enum class TagCriterion : uint8_t { kCoverage, kDiversity, kRSquare, kPairwise, kCapture, kNone };
-enum class TagSearch : uint8_t { kExact, kGreedy };
-enum class PhaseOrder : uint8_t { kBlocksFirst, kWholeFirst };
-enum class MissingMethod : uint8_t { kWindow, kEm };
-enum class PhaseMethod : uint8_t { kLigate, kWhole, kHmm };
 
 // Nodes an exact tag search may make before the greedy search finishes its
 // block: well above the most that any search of the bundled data and of the

@@ -76,7 +76,7 @@ struct TableBlock {
 // The value the tags reach in the block under the run's criterion.
 float Value_of(const AlleleMatrix& matrix, const RowWeights& weights, const TagParams& tags,
                uint32_t first, uint32_t last, std::span<const uint32_t> columns, StageObserver& io) {
-  return tags.criterion == 1 ? Cover_share(matrix, weights, first, last, columns)
+  return tags.criterion == TagCriterion::kCoverage ? Cover_share(matrix, weights, first, last, columns)
                              : Measure_score(matrix, weights, tags.criterion, first, last,
                                              columns, io);
 }
@@ -309,7 +309,7 @@ bool Reaches(float value, float threshold) {
 void Apply_panel(const AlleleMatrix& matrix, const RowWeights& weights,
                  const PartitionParams& params, const PanelChoice& choice, RunResult& result,
                  std::vector<BlockMark>& marks, std::vector<std::string>& notes) {
-  if (params.tags.criterion == kCaptureCriterion) {
+  if (params.tags.criterion == TagCriterion::kCapture) {
     Apply_capture_panel(matrix, params, choice, result, marks, notes);
     return;
   }
@@ -327,7 +327,7 @@ void Apply_panel(const AlleleMatrix& matrix, const RowWeights& weights,
   // re-tagging keeps every block, so the search is asked as the other
   // definitions ask it.
   const float blockThreshold =
-      params.blocks.definition == 1 ? params.blocks.alpha : plain.tagThreshold;
+      params.blocks.definition == BlockDefinition::kCoverage ? params.blocks.alpha : plain.tagThreshold;
   uint32_t tagTotal = 0;
   for (size_t b = 0; b < result.blocks.size(); ++b) {
     BlockResult& block = result.blocks[b];
@@ -341,7 +341,7 @@ void Apply_panel(const AlleleMatrix& matrix, const RowWeights& weights,
       block.reached = Value_of(matrix, weights, plain, first, last, block.tagColumns, quiet);
     } else if (choice.active()) {
       std::unique_ptr<BlockRecord> record =
-          tags.criterion == 1
+          tags.criterion == TagCriterion::kCoverage
               ? Tag_cover(first, last, blockThreshold, tags, matrix, weights, quiet)
               : Tag_measure(first, last, tags, matrix, weights, quiet);
       block.greedy = record && record->tagsGreedy;

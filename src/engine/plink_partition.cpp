@@ -67,7 +67,7 @@ PartitionStatus Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& 
   // pair table and picture of --blocks plink read the genotypes as they
   // were), so the blocks are not phased.
   PartitionParams tagging = params;
-  if (params.tags.criterion == kNoTagsCriterion) tagging.blocks.genotypeMode = false;
+  if (params.tags.criterion == TagCriterion::kNone) tagging.blocks.genotypeMode = false;
   return Tag_given_blocks(matrix, weights, tagging, kept, ranges, io, result);
 }
 

@@ -258,7 +258,7 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
   // tag of an earlier block within --capture-kb captures on its own needs
   // nothing of its own block, as the one-population pass has it. Blocks
   // phased one at a time have no phase between them: each captures its own.
-  const bool credit = rule.criterion == kCaptureCriterion && !choice.evaluate &&
+  const bool credit = rule.criterion == TagCriterion::kCapture && !choice.evaluate &&
                       !params.blocks.genotypeMode;
   std::vector<std::vector<ColumnSpan>> windows;
   std::vector<std::vector<uint8_t>> captured;
@@ -295,7 +295,7 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
       block.tagColumns = Columns_in(choice.panelColumns, block.firstColumn, block.lastColumn);
       block.greedy = false;
     } else {
-      problem.greedy = params.tags.search == 2;
+      problem.greedy = params.tags.search == TagSearch::kGreedy;
       problem.nodeLimit = params.tags.nodeLimit;
       const JointAnswer answer = Joint_search(problem, quiet);
       if (!problem.greedy) {
@@ -323,7 +323,7 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
     panel.tags.push_back(std::move(tags));
     result.tagTotal += static_cast<uint32_t>(block.tagColumns.size());
   }
-  if (rule.criterion == kCaptureCriterion) {
+  if (rule.criterion == TagCriterion::kCapture) {
     for (size_t p = 0; p < views.size(); ++p) {
       const std::vector<float> shares =
           View_capture_shares(views[p], result, rule.threshold, captureKb,
@@ -389,7 +389,7 @@ PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& 
   PopulationView& view = views[0];
   // The blocks only: the tags are chosen on all rows afterwards.
   PartitionParams cut = params;
-  cut.tags.criterion = kNoTagsCriterion;
+  cut.tags.criterion = TagCriterion::kNone;
   cut.tags.tally = nullptr;
   cut.observe = nullptr;
   RunResult own;

@@ -25,7 +25,6 @@
 #include "model/distinct_haplotypes.h"
 #include "model/row_cells.h"
 #include "engine/block_tagging.h"
-#include "engine/output_name.h"
 #include "tags/cover_search.h"
 #include "tags/measure_search.h"
 
@@ -33,14 +32,18 @@ namespace qm {
 
 namespace {
 
+// True for a criterion whose tags are searched block by block.
+bool Searched_by_block(TagCriterion criterion) {
+  return criterion == TagCriterion::kCoverage || criterion == TagCriterion::kDiversity ||
+         criterion == TagCriterion::kRSquare;
+}
+
 // True when the blocks' tag searches run side by side once the partition has
 // fixed every block: on several threads, for a search that does not decide
 // the blocks (every definition but coverage), under a criterion searched
 // block by block.
 bool Tags_side_by_side(const PartitionParams& params, bool coverageDecides) {
-  const int32_t criterion = params.tags.criterion;
-  return params.threadCount > 1 && !coverageDecides &&
-         (criterion == 1 || criterion == 2 || criterion == 3);
+  return params.threadCount > 1 && !coverageDecides && Searched_by_block(params.tags.criterion);
 }
 
 // The evaluator of a partition whose tags are searched afterwards: the block
@@ -62,17 +65,17 @@ StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& we
   const TagParams tags = params.tags;
   // SNP capture tags the blocks in one pass once they are all known
   // (Apply_panel): the partition only cuts them.
-  if (tags.criterion == kCaptureCriterion || tags.criterion == kNoTagsCriterion) {
+  if (!Searched_by_block(tags.criterion)) {
     return [](uint32_t first, uint32_t last) { return std::make_unique<BlockRecord>(first, last); };
   }
   const float blockThreshold =
-      params.blocks.definition == 1 ? params.blocks.alpha : params.tags.tagThreshold;
-  if (tags.criterion == 1) {
+      params.blocks.definition == BlockDefinition::kCoverage ? params.blocks.alpha : params.tags.tagThreshold;
+  if (tags.criterion == TagCriterion::kCoverage) {
     // The coverage definition evaluates every stretch of the sequence: a
     // row-major copy finds their patterns a packed word at a time. Its rows
     // are never phased in place, so the copy stays true.
     std::shared_ptr<const RowCells> cells;
-    if (params.blocks.definition == 1 && !params.blocks.genotypeMode) {
+    if (params.blocks.definition == BlockDefinition::kCoverage && !params.blocks.genotypeMode) {
       cells = std::make_shared<const RowCells>(matrix);
     }
     return [&matrix, &weights, &io, tags, blockThreshold, cells](uint32_t first, uint32_t last) {
@@ -110,22 +113,22 @@ std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& m
                                                            const RowWeights& weights,
                                                            const PartitionParams& params,
                                                            Console& io) {
-  const int32_t criterion = params.tags.criterion;
+  const TagCriterion criterion = params.tags.criterion;
   const bool regroups = params.blocks.regroupMissing && !params.blocks.evaluatorDecides;
-  if (params.threadCount <= 1 || params.blocks.definition != 1 || regroups ||
-      !(criterion == 1 || criterion == 2 || criterion == 3)) {
+  if (params.threadCount <= 1 || params.blocks.definition != BlockDefinition::kCoverage || regroups ||
+      !Searched_by_block(criterion)) {
     return nullptr;
   }
   const TagParams tags = params.tags;
   const float blockThreshold = params.blocks.alpha;
   std::shared_ptr<const RowCells> cells;
-  if (criterion == 1 && !params.blocks.genotypeMode) cells = std::make_shared<const RowCells>(matrix);
+  if (criterion == TagCriterion::kCoverage && !params.blocks.genotypeMode) cells = std::make_shared<const RowCells>(matrix);
   const BlockSearch search = [&matrix, &weights, tags, blockThreshold, cells](
                                  uint32_t first, uint32_t last, Console& searchIo, SearchTally* tally) {
     TagParams local = tags;
     local.tally = tags.tally != nullptr ? tally : nullptr;
     ConsoleObserver observer(searchIo);
-    if (local.criterion == 1) {
+    if (local.criterion == TagCriterion::kCoverage) {
       return Tag_cover(first, last, blockThreshold, local, matrix, weights, observer, cells.get());
     }
     return Tag_measure(first, last, local, matrix, weights, observer);
@@ -233,13 +236,13 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMat
       block.tagColumns.push_back(static_cast<uint32_t>(position));
     }
     block.greedy = record->tagsGreedy;
-    if (tags.criterion == 1) {
+    if (tags.criterion == TagCriterion::kCoverage) {
       // The coverage search leaves the share its tags reach in the record.
       block.reached = record->coverShareKnown
                           ? record->coverShare
                           : Cover_share(matrix, weights, block.firstColumn, block.lastColumn,
                                         block.tagColumns);
-    } else if (tags.criterion != kCaptureCriterion && tags.criterion != kNoTagsCriterion) {
+    } else if (Searched_by_block(tags.criterion)) {
       ConsoleObserver observer(io);
       block.reached = Measure_score(matrix, weights, tags.criterion, block.firstColumn,
                                     block.lastColumn, block.tagColumns, observer);
@@ -253,49 +256,53 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMat
 
 }  // namespace
 
-ReadParams Read_params(const RunSettings& run) {
+ReadParams Read_params(const StageSettings& settings) {
   ReadParams params;
-  params.inputName = run.inputName;
-  params.genotypeFile = run.dataType == 1;
+  params.inputName = settings.inputName;
+  params.genotypeFile = settings.genotypeFile;
   params.genotypeRows = params.genotypeFile &&
-                        (run.blockDefinition == 2 || run.blockDefinition == 3) &&
-                        run.gabrielOrder == 1;
-  params.frequencyFile = Output_name(run, ".hap");
-  params.assignmentFile = Output_name(run, ".ind");
+                        (settings.blocks == BlockDefinition::kMeanDprime ||
+                         settings.blocks == BlockDefinition::kGabriel ||
+                         settings.blocks == BlockDefinition::kPlink) &&
+                        settings.order == PhaseOrder::kBlocksFirst;
+  params.frequencyFile = settings.outputStem + ".hap";
+  params.assignmentFile = settings.outputStem + ".ind";
   return params;
 }
 
-FillParams Fill_params(const RunSettings& run) {
+FillParams Fill_params(const StageSettings& settings) {
   FillParams params;
-  params.method = run.missingMethod;
-  params.windowWidth = run.windowWidth;
-  params.completionFile = Output_name(run, ".ind");
+  params.method = settings.missing;
+  params.windowWidth = settings.windowWidth;
+  params.completionFile = settings.outputStem + ".ind";
   return params;
 }
 
-PartitionParams Partition_params(const RunSettings& run, bool missingLeft) {
+PartitionParams Partition_params(const StageSettings& settings, bool missingLeft) {
   PartitionParams params;
-  params.blocks.definition = run.blockDefinition;
-  params.blocks.alpha = run.alpha;
-  params.blocks.commonThreshold = run.commonThreshold;
-  params.blocks.meanLdThreshold = run.meanLdThreshold;
-  params.blocks.evaluatorDecides = run.criterion == 1;
+  // PLINK's rule is not an entry of the definitions' table: it cuts its
+  // blocks itself (src/engine/plink_partition.h) and tags them as given.
+  params.blocks.definition =
+      settings.blocks == BlockDefinition::kPlink ? BlockDefinition::kGabriel : settings.blocks;
+  params.blocks.alpha = settings.alpha;
+  params.blocks.commonThreshold = settings.commonThreshold;
+  params.blocks.meanLdThreshold = settings.meanLdThreshold;
+  params.blocks.evaluatorDecides = settings.tags == TagCriterion::kCoverage;
   params.blocks.regroupMissing = missingLeft;
-  params.blocks.genotypeMode = Read_params(run).genotypeRows;
-  params.tags.criterion = run.criterion;
-  params.tags.search = run.search;
-  params.tags.tagThreshold = run.tagThreshold;
-  params.tags.commonThreshold = run.commonThreshold;
-  params.tags.coverageDefinition = run.blockDefinition == 1;
+  params.blocks.genotypeMode = Read_params(settings).genotypeRows;
+  params.tags.criterion = settings.tags;
+  params.tags.search = settings.search;
+  params.tags.tagThreshold = settings.tagThreshold;
+  params.tags.commonThreshold = settings.commonThreshold;
+  params.tags.coverageDefinition = settings.blocks == BlockDefinition::kCoverage;
   return params;
 }
 
-bool Check_result_folder(const RunSettings& run, Console& io) {
-  if (!run.hasResultDir) return true;
+bool Check_result_folder(const std::string& stem, Console& io) {
   namespace fs = std::filesystem;
   // The result files are the folder text followed by the input's base name,
   // so the folder they land in is the parent of that path.
-  fs::path folder = fs::path(Output_name(run, "")).parent_path();
+  fs::path folder = fs::path(stem).parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
   std::string reason;
@@ -348,7 +355,7 @@ bool Read_input(const ReadParams& params, Console& io, InputData& input) {
 bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillParams& params,
                   const std::string& inputName, bool& filled, Console& io) {
   filled = false;
-  if (params.method == 1) {
+  if (params.method == MissingMethod::kWindow) {
     ConsoleObserver observer(io);
     if (!Fill_window(read, working, params.windowWidth, observer, params.threadCount)) {
       io.err << "the missing alleles of " << inputName << " could not be filled: the run ends"
@@ -356,7 +363,7 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
       return false;
     }
     filled = true;
-  } else if (params.method == 2) {
+  } else if (params.method == MissingMethod::kEm) {
     if (!Handle_missing2(read, working, params.completionFile, io)) {
       io.err << "the missing alleles of " << inputName
              << " could not be completed: the run ends" << std::endl;
@@ -372,14 +379,14 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
                                   Console& io, RunResult& result) {
   const BlockDefinitionEntry* definition = Find_block_definition(params.blocks.definition);
   bool engineFailed = false;
-  const bool sideBySide = Tags_side_by_side(params, params.blocks.definition == 1);
+  const bool sideBySide = Tags_side_by_side(params, params.blocks.definition == BlockDefinition::kCoverage);
   const std::shared_ptr<const BatchEvaluator> batch =
       Make_batch_evaluator(matrix, weights, params, io);
   // With the batch the partition never calls the evaluator one by one.
   const StretchEvaluator evaluate =
       Observed(sideBySide || batch ? StretchEvaluator(Block_without_tags)
                                    : Make_evaluator(matrix, weights, params, io),
-               params.observe, params.blocks.definition == 1, matrix.snpCount());
+               params.observe, params.blocks.definition == BlockDefinition::kCoverage, matrix.snpCount());
   std::unique_ptr<BlockPhasingPool> pool;
   // One thread too phases through the pool: it takes the blocks fixed ahead
   // a few at a time, side by side (BlockPhasingPool::Phase_stream).

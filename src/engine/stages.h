@@ -18,7 +18,7 @@
 #include "model/weights.h"
 #include "base/console.h"
 #include "engine/partition_progress.h"
-#include "engine/settings.h"
+#include "engine/stage_settings.h"
 #include "tags/tag_params.h"
 
 namespace qm {
@@ -54,15 +54,15 @@ enum class PartitionStatus {
   kEngineFailed,  // a two-SNP estimate of genotype mode ran out of memory
 };
 
-// The stage parameters of settings that every prompt has filled.
-ReadParams Read_params(const RunSettings& run);
-FillParams Fill_params(const RunSettings& run);
-PartitionParams Partition_params(const RunSettings& run, bool missingLeft);
+// The stage parameters of the settings.
+ReadParams Read_params(const StageSettings& settings);
+FillParams Fill_params(const StageSettings& settings);
+PartitionParams Partition_params(const StageSettings& settings, bool missingLeft);
 
-// Checks, when a result folder was given, that files can be created there;
-// otherwise prints on io.err a line naming the folder and the reason and
-// returns false.
-bool Check_result_folder(const RunSettings& run, Console& io);
+// Checks that files whose names begin with stem (a folder and the start of
+// a file name) can be created in its folder; otherwise prints on io.err a
+// line naming the folder and the reason and returns false.
+bool Check_result_folder(const std::string& stem, Console& io);
 
 // Reads the input by the route its parameters call for: a haplotype file; a
 // genotype file as unphased rows; or a genotype file phased by the

@@ -16,7 +16,9 @@
 #include "base/stage_observer.h"
 #include "run/report.h"
 #include "engine/settings.h"
+#include "engine/output_name.h"
 #include "engine/stages.h"
+#include "run/stage_codes.h"
 #include "run/tag_evaluation.h"
 
 namespace qm {
@@ -38,12 +40,12 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   io.out << "All the parameters can be set in the command line !" << std::endl;
   if (!Check_option_values(args, io)) return Failed_status(StatusCode::kUsage);
   Read_command_line(args, s, io);
-  if (!Check_result_folder(s, io)) return Failed_status(StatusCode::kBadInput);
+  if (s.hasResultDir && !Check_result_folder(Output_name(s, ""), io)) return Failed_status(StatusCode::kBadInput);
 
   // Read.
   if (!Ask_reading_settings(s, io)) return Failed_status(StatusCode::kBadInput);
   InputData input;
-  if (!Read_input(Read_params(s), io, input)) return Failed_status(StatusCode::kBadInput);
+  if (!Read_input(Read_params(Stage_settings_of(s)), io, input)) return Failed_status(StatusCode::kBadInput);
   const uint32_t inputSnpCount = input.matrix.snpCount();
   const RowWeights weights(input.matrix.haplotypeCount(), 1.0f);
 
@@ -54,7 +56,7 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   if (input.missingCount != 0) {
     working = input.matrix;
     if (!Ask_fill_settings(s, io)) return Failed_status(StatusCode::kBadInput);
-    if (!Fill_missing(input.matrix, working, Fill_params(s), s.inputName, filled, io)) {
+    if (!Fill_missing(input.matrix, working, Fill_params(Stage_settings_of(s)), s.inputName, filled, io)) {
       return Failed_status(StatusCode::kBadInput);
     }
     input.matrix = AlleleMatrix();
@@ -81,7 +83,7 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   if (!Ask_partition_settings(s, io)) return Failed_status(StatusCode::kBadInput);
   RunResult result;
   const PartitionStatus status =
-      Partition_and_tag(working, weights, Partition_params(s, missingLeft), kept, io, result);
+      Partition_and_tag(working, weights, Partition_params(Stage_settings_of(s), missingLeft), kept, io, result);
   if (status == PartitionStatus::kEngineFailed) {
     io.err << "the pairwise LD of the genotypes could not be estimated: the run ends" << std::endl;
     return Failed_status(StatusCode::kOutOfMemory);

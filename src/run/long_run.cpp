@@ -59,6 +59,7 @@
 #include "run/prompts.h"
 #include "base/random.h"
 #include "run/report.h"
+#include "run/stage_codes.h"
 #include "run/run_log.h"
 #include "run/run_stage.h"
 #include "engine/search_summary.h"
@@ -206,7 +207,7 @@ bool Write_long_outputs(const LongOptions& o, const AnalysisInput& in, AnalysisR
       !Write_plink_block_files(prefix, a.run, a.keptNamed, io)) {
     return false;
   }
-  if (a.kept.count() != 0 && !Write_report(prefix + ".qmk", Report_facts(a.settings), a.run, io)) {
+  if (a.kept.count() != 0 && !Write_report(prefix + ".qmk", Report_facts_of(a.settings), a.run, io)) {
     return false;
   }
   LdOutputInput ld;

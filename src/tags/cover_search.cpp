@@ -302,10 +302,10 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node) {
   return node.candidateCount + 1;
 }
 
-bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32_t search,
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, TagSearch search,
               BlockRecord& record, StageObserver& io, std::span<const uint32_t> forced,
               std::span<const uint32_t> barred, uint64_t nodeLimit) {
-  return Cover_search(working, rows, record, io, search == 2, forced, barred, nodeLimit);
+  return Cover_search(working, rows, record, io, search == TagSearch::kGreedy, forced, barred, nodeLimit);
 }
 
 bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
@@ -457,7 +457,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
     anyGreedy = anyGreedy || record->tagsGreedy;
     mostNodes = std::max(mostNodes, record->searchNodes);
     Tally_search(params.tally, first, last, record->searchNodes,
-                 record->tagsGreedy && params.search != 2);
+                 record->tagsGreedy && params.search != TagSearch::kGreedy);
     if (!found) continue;
     if (!kept || record->tagCount < kept->tagCount) kept = std::move(record);
   }

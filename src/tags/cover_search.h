@@ -55,7 +55,7 @@ bool Add_forced(SearchContext& context, SearchNode& node);
 uint32_t Find_bound(SearchContext& context, const SearchNode& node);
 
 // The fewest SNPs of record's block that tell the listed rows apart, by
-// branch and bound (or greedily when the search code is 2), among the sets
+// branch and bound (or greedily when the search is greedy), among the sets
 // that hold every forced column and no barred one (columns of the block).
 // Returns true with the record's tagCount and tagPositions set; false when
 // the rows cannot be told apart or no resolving set was found, the record
@@ -65,7 +65,7 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node);
 // then holds the greedy set, or the smaller set the exact search had found.
 // The record tells whether its tags come from the greedy search
 // (tagsGreedy) and how many nodes the exact search made (searchNodes).
-bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, int32_t search,
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, TagSearch search,
               BlockRecord& record, StageObserver& io, std::span<const uint32_t> forced = {},
               std::span<const uint32_t> barred = {}, uint64_t nodeLimit = 0);
 

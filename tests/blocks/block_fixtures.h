@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocks/block_definitions.h"
 #include "blocks/block_method.h"
 #include "blocks/block_params.h"
 #include "model/allele_matrix.h"
@@ -37,11 +38,18 @@ inline void Add_rows(std::vector<std::string>& rows, const std::string& pattern,
   for (uint32_t k = 0; k < count; ++k) rows.push_back(pattern);
 }
 
-// Block parameters of a definition, with the coverage thresholds given.
-inline qm::BlockParams Params_of(int32_t definition, float alpha = 0.8f,
+// The definition of the table's entry number code (1 coverage, 2 mean |D'|,
+// 3 confidence limits, 4 four gametes), so that a test may loop over them.
+inline qm::BlockDefinition Definition_of(int32_t code) {
+  return qm::Block_definitions()[static_cast<size_t>(code - 1)].definition;
+}
+
+// Block parameters of a definition's entry number, with the coverage
+// thresholds given.
+inline qm::BlockParams Params_of(int32_t code, float alpha = 0.8f,
                                  float commonThreshold = 0.05f) {
   qm::BlockParams params;
-  params.definition = definition;
+  params.definition = Definition_of(code);
   params.alpha = alpha;
   params.commonThreshold = commonThreshold;
   return params;

@@ -43,8 +43,8 @@ TEST(SearchProgress, ThePartitionTellsEachBlockAndCandidate) {
   kept.inputNumbers = {1, 2, 3, 4};
   kept.records.resize(4);
   PartitionParams params;
-  params.blocks.definition = 4;
-  params.tags.criterion = 1;
+  params.blocks.definition = BlockDefinition::kFourGamete;
+  params.tags.criterion = TagCriterion::kCoverage;
   params.tags.tagThreshold = 0.8f;
   std::vector<PartitionStep> steps;
   params.observe = [&steps](const PartitionStep& step) { steps.push_back(step); };
@@ -61,7 +61,7 @@ TEST(SearchProgress, ThePartitionTellsEachBlockAndCandidate) {
   EXPECT_FALSE(steps[1].candidates);
 
   steps.clear();
-  params.blocks.definition = 1;
+  params.blocks.definition = BlockDefinition::kCoverage;
   params.blocks.alpha = 0.8f;
   params.blocks.evaluatorDecides = true;
   params.tags.coverageDefinition = true;

@@ -43,7 +43,7 @@ constexpr SampleReaderEntry kSampleReaders[] = {
 
 }  // namespace
 
-bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput& input, Console& io) {
+bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& input, Console& io) {
   std::ostream& err = io.err;
   if (o.format == InputFormat::kHaplotypeText || o.format == InputFormat::kGenotypeText) {
     std::unique_ptr<CompressedTextStream> stream = Open_text_input(o.input, err);

@@ -11,7 +11,7 @@
 
 namespace qm {
 
-bool Read_population_list(const AnalysisSettings& o, PopulationList& list, std::ostream& err) {
+bool Read_population_list(const EngineSettings& o, PopulationList& list, std::ostream& err) {
   if (!Read_population_file(o.populationsFile, list, err)) return false;
   if (o.blocksIn != "pooled" &&
       std::find(list.names.begin(), list.names.end(), o.blocksIn) == list.names.end()) {

@@ -30,7 +30,7 @@ namespace qm {
 // Reads o.populationsFile (Read_population_file) and checks that --blocks-in
 // names pooled or one of its populations. Returns false after a message on
 // err naming the file.
-bool Read_population_list(const AnalysisSettings& o, PopulationList& list, std::ostream& err);
+bool Read_population_list(const EngineSettings& o, PopulationList& list, std::ostream& err);
 
 // Keeps of the input only the samples the list names (their rows, their
 // identifiers and phase flags). Returns false after a message naming the

@@ -10,7 +10,7 @@ namespace qm {
 
 std::vector<std::vector<SnpCapture>> Population_snp_capture(
     const std::vector<PopulationView>& views, const RunResult& result, bool phasedInBlocks,
-    uint32_t threadCount, const AnalysisSettings& o) {
+    uint32_t threadCount, const EngineSettings& o) {
   std::vector<std::vector<SnpCapture>> all;
   for (const PopulationView& view : views) {
     const RunResult own = View_result(view, result);
@@ -32,7 +32,7 @@ std::vector<std::vector<SnpCapture>> Population_snp_capture(
 std::vector<std::string> Population_log_lines(const std::vector<PopulationView>& views,
                                               const PopulationPanel& panel,
                                               const std::vector<std::vector<SnpCapture>>& capture,
-                                              const RunResult& result, const AnalysisSettings& o) {
+                                              const RunResult& result, const EngineSettings& o) {
   std::vector<std::string> lines = {"# populations"};
   const std::string r2 = Format("%g", o.captureR2);
   for (size_t p = 0; p < views.size(); ++p) {

@@ -28,7 +28,7 @@ PhasingStatus Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
   return status;
 }
 
-bool Copying_positions(const AnalysisSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
+bool Copying_positions(const EngineSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
                        uint32_t& mappedCount, std::ostream& err) {
   GeneticMap map;
   if (!o.mapFile.empty() && !Read_genetic_map(o.mapFile, map, err)) return false;

@@ -33,7 +33,7 @@ PhasingStatus Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
 // the --map file when there is one, else at 1 cM per Mb (Genetic_positions).
 // mappedCount is set to the SNPs the map placed. Returns false after a
 // message naming the map when it cannot be read.
-bool Copying_positions(const AnalysisSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
+bool Copying_positions(const EngineSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
                        uint32_t& mappedCount, std::ostream& err);
 
 // A phasing of stretches of the genotypes by the method, for

@@ -6,9 +6,8 @@
 #include <sstream>
 #include <utility>
 
-#include "base/console.h"
 #include "base/format.h"
-#include "base/null_buffer.h"
+#include "base/stage_observer.h"
 #include "infer/chromosome_phasing.h"
 #include "infer/known_phase.h"
 #include "io/maf_filter.h"
@@ -86,7 +85,7 @@ SnpRecords Named_kept(const KeptSnps& kept, const std::vector<uint32_t>& recordN
 
 // What the stages hand on to each other and nobody reads after them.
 struct AnalysisWork {
-  Console* io = nullptr;                         // the stages' silent console
+  StageObserver* io = nullptr;                   // what the stages tell: their messages only
   uint32_t samplesRead = 0;                      // samples as read, before the screen
   uint32_t rowCount = 0;                         // rows kept by the screen
   uint32_t mappedCount = 0;                      // SNPs the genetic map placed (--map)
@@ -610,15 +609,11 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
 
 Status Analyse(const AnalysisSettings& o, uint32_t threadCount, AnalysisInput& in,
                AnalysisObserver& observer, AnalysisResult& r) {
-  // The stages print their step lines on a stream nobody reads, and their
-  // messages on the observer's; they never wait for a key.
-  NullBuffer nothing;
-  std::ostream discard(&nothing);
-  std::istringstream noAnswers;
-  Console io(noAnswers, discard, observer.errors());
-  io.waits = false;
+  // The stages' transcript is kept by nobody, and their messages go to the
+  // observer's error stream; they never wait for a key.
+  MessageObserver stages(observer.errors());
   AnalysisWork w;
-  w.io = &io;
+  w.io = &stages;
   r.threadCount = threadCount;
   LongInput& input = in.read;
   if (Status screened = Screen_input(o, input, observer, w, r); !Is_ok(screened)) return screened;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/observed_streams.h"
 #include "base/shared_pieces.h"
 #include "io/compressed_text.h"
 #include "io/genotype_file.h"
@@ -43,7 +44,8 @@ constexpr SampleReaderEntry kSampleReaders[] = {
 
 }  // namespace
 
-bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& input, Console& io) {
+bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& input, StageObserver& observer) {
+  ObservedStreams io(observer);
   std::ostream& err = io.err;
   if (o.format == InputFormat::kHaplotypeText || o.format == InputFormat::kGenotypeText) {
     std::unique_ptr<CompressedTextStream> stream = Open_text_input(o.input, err);
@@ -51,7 +53,7 @@ bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& i
     bool read = false;
     if (o.format == InputFormat::kHaplotypeText) {
       input.phased = true;
-      read = ReadHaplotypeStream(*stream, o.input, input.haplotypes, input.snps, io);
+      read = ReadHaplotypeStream(*stream, o.input, input.haplotypes, input.snps, observer);
       if (input.snps.size() < input.haplotypes.snpCount()) {
         input.snps.resize(input.haplotypes.snpCount());
       }
@@ -62,7 +64,7 @@ bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& i
       // A file that is no genotype file would print a message for each of
       // its records: the first few tell what is wrong.
       constexpr uint32_t kShownDataErrors = 5;
-      read = ReadGenotypeStream(*stream, input.genotypes, io, kShownDataErrors);
+      read = ReadGenotypeStream(*stream, input.genotypes, observer, kShownDataErrors);
       // One list of records for the run: the phasing stages do not read the
       // genotypes' own.
       input.snps = std::move(input.genotypes.snps);

@@ -17,7 +17,7 @@ namespace qm {
 // every row) names the rows the rule counts; the tagging reads them all.
 PartitionStatus Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                         const PartitionParams& params, const KeptSnps& kept,
-                                        bool genotypeRows, uint32_t maxKb, Console& io,
+                                        bool genotypeRows, uint32_t maxKb, StageObserver& observer,
                                         RunResult& result,
                                         std::span<const uint8_t> founderRows = {});
 

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "base/observed_streams.h"
 #include "capture/genotype_two_locus.h"
 #include "engine/sample_screen.h"
 #include "tags/capture_pass.h"
@@ -371,7 +372,8 @@ PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& 
                                         const SnpRecords& keptNamed,
                                         const PopulationCounts& counts, const MafRule& maf,
                                         const PartitionParams& params, const KeptSnps& kept,
-                                        Console& io, RunResult& result) {
+                                        StageObserver& observer, RunResult& result) {
+  ObservedStreams io(observer);
   std::vector<int32_t> only(rowPopulation.size(), -1);
   for (size_t r = 0; r < rowPopulation.size(); ++r) {
     if (rowPopulation[r] == static_cast<int32_t>(population)) only[r] = 0;
@@ -394,14 +396,14 @@ PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& 
   cut.observe = nullptr;
   RunResult own;
   const PartitionStatus status =
-      Partition_and_tag(view.matrix, view.weights, cut, View_kept(view, kept), io, own);
+      Partition_and_tag(view.matrix, view.weights, cut, View_kept(view, kept), observer, own);
   if (status != PartitionStatus::kDone) return status;
   std::vector<ColumnRange> ranges;
   for (const BlockResult& block : own.blocks) {
     ranges.push_back(ColumnRange{view.runColumn[block.firstColumn - 1],
                                  view.runColumn[block.lastColumn - 1]});
   }
-  return Tag_given_blocks(matrix, weights, params, kept, ranges, io, result);
+  return Tag_given_blocks(matrix, weights, params, kept, ranges, observer, result);
 }
 
 }  // namespace qm

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "io/maf_filter.h"
 #include "io/population_file.h"
 #include "io/result_tables.h"
@@ -124,6 +124,6 @@ PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& 
                                         const SnpRecords& keptNamed,
                                         const PopulationCounts& counts, const MafRule& maf,
                                         const PartitionParams& params, const KeptSnps& kept,
-                                        Console& io, RunResult& result);
+                                        StageObserver& observer, RunResult& result);
 
 }  // namespace qm

@@ -74,9 +74,9 @@ std::vector<std::string> Population_log_lines(const std::vector<PopulationView>&
 bool Write_population_tables(const std::string& prefix, const std::vector<PopulationView>& views,
                              const PopulationPanel& panel,
                              const std::vector<std::vector<SnpCapture>>& capture,
-                             const RunResult& result, const SnpRecords& keptNamed, Console& io) {
+                             const RunResult& result, const SnpRecords& keptNamed, StageObserver& observer) {
   {
-    OutputFile file(prefix + ".populations.tsv", io);
+    OutputFile file(prefix + ".populations.tsv", observer);
     if (!file.is_open()) return false;
     std::ostream& out = file.stream();
     out << "block\tfirst_snp\tlast_snp\tpopulation\tsnps\ttags\tvalue\treached\n";
@@ -92,7 +92,7 @@ bool Write_population_tables(const std::string& prefix, const std::vector<Popula
     }
     if (!file.commit()) return false;
   }
-  OutputFile file(prefix + ".population_snps.tsv", io);
+  OutputFile file(prefix + ".population_snps.tsv", observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   out << "snp\tchrom\tpos\tpopulation\tmaf\tcommon\tbest_tag\tr2\tcaptured\n";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "capture/snp_capture.h"
 #include "model/run_result.h"
 #include "engine/capture_report.h"
@@ -37,6 +37,6 @@ std::vector<std::string> Population_log_lines(const std::vector<PopulationView>&
 bool Write_population_tables(const std::string& prefix, const std::vector<PopulationView>& views,
                              const PopulationPanel& panel,
                              const std::vector<std::vector<SnpCapture>>& capture,
-                             const RunResult& result, const SnpRecords& keptNamed, Console& io);
+                             const RunResult& result, const SnpRecords& keptNamed, StageObserver& observer);
 
 }  // namespace qm

@@ -84,8 +84,8 @@ std::string Polish_log_words(uint32_t snpCount) {
 }
 
 bool Write_frequencies(const std::string& name, const PhasingResult& phasing,
-                       const SnpRecords& snps, Console& io) {
-  OutputFile file(name, io);
+                       const SnpRecords& snps, StageObserver& observer) {
+  OutputFile file(name, observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   out << "# haplotypes of frequency at least " << kFrequencyFloor << ", largest first; "

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "infer/chromosome_phasing.h"
 #include "infer/ligation_phasing.h"
 #include "model/allele_matrix.h"
@@ -62,6 +62,6 @@ std::string Polish_log_words(uint32_t snpCount);
 // line, as allele digits over every SNP phased, with their frequency.
 // Returns false after a message when the file cannot be written.
 bool Write_frequencies(const std::string& name, const PhasingResult& phasing,
-                       const SnpRecords& snps, Console& io);
+                       const SnpRecords& snps, StageObserver& observer);
 
 }  // namespace qm

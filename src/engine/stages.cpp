@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "base/output_file.h"
 #include "blocks/block_definitions.h"
 #include "blocks/given_blocks.h"
@@ -61,7 +62,7 @@ long Clock_ms() {
 // coverage definition the stretch's common haplotypes must cover Alpha;
 // otherwise the tags cover the haplotypes up to the tag threshold.
 StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& weights,
-                                const PartitionParams& params, Console& io) {
+                                const PartitionParams& params, StageObserver& observer) {
   const TagParams tags = params.tags;
   // SNP capture tags the blocks in one pass once they are all known
   // (Apply_panel): the partition only cuts them.
@@ -78,13 +79,11 @@ StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& we
     if (params.blocks.definition == BlockDefinition::kCoverage && !params.blocks.genotypeMode) {
       cells = std::make_shared<const RowCells>(matrix);
     }
-    return [&matrix, &weights, &io, tags, blockThreshold, cells](uint32_t first, uint32_t last) {
-      ConsoleObserver observer(io);
+    return [&matrix, &weights, &observer, tags, blockThreshold, cells](uint32_t first, uint32_t last) {
       return Tag_cover(first, last, blockThreshold, tags, matrix, weights, observer, cells.get());
     };
   }
-  return [&matrix, &weights, &io, tags](uint32_t first, uint32_t last) {
-    ConsoleObserver observer(io);
+  return [&matrix, &weights, &observer, tags](uint32_t first, uint32_t last) {
     return Tag_measure(first, last, tags, matrix, weights, observer);
   };
 }
@@ -92,14 +91,14 @@ StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& we
 // Searches the tags of every block of list side by side, as the evaluator of
 // params would have one by one.
 void Tag_list_side_by_side(BlockList& list, const AlleleMatrix& matrix, const RowWeights& weights,
-                           const PartitionParams& params, Console& io) {
-  const BlockSearch search = [&](uint32_t first, uint32_t last, Console& blockIo,
+                           const PartitionParams& params, StageObserver& observer) {
+  const BlockSearch search = [&](uint32_t first, uint32_t last, StageObserver& searchObserver,
                                  SearchTally* tally) {
     PartitionParams local = params;
     local.tags.tally = tally;
-    return Make_evaluator(matrix, weights, local, blockIo)(first, last);
+    return Make_evaluator(matrix, weights, local, searchObserver)(first, last);
   };
-  Tag_blocks_side_by_side(list, search, params.threadCount, io, params.tags.tally);
+  Tag_blocks_side_by_side(list, search, params.threadCount, observer, params.tags.tally);
 }
 
 // Under the coverage definition, on several threads and a criterion searched
@@ -112,7 +111,7 @@ void Tag_list_side_by_side(BlockList& list, const AlleleMatrix& matrix, const Ro
 std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& matrix,
                                                            const RowWeights& weights,
                                                            const PartitionParams& params,
-                                                           Console& io) {
+                                                           StageObserver& observer) {
   const TagCriterion criterion = params.tags.criterion;
   const bool regroups = params.blocks.regroupMissing && !params.blocks.evaluatorDecides;
   if (params.threadCount <= 1 || params.blocks.definition != BlockDefinition::kCoverage || regroups ||
@@ -124,10 +123,9 @@ std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& m
   std::shared_ptr<const RowCells> cells;
   if (criterion == TagCriterion::kCoverage && !params.blocks.genotypeMode) cells = std::make_shared<const RowCells>(matrix);
   const BlockSearch search = [&matrix, &weights, tags, blockThreshold, cells](
-                                 uint32_t first, uint32_t last, Console& searchIo, SearchTally* tally) {
+                                 uint32_t first, uint32_t last, StageObserver& observer, SearchTally* tally) {
     TagParams local = tags;
     local.tally = tags.tally != nullptr ? tally : nullptr;
-    ConsoleObserver observer(searchIo);
     if (local.criterion == TagCriterion::kCoverage) {
       return Tag_cover(first, last, blockThreshold, local, matrix, weights, observer, cells.get());
     }
@@ -138,10 +136,10 @@ std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& m
   const unsigned threads = params.threadCount;
   SearchTally* const tally = params.tags.tally;
   return std::make_shared<const BatchEvaluator>(
-      [search, observe, columnCount, threads, tally, &io](
+      [search, observe, columnCount, threads, tally, &observer](
           std::span<const std::pair<uint32_t, uint32_t>> stretches) {
         auto held = std::make_shared<std::vector<HeldSearch>>(
-            Search_side_by_side(stretches, search, threads, io.waits));
+            Search_side_by_side(stretches, search, threads));
         StretchBatch batch;
         batch.records.resize(held->size());
         for (size_t k = 0; k < held->size(); ++k) batch.records[k] = std::move((*held)[k].record);
@@ -149,9 +147,9 @@ std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& m
         // it would before its search one by one.
         std::vector<uint32_t> lasts;
         for (const auto& stretch : stretches) lasts.push_back(stretch.second);
-        batch.replay = [held, lasts, observe, columnCount, tally, &io](size_t k) {
+        batch.replay = [held, lasts, observe, columnCount, tally, &observer](size_t k) {
           if (observe) observe(PartitionStep{0, lasts[k], columnCount, true});
-          Pass_on((*held)[k], io, tally);
+          Pass_on((*held)[k], observer, tally);
         };
         return batch;
       });
@@ -179,11 +177,10 @@ StretchEvaluator Observed(StretchEvaluator evaluate, const PartitionObserver& ob
 // With a pool, each block's engine work starts once the block is fixed and
 // the partition holds a few fixed blocks before finishing the oldest, so that
 // the workers have blocks to phase.
-GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPool* pool) {
+GenotypeSeam Make_genotype_seam(StageObserver& observer, bool& engineFailed, BlockPhasingPool* pool) {
   GenotypeSeam seam;
-  seam.countDGeno = [&io, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
+  seam.countDGeno = [&observer, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
                                          uint32_t a, uint32_t b) {
-    ConsoleObserver observer(io);
     const float d = Count_D_geno(working, weights, a, b, observer);
     if (d < 0.0f) {
       engineFailed = true;
@@ -192,15 +189,13 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
     return d;
   };
   if (pool == nullptr) {
-    seam.estimateInBlock = [&io](uint32_t first, uint32_t last, AlleleMatrix& working) {
-      ConsoleObserver observer(io);
+    seam.estimateInBlock = [&observer](uint32_t first, uint32_t last, AlleleMatrix& working) {
       return hap_estimate_in_block(first, last, working, observer);
     };
     return seam;
   }
-  seam.estimateInBlock = [&io, pool](uint32_t first, uint32_t last, AlleleMatrix& working) {
+  seam.estimateInBlock = [&observer, pool](uint32_t first, uint32_t last, AlleleMatrix& working) {
     BlockPhasing phasing = pool->take(first, last);
-    ConsoleObserver observer(io);
     return Finish_block(phasing, first, last, working, observer);
   };
   seam.ahead.start = [pool](uint32_t first, uint32_t last) { pool->start(first, last); };
@@ -221,7 +216,7 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
 // The blocks of a list in SNP order, named by working columns and input SNPs,
 // with what their tags reach under the criterion.
 RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMatrix& matrix,
-                    const RowWeights& weights, const TagParams& tags, Console& io) {
+                    const RowWeights& weights, const TagParams& tags, StageObserver& observer) {
   RunResult result;
   result.blocks.resize(list.blockCount);
   size_t index = list.blockCount;
@@ -243,7 +238,6 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMat
                           : Cover_share(matrix, weights, block.firstColumn, block.lastColumn,
                                         block.tagColumns);
     } else if (Searched_by_block(tags.criterion)) {
-      ConsoleObserver observer(io);
       block.reached = Measure_score(matrix, weights, tags.criterion, block.firstColumn,
                                     block.lastColumn, block.tagColumns, observer);
     }
@@ -298,7 +292,8 @@ PartitionParams Partition_params(const StageSettings& settings, bool missingLeft
   return params;
 }
 
-bool Check_result_folder(const std::string& stem, Console& io) {
+bool Check_result_folder(const std::string& stem, StageObserver& observer) {
+  ObservedStreams io(observer);
   namespace fs = std::filesystem;
   // The result files are the folder text followed by the input's base name,
   // so the folder they land in is the parent of that path.
@@ -321,15 +316,16 @@ bool Check_result_folder(const std::string& stem, Console& io) {
   return false;
 }
 
-bool Read_input(const ReadParams& params, Console& io, InputData& input) {
+bool Read_input(const ReadParams& params, StageObserver& observer, InputData& input) {
+  ObservedStreams io(observer);
   if (!params.genotypeFile) {
-    if (!ReadHaplotypeFile(params.inputName, input.matrix, input.snps, io)) return false;
+    if (!ReadHaplotypeFile(params.inputName, input.matrix, input.snps, observer)) return false;
     input.missingCount = static_cast<int32_t>(Count_missing(input.matrix));
     return true;
   }
   if (params.genotypeRows) {
     GenotypeData data;
-    if (!ReadGenotypeFile(params.inputName, data, io)) return false;
+    if (!ReadGenotypeFile(params.inputName, data, observer)) return false;
     input.matrix = std::move(data.alleles);
     input.snps = std::move(data.snps);
     // Missing genotypes stay in place; each block's phasing completes them.
@@ -338,7 +334,7 @@ bool Read_input(const ReadParams& params, Console& io, InputData& input) {
   }
   io.out << "\nHaplotype inference:\n";
   const int failed = Infer_haplotypes(params.inputName, params.frequencyFile,
-                                      params.assignmentFile, io, input.matrix, input.snps);
+                                      params.assignmentFile, observer, input.matrix, input.snps);
   io.out << "\nHaplotype inference is over.\n/******************************/\n\n" << std::flush;
   if (failed != 0) {
     io.err << "haplotype inference of " << params.inputName << " failed: nothing to analyse"
@@ -347,16 +343,16 @@ bool Read_input(const ReadParams& params, Console& io, InputData& input) {
   }
   // The chosen haplotypes are described as the assignment file would be read.
   const uint64_t missing = Count_missing(input.matrix);
-  Print_haplotype_summary(input.matrix, missing, io);
+  Print_haplotype_summary(input.matrix, missing, observer);
   input.missingCount = static_cast<int32_t>(missing);
   return true;
 }
 
 bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillParams& params,
-                  const std::string& inputName, bool& filled, Console& io) {
+                  const std::string& inputName, bool& filled, StageObserver& observer) {
+  ObservedStreams io(observer);
   filled = false;
   if (params.method == MissingMethod::kWindow) {
-    ConsoleObserver observer(io);
     if (!Fill_window(read, working, params.windowWidth, observer, params.threadCount)) {
       io.err << "the missing alleles of " << inputName << " could not be filled: the run ends"
              << std::endl;
@@ -364,7 +360,7 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
     }
     filled = true;
   } else if (params.method == MissingMethod::kEm) {
-    if (!Handle_missing2(read, working, params.completionFile, io)) {
+    if (!Handle_missing2(read, working, params.completionFile, observer)) {
       io.err << "the missing alleles of " << inputName
              << " could not be completed: the run ends" << std::endl;
       return false;
@@ -376,16 +372,16 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
 
 PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                   const PartitionParams& params, const KeptSnps& kept,
-                                  Console& io, RunResult& result) {
+                                  StageObserver& observer, RunResult& result) {
   const BlockDefinitionEntry* definition = Find_block_definition(params.blocks.definition);
   bool engineFailed = false;
   const bool sideBySide = Tags_side_by_side(params, params.blocks.definition == BlockDefinition::kCoverage);
   const std::shared_ptr<const BatchEvaluator> batch =
-      Make_batch_evaluator(matrix, weights, params, io);
+      Make_batch_evaluator(matrix, weights, params, observer);
   // With the batch the partition never calls the evaluator one by one.
   const StretchEvaluator evaluate =
       Observed(sideBySide || batch ? StretchEvaluator(Block_without_tags)
-                                   : Make_evaluator(matrix, weights, params, io),
+                                   : Make_evaluator(matrix, weights, params, observer),
                params.observe, params.blocks.definition == BlockDefinition::kCoverage, matrix.snpCount());
   std::unique_ptr<BlockPhasingPool> pool;
   // One thread too phases through the pool: it takes the blocks fixed ahead
@@ -393,7 +389,7 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   if (params.blocks.genotypeMode) {
     pool = std::make_unique<BlockPhasingPool>(matrix, params.threadCount);
   }
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, pool.get());
+  const GenotypeSeam genotype = Make_genotype_seam(observer, engineFailed, pool.get());
   // Positions of the working columns for the block span limit in kb; the
   // limit is not applied in kb when any kept SNP has no position.
   std::vector<int64_t> positions;
@@ -410,15 +406,14 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   if (batch) blockParams.threadCount = params.threadCount;
   BlockList list;
   const long before = Clock_ms();
-  ConsoleObserver blockObserver(io);
   const bool partitioned = definition != nullptr &&
                            definition->partition(
-                               BlockInput{matrix, weights, blockParams, evaluate, genotype, blockObserver, positions,
+                               BlockInput{matrix, weights, blockParams, evaluate, genotype, observer, positions,
                                           chromosomeRuns, batch.get()},
                                list);
-  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, io);
+  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, observer);
   const long after = Clock_ms();
-  result = Result_of(list, kept, matrix, weights, params.tags, io);
+  result = Result_of(list, kept, matrix, weights, params.tags, observer);
   result.haplotypeCount = matrix.haplotypeCount();
   result.seconds = (after - before) / 1000;
   if (engineFailed) return PartitionStatus::kEngineFailed;
@@ -427,23 +422,22 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
 
 PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
                                  const PartitionParams& params, const KeptSnps& kept,
-                                 std::span<const ColumnRange> given, Console& io,
+                                 std::span<const ColumnRange> given, StageObserver& observer,
                                  RunResult& result) {
   bool engineFailed = false;
   // Given blocks are tagged once each, in order, whatever the definition.
   const bool sideBySide = Tags_side_by_side(params, false);
   const StretchEvaluator evaluate =
-      Observed(sideBySide ? StretchEvaluator(Block_without_tags) : Make_evaluator(matrix, weights, params, io),
+      Observed(sideBySide ? StretchEvaluator(Block_without_tags) : Make_evaluator(matrix, weights, params, observer),
                params.observe, false, matrix.snpCount());
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, nullptr);
+  const GenotypeSeam genotype = Make_genotype_seam(observer, engineFailed, nullptr);
   BlockList list;
   const long before = Clock_ms();
-  ConsoleObserver blockObserver(io);
   const bool partitioned = Partition_given(matrix, weights, params.blocks.genotypeMode, evaluate,
-                                           genotype, given, blockObserver, list);
-  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, io);
+                                           genotype, given, observer, list);
+  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, observer);
   const long after = Clock_ms();
-  result = Result_of(list, kept, matrix, weights, params.tags, io);
+  result = Result_of(list, kept, matrix, weights, params.tags, observer);
   result.haplotypeCount = matrix.haplotypeCount();
   result.seconds = (after - before) / 1000;
   if (engineFailed) return PartitionStatus::kEngineFailed;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/genotype_data.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -57,7 +57,7 @@ char DecodeAllele(int code, const AlleleTable& table);
 // "\nLocus names read from input file:", " name" for each and a line end on
 // io.out. Returns false when the stream ends before all names were read.
 bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::string>& names,
-                      Console& io);
+                      StageObserver& observer);
 
 // One subject as read: its identifier and its two allele rows, unphased,
 // coded 0 (missing), 1 or 2 per locus.
@@ -74,7 +74,7 @@ struct SubjectRecord {
 // locus ("Couldn't read locus %d") and an unreadable identifier are reported
 // on io.err.
 SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
-                        Console& io);
+                        StageObserver& observer);
 
 // Reads subject records with ReadSubject until the data end, handing each
 // accepted subject to accept. A subject with a data error is skipped with
@@ -85,7 +85,7 @@ SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, Subj
 // the others are only counted; their number is then given, and the file is
 // said to be no genotype data file when they outnumber the accepted
 // subjects.
-bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& io,
+bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, StageObserver& observer,
                   const std::function<void(SubjectRecord& record)>& accept, uint32_t& subjects,
                   uint32_t shownErrors = kEveryDataError);
 
@@ -94,7 +94,7 @@ bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& i
 // "Exiting on data input error" on io.err, when that fails, or after the
 // message of Count_first_line_fields.
 bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
-                        std::vector<std::string>& names, Console& io);
+                        std::vector<std::string>& names, StageObserver& observer);
 
 // Reads a genotype file: the subjects' identifiers, their two unphased rows
 // each (rows 2k and 2k+1), the coding of every locus and one record per
@@ -102,17 +102,17 @@ bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
 // Progress goes to io.out. Returns false, with data untouched, when the file
 // cannot be opened ("Couldn't open input file") or a record is cut off
 // ("Exiting on data input error").
-bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& io);
+bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, StageObserver& observer);
 
 // The same from an open stream that can be rewound to its start (plain or
 // decompressed text); shownErrors as for ReadSubjects.
-bool ReadGenotypeStream(std::istream& in, GenotypeData& data, Console& io,
+bool ReadGenotypeStream(std::istream& in, GenotypeData& data, StageObserver& observer,
                         uint32_t shownErrors = kEveryDataError);
 
 // The subject records after the line of locus names, as ReadGenotypeFile
 // reads them.
 bool Read_genotype_subjects(std::istream& in, const std::vector<std::string>& names,
-                            GenotypeData& data, Console& io,
+                            GenotypeData& data, StageObserver& observer,
                             uint32_t shownErrors = kEveryDataError);
 
 }  // namespace qm

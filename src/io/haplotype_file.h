@@ -9,7 +9,7 @@
 
 #include "model/allele_matrix.h"
 #include "model/snp_record.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -21,15 +21,15 @@ namespace qm {
 // when a data line holds a different number of alleles from the first one (a
 // message naming the file and line on the error stream).
 bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
-                       Console& io);
+                       StageObserver& observer);
 
 // The same from an open stream (plain or decompressed text); fileName names
 // the file in messages.
 bool ReadHaplotypeStream(std::istream& in, const std::string& fileName, AlleleMatrix& haplotypes,
-                         SnpRecords& snps, Console& io);
+                         SnpRecords& snps, StageObserver& observer);
 
 // The lines the reader prints about what it read: the haplotype and SNP
 // counts and the cells coded 0 or 3 with their share of all cells.
-void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, Console& io);
+void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, StageObserver& observer);
 
 }  // namespace qm

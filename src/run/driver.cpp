@@ -35,17 +35,19 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   Reset_next_random();
   RunSettings s;
   const std::vector<std::string> args(argv, argv + argc);
+  // What the stages tell goes to the console as it always did.
+  ConsoleObserver stages(io);
 
   io.out << "Note: please refer Quillmark_V2.pdf first before you run this program !" << std::endl;
   io.out << "All the parameters can be set in the command line !" << std::endl;
   if (!Check_option_values(args, io)) return Failed_status(StatusCode::kUsage);
   Read_command_line(args, s, io);
-  if (s.hasResultDir && !Check_result_folder(Output_name(s, ""), io)) return Failed_status(StatusCode::kBadInput);
+  if (s.hasResultDir && !Check_result_folder(Output_name(s, ""), stages)) return Failed_status(StatusCode::kBadInput);
 
   // Read.
   if (!Ask_reading_settings(s, io)) return Failed_status(StatusCode::kBadInput);
   InputData input;
-  if (!Read_input(Read_params(Stage_settings_of(s)), io, input)) return Failed_status(StatusCode::kBadInput);
+  if (!Read_input(Read_params(Stage_settings_of(s)), stages, input)) return Failed_status(StatusCode::kBadInput);
   const uint32_t inputSnpCount = input.matrix.snpCount();
   const RowWeights weights(input.matrix.haplotypeCount(), 1.0f);
 
@@ -56,7 +58,7 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   if (input.missingCount != 0) {
     working = input.matrix;
     if (!Ask_fill_settings(s, io)) return Failed_status(StatusCode::kBadInput);
-    if (!Fill_missing(input.matrix, working, Fill_params(Stage_settings_of(s)), s.inputName, filled, io)) {
+    if (!Fill_missing(input.matrix, working, Fill_params(Stage_settings_of(s)), s.inputName, filled, stages)) {
       return Failed_status(StatusCode::kBadInput);
     }
     input.matrix = AlleleMatrix();
@@ -83,7 +85,7 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   if (!Ask_partition_settings(s, io)) return Failed_status(StatusCode::kBadInput);
   RunResult result;
   const PartitionStatus status =
-      Partition_and_tag(working, weights, Partition_params(Stage_settings_of(s), missingLeft), kept, io, result);
+      Partition_and_tag(working, weights, Partition_params(Stage_settings_of(s), missingLeft), kept, stages, result);
   if (status == PartitionStatus::kEngineFailed) {
     io.err << "the pairwise LD of the genotypes could not be estimated: the run ends" << std::endl;
     return Failed_status(StatusCode::kOutOfMemory);

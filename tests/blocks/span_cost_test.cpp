@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/console.h"
 #include "blocks/block_definitions.h"
 
 namespace {

@@ -79,21 +79,22 @@ TEST(ReadSubject, FillsBothAlleleRowsAndReportsTheEnds) {
   std::ostringstream out, err;
   std::istringstream none;
   qm::Console io(none, out, err);
+  qm::ConsoleObserver told{io};
 
   std::istringstream in("id7 A G\n2 2\n   \n");
   qm::SubjectRecord record;
-  ASSERT_EQ(qm::ReadSubject(in, tables, record, io), qm::SubjectRead::kRead);
+  ASSERT_EQ(qm::ReadSubject(in, tables, record, told), qm::SubjectRead::kRead);
   EXPECT_EQ(record.identifier, "id7");
   EXPECT_EQ(record.first, (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(record.second, (std::vector<uint8_t>{2, 2}));
   // Only blanks left: the end of the data, silently.
-  EXPECT_EQ(qm::ReadSubject(in, tables, record, io), qm::SubjectRead::kEnd);
+  EXPECT_EQ(qm::ReadSubject(in, tables, record, told), qm::SubjectRead::kEnd);
   EXPECT_EQ(err.str(), "");
 
   // A stream that fails before its end cannot give an identifier.
   std::istringstream broken("id8 1 1 1 1\n");
   broken.setstate(std::ios::failbit);
-  EXPECT_EQ(qm::ReadSubject(broken, tables, record, io), qm::SubjectRead::kBadIdentifier);
+  EXPECT_EQ(qm::ReadSubject(broken, tables, record, told), qm::SubjectRead::kBadIdentifier);
   EXPECT_EQ(err.str(), "Error while reading subject identifier\n");
 }
 
@@ -106,7 +107,8 @@ class ReadGenotypeFileTest : public ::testing::Test {
     const auto path = dir_ / "input.txt";
     qmtest::Write_file(path, text);
     qm::Console io(in_, out_, err_);
-    return qm::ReadGenotypeFile(path.string(), data_, io);
+    qm::ConsoleObserver told{io};
+    return qm::ReadGenotypeFile(path.string(), data_, told);
   }
 
   // The allele rows read, as digits.
@@ -172,7 +174,8 @@ TEST_F(ReadGenotypeFileTest, CutRecordAndMissingFileFail) {
 
   err_.str("");
   qm::Console io(in_, out_, err_);
-  EXPECT_FALSE(qm::ReadGenotypeFile((dir_ / "absent.txt").string(), data_, io));
+  qm::ConsoleObserver told{io};
+  EXPECT_FALSE(qm::ReadGenotypeFile((dir_ / "absent.txt").string(), data_, told));
   EXPECT_EQ(err_.str(), "Couldn't open input file\n");
 }
 

@@ -112,7 +112,7 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   params.tags.tagThreshold = 0.8f;
   qmtest::ConsoleCapture console;
   RunResult result;
-  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.io, result),
+  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result),
             PartitionStatus::kDone);
   ASSERT_EQ(result.blocks.size(), 2u);
   EXPECT_EQ(result.blocks[0].firstColumn, 1u);
@@ -138,7 +138,7 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   // no partition.
   params.blocks.definition = BlockDefinition::kPlink;
   EXPECT_EQ(Find_block_definition(BlockDefinition::kPlink), nullptr);
-  EXPECT_EQ(Partition_and_tag(matrix, weights, params, kept, console.io, result),
+  EXPECT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result),
             PartitionStatus::kNoPartition);
   EXPECT_EQ(Block_definitions().size(), 4u);
 }

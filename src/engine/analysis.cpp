@@ -100,7 +100,7 @@ struct AnalysisWork {
   PartitionParams params;                        // the partition's and the searches' parameters
   SearchTally searchTally;                       // the exact searches, counted
   PanelChoice choice;                            // the listed SNPs as kept columns
-  PartitionStatus status = PartitionStatus::kDone;  // how the partition ended
+  Status status;                                 // how the partition ended (its failures without a message)
 };
 
 // Leaves out the rows missing at most SNPs and tells apart the samples of
@@ -467,7 +467,7 @@ Status Partition_stage(const AnalysisSettings& o, const AnalysisInput& in, Analy
     w.status = Partition_plink_and_tag(r.keptMatrix, r.weights, params, r.kept,
                                        !in.read.phased || o.forgetPhase, o.maxBlockKb, *w.io,
                                        r.run, w.founderRows);
-    if (w.status == PartitionStatus::kNoPartition) {
+    if (w.status.code == StatusCode::kNoPartition) {
       observer.pause();
       return Failed_status(StatusCode::kNoPartition);
     }
@@ -479,7 +479,7 @@ Status Partition_stage(const AnalysisSettings& o, const AnalysisInput& in, Analy
     w.status = Partition_in_population(r.keptMatrix, r.weights, w.rowPopulation,
                                        populations.names, cutIn, r.keptNamed, w.populationCounts,
                                        w.mafRule, params, r.kept, *w.io, r.run);
-    if (w.status == PartitionStatus::kNoPartition) {
+    if (w.status.code == StatusCode::kNoPartition) {
       observer.pause();
       return Failed_status(StatusCode::kNoPartition);
     }
@@ -573,21 +573,21 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
   }
   if (Status matched = Match_lists(o, in, observer, w, r); !Is_ok(matched)) return matched;
   if (Status cut = Partition_stage(o, in, observer, w, r); !Is_ok(cut)) return cut;
-  if (w.status == PartitionStatus::kDone && o.tags == TagCriterion::kNone) {
+  if (Is_ok(w.status) && o.tags == TagCriterion::kNone) {
     observer.line("  tags: none chosen (--tags none: blocks only, no tag search)");
   }
-  if (w.status == PartitionStatus::kDone && o.tags != TagCriterion::kNone) {
+  if (Is_ok(w.status) && o.tags != TagCriterion::kNone) {
     Tag_stage(o, in, observer, w, r);
   }
   r.run.inputSnpCount = r.inputSnpCount;
   r.run.missingCount = w.missingCount;
-  if (w.status == PartitionStatus::kEngineFailed) {
+  if (w.status.code == StatusCode::kOutOfMemory) {
     observer.pause();
     return Failed_status(StatusCode::kOutOfMemory,
                          o.input + ": the pairwise LD of the genotypes could not be estimated "
                                    "(memory ran out)");
   }
-  if (w.status == PartitionStatus::kNoPartition) {
+  if (w.status.code == StatusCode::kNoPartition) {
     observer.pause();
     return Failed_status(StatusCode::kNoPartition,
                          o.input + ": no partition of the SNPs into blocks exists with these "

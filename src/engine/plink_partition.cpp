@@ -44,7 +44,7 @@ std::vector<ColumnRange> Partition_plink(const AlleleMatrix& working, bool genot
 
 }  // namespace
 
-PartitionStatus Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                         const PartitionParams& params, const KeptSnps& kept,
                                         bool genotypeRows, uint32_t maxKb, StageObserver& observer,
                                         RunResult& result, std::span<const uint8_t> founderRows) {
@@ -54,7 +54,7 @@ PartitionStatus Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& 
     if (record.position <= 0) {
       io.err << "quillmark: --blocks plink needs the position of every SNP; " << record.name
              << " has none" << std::endl;
-      return PartitionStatus::kNoPartition;
+      return Failed_status(StatusCode::kNoPartition);
     }
     positions.push_back(record.position);
   }

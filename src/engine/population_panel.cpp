@@ -366,7 +366,7 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
 
 namespace qm {
 
-PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
                                         const std::vector<int32_t>& rowPopulation,
                                         const std::vector<std::string>& names, uint32_t population,
                                         const SnpRecords& keptNamed,
@@ -386,7 +386,7 @@ PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& 
   if (views.empty() || views[0].matrix.snpCount() == 0) {
     io.err << "quillmark: --blocks-in " << names[population]
            << ": the population has no sample or no SNP common in it" << std::endl;
-    return PartitionStatus::kNoPartition;
+    return Failed_status(StatusCode::kNoPartition);
   }
   PopulationView& view = views[0];
   // The blocks only: the tags are chosen on all rows afterwards.
@@ -395,9 +395,9 @@ PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& 
   cut.tags.tally = nullptr;
   cut.observe = nullptr;
   RunResult own;
-  const PartitionStatus status =
+  const Status status =
       Partition_and_tag(view.matrix, view.weights, cut, View_kept(view, kept), observer, own);
-  if (status != PartitionStatus::kDone) return status;
+  if (!Is_ok(status)) return status;
   std::vector<ColumnRange> ranges;
   for (const BlockResult& block : own.blocks) {
     ranges.push_back(ColumnRange{view.runColumn[block.firstColumn - 1],

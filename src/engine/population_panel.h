@@ -118,7 +118,7 @@ namespace qm {
 // ranges; the columns between them become one-SNP blocks) on all rows, as
 // Tag_given_blocks does. Returns the partition's status; kNoPartition
 // after a message on io.err when the population has no rows.
-PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
                                         const std::vector<int32_t>& rowPopulation,
                                         const std::vector<std::string>& names, uint32_t population,
                                         const SnpRecords& keptNamed,

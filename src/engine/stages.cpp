@@ -370,7 +370,7 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
   return true;
 }
 
-PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                   const PartitionParams& params, const KeptSnps& kept,
                                   StageObserver& observer, RunResult& result) {
   const BlockDefinitionEntry* definition = Find_block_definition(params.blocks.definition);
@@ -416,11 +416,11 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   result = Result_of(list, kept, matrix, weights, params.tags, observer);
   result.haplotypeCount = matrix.haplotypeCount();
   result.seconds = (after - before) / 1000;
-  if (engineFailed) return PartitionStatus::kEngineFailed;
-  return partitioned ? PartitionStatus::kDone : PartitionStatus::kNoPartition;
+  if (engineFailed) return Failed_status(StatusCode::kOutOfMemory);
+  return partitioned ? Ok_status() : Failed_status(StatusCode::kNoPartition);
 }
 
-PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
+Status Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
                                  const PartitionParams& params, const KeptSnps& kept,
                                  std::span<const ColumnRange> given, StageObserver& observer,
                                  RunResult& result) {
@@ -440,8 +440,8 @@ PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights
   result = Result_of(list, kept, matrix, weights, params.tags, observer);
   result.haplotypeCount = matrix.haplotypeCount();
   result.seconds = (after - before) / 1000;
-  if (engineFailed) return PartitionStatus::kEngineFailed;
-  return partitioned ? PartitionStatus::kDone : PartitionStatus::kNoPartition;
+  if (engineFailed) return Failed_status(StatusCode::kOutOfMemory);
+  return partitioned ? Ok_status() : Failed_status(StatusCode::kNoPartition);
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blocks/block_params.h"
+#include "base/status.h"
 #include "blocks/given_blocks.h"
 #include "impute/fill_params.h"
 #include "model/allele_matrix.h"
@@ -47,13 +48,6 @@ struct PartitionParams {
   PartitionObserver observe; // told before each stretch is tagged; empty: nobody
 };
 
-// How the partition and tag stage ended.
-enum class PartitionStatus {
-  kDone,          // blocks and tags found
-  kNoPartition,   // the coverage definition found no partition of the SNPs
-  kEngineFailed,  // a two-SNP estimate of genotype mode ran out of memory
-};
-
 // The stage parameters of the settings.
 ReadParams Read_params(const StageSettings& settings);
 FillParams Fill_params(const StageSettings& settings);
@@ -79,15 +73,18 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
 // Partitions the working matrix (kept SNPs only) into blocks and picks their
 // tags. In genotype mode each block's columns are phased in place once fixed.
 // The result names each block by working columns and input SNP numbers
-// (kept), with its tags, the tag total and the stage's time.
-PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+// (kept), with its tags, the tag total and the stage's time. Returns kOk;
+// kNoPartition when the coverage definition found no partition of the
+// SNPs; kOutOfMemory when a two-SNP estimate of genotype mode ran out of
+// memory. The failures come without a message: each face words its own.
+Status Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                   const PartitionParams& params, const KeptSnps& kept,
                                   StageObserver& observer, RunResult& result);
 
 // As Partition_and_tag, over the given blocks (ascending, disjoint working
 // column ranges) instead of a block definition's partition; columns outside
 // them become one-SNP blocks.
-PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
+Status Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
                                  const PartitionParams& params, const KeptSnps& kept,
                                  std::span<const ColumnRange> given, StageObserver& observer,
                                  RunResult& result);

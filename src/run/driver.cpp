@@ -84,9 +84,9 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   // Partition and tag.
   if (!Ask_partition_settings(s, io)) return Failed_status(StatusCode::kBadInput);
   RunResult result;
-  const PartitionStatus status =
+  const Status status =
       Partition_and_tag(working, weights, Partition_params(Stage_settings_of(s), missingLeft), kept, stages, result);
-  if (status == PartitionStatus::kEngineFailed) {
+  if (status.code == StatusCode::kOutOfMemory) {
     io.err << "the pairwise LD of the genotypes could not be estimated: the run ends" << std::endl;
     return Failed_status(StatusCode::kOutOfMemory);
   }
@@ -98,7 +98,7 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   const std::string haplotypeName = Output_name(s, ".pro");
   io.out << "filtered estimated haplotype file:" << haplotypeName << std::endl;
   Write_filtered_haplotypes(haplotypeName, working, io);
-  if (status == PartitionStatus::kNoPartition) return Failed_status(StatusCode::kNoPartition);
+  if (status.code == StatusCode::kNoPartition) return status;
 
   io.out << "htSNP number=" << result.tagTotal << std::endl;
   io.out << "Block number=" << result.blocks.size() << std::endl;

@@ -50,8 +50,8 @@ TEST(SearchProgress, ThePartitionTellsEachBlockAndCandidate) {
   params.observe = [&steps](const PartitionStep& step) { steps.push_back(step); };
   qmtest::ConsoleCapture console;
   RunResult result;
-  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result),
-            PartitionStatus::kDone);
+  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kOk);
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0].block, 1u);
   EXPECT_EQ(steps[0].lastColumn, 2u);
@@ -65,8 +65,8 @@ TEST(SearchProgress, ThePartitionTellsEachBlockAndCandidate) {
   params.blocks.alpha = 0.8f;
   params.blocks.evaluatorDecides = true;
   params.tags.coverageDefinition = true;
-  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result),
-            PartitionStatus::kDone);
+  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kOk);
   ASSERT_FALSE(steps.empty());
   for (size_t i = 0; i < steps.size(); ++i) {
     EXPECT_TRUE(steps[i].candidates);

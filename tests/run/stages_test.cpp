@@ -112,8 +112,8 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   params.tags.tagThreshold = 0.8f;
   qmtest::ConsoleCapture console;
   RunResult result;
-  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result),
-            PartitionStatus::kDone);
+  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kOk);
   ASSERT_EQ(result.blocks.size(), 2u);
   EXPECT_EQ(result.blocks[0].firstColumn, 1u);
   EXPECT_EQ(result.blocks[0].lastColumn, 2u);
@@ -138,8 +138,8 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   // no partition.
   params.blocks.definition = BlockDefinition::kPlink;
   EXPECT_EQ(Find_block_definition(BlockDefinition::kPlink), nullptr);
-  EXPECT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result),
-            PartitionStatus::kNoPartition);
+  EXPECT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kNoPartition);
   EXPECT_EQ(Block_definitions().size(), 4u);
 }
 

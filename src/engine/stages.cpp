@@ -301,6 +301,9 @@ bool Check_result_folder(const std::string& stem, StageObserver& observer) {
   if (folder.empty()) folder = ".";
   std::error_code ec;
   std::string reason;
+  // The folder must exist: the prompting face never made one, while the
+  // long face's --out makes its folder (Prepare_output_folder,
+  // src/run/output_prefix.cpp). Both probe it the same way.
   if (!fs::exists(folder, ec)) {
     reason = "it does not exist";
   } else if (!fs::is_directory(folder, ec)) {

@@ -16,6 +16,7 @@
 #include "base/stage_observer.h"
 #include "run/report.h"
 #include "engine/settings.h"
+#include "engine/generators.h"
 #include "engine/output_name.h"
 #include "engine/stages.h"
 #include "run/stage_codes.h"
@@ -31,8 +32,7 @@ namespace {
 Status Prompting_run(int argc, char** argv, Console& io) {
   // A run starts from the initial state of the generators, so that runs made
   // one after another in one process give the same results.
-  Reset_random();
-  Reset_next_random();
+  Reset_generators();
   RunSettings s;
   const std::vector<std::string> args(argv, argv + argc);
   // What the stages tell goes to the console as it always did.

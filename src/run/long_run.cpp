@@ -40,6 +40,7 @@
 #include "engine/capture_report.h"
 #include "run/ld_outputs.h"
 #include "run/ld_viewer_output.h"
+#include "engine/generators.h"
 #include "engine/long_input.h"
 #include "run/log_lines.h"
 #include "run/long_options.h"
@@ -296,8 +297,7 @@ Status Long_run(const std::vector<std::string>& args, std::ostream& out, std::os
   AnalysisInput in;
   if (!Read_lists(o, in, err)) return Failed_status(StatusCode::kBadInput);
 
-  Reset_random();
-  Reset_next_random();
+  Reset_generators();
   Progress progress(err, stderrIsTerminal && !o.quiet);
   RunLog log(err, o.quiet);
   std::string commandLine = "quillmark";

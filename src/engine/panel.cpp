@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/capture_panel.h"
+#include "io/name_lines.h"
 #include "tags/cover_search.h"
 #include "tags/measure_search.h"
 
@@ -90,19 +91,16 @@ std::string Range_text(const BlockResult& block, size_t index) {
 
 bool Read_snp_list(const std::string& fileName, std::vector<std::string>& names,
                    std::ostream& err) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in.is_open()) {
+  const NameLines read = Read_name_lines(fileName);
+  if (read.openError != 0) {
     err << "quillmark: can not read the SNP list " << fileName << std::endl;
     return false;
   }
   std::set<std::string> seen;
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string name = Trimmed(line);
-    if (name.empty() || name[0] == '#') continue;
+  for (const std::string& name : read.names) {
     if (seen.insert(name).second) names.push_back(name);
   }
-  if (in.bad()) {
+  if (read.readError) {
     err << "quillmark: the SNP list " << fileName << " could not be read to its end" << std::endl;
     return false;
   }

@@ -65,7 +65,7 @@ float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint3
     io.message("Insufficient memory");
     return -1.0f;
   }
-  const float weightSum = WeightSum(std::span<const float>(weights.data(), m));
+  const float weightSum = Weight_sum(std::span<const float>(weights.data(), m));
   if (weightSum < 0.0001) {
     io.transcript("wrong in Count_D!\n", true);
     return 0.0f;

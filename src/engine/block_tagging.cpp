@@ -61,7 +61,7 @@ void Tag_blocks_side_by_side(BlockList& list, const BlockSearch& search, unsigne
   }
   std::vector<std::pair<uint32_t, uint32_t>> stretches;
   stretches.reserve(blocks.size());
-  for (const BlockRecord* record : blocks) stretches.emplace_back(record->firstSnp, record->lastSnp);
+  for (const BlockRecord* record : blocks) stretches.emplace_back(record->firstColumn, record->lastColumn);
   std::vector<HeldSearch> found = Search_side_by_side(stretches, search, threads);
   list.tagTotal = 0;
   for (size_t b = 0; b < blocks.size(); ++b) {

@@ -223,10 +223,10 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMat
   for (const BlockRecord* record = list.head.get(); record != nullptr && index > 0;
        record = record->next.get()) {
     BlockResult& block = result.blocks[--index];
-    block.firstColumn = record->firstSnp;
-    block.lastColumn = record->lastSnp;
-    block.firstSnp = kept.input(record->firstSnp);
-    block.lastSnp = kept.input(record->lastSnp);
+    block.firstColumn = record->firstColumn;
+    block.lastColumn = record->lastColumn;
+    block.firstSnp = kept.input(record->firstColumn);
+    block.lastSnp = kept.input(record->lastColumn);
     for (const int32_t position : record->tagPositions) {
       block.tagColumns.push_back(static_cast<uint32_t>(position));
     }

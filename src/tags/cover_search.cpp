@@ -27,7 +27,7 @@ bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, B
   if (rows.size() <= 1) return true;
 
   SearchContext context =
-      Make_search_context(working, {}, record.firstSnp, record.lastSnp, rows, io);
+      Make_search_context(working, {}, record.firstColumn, record.lastColumn, rows, io);
   context.nodeLimit = greedy ? 0 : nodeLimit;
   // SNPs the user requires start out chosen; SNPs the user rules out are
   // barred from the whole tree.
@@ -74,7 +74,7 @@ bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, B
 
   while (!stack.empty()) {
     if (Past_node_limit(context)) {
-      BlockRecord greedyRecord(record.firstSnp, record.lastSnp);
+      BlockRecord greedyRecord(record.firstColumn, record.lastColumn);
       const bool found = Cover_search(working, rows, greedyRecord, io, true, forced, barred, 0);
       return Finish_limited_search(context, stack, incumbent, greedyRecord, found, record);
     }

@@ -179,7 +179,7 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   const Criterion criterion =
       params.criterion == TagCriterion::kRSquare ? Criterion::kRsquare : Criterion::kDiversity;
   SearchContext context =
-      Make_search_context(working, weights, record.firstSnp, record.lastSnp, rows, io);
+      Make_search_context(working, weights, record.firstColumn, record.lastColumn, rows, io);
   context.nodeLimit = greedy ? 0 : params.nodeLimit;
   std::unique_ptr<SearchNode> root = Make_node(context);
   Find_candidates(context, *root);
@@ -209,8 +209,8 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   }
   // The norms count every SNP of the block. SNPs the user requires then
   // start out chosen and SNPs the user rules out are barred from the tree.
-  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, record.firstSnp, record.lastSnp);
-  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, record.firstSnp, record.lastSnp);
+  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, record.firstColumn, record.lastColumn);
+  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, record.firstColumn, record.lastColumn);
   if (!forced.empty() || !barred.empty()) {
     root->chosen = forced;
     root->chosenCount = static_cast<uint32_t>(forced.size());
@@ -248,7 +248,7 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   stack.push_back(std::move(root));
   while (!stack.empty()) {
     if (Past_node_limit(context)) {
-      BlockRecord greedyRecord(record.firstSnp, record.lastSnp);
+      BlockRecord greedyRecord(record.firstColumn, record.lastColumn);
       const bool found = Measure_search(working, weights, params, rows, greedyRecord, io, true);
       return Finish_limited_search(context, stack, incumbent, greedyRecord, found, record);
     }

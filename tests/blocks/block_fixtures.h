@@ -83,7 +83,7 @@ inline std::vector<Span> Blocks_of(const qm::BlockList& list) {
   std::vector<Span> blocks;
   uint32_t tags = 0;
   for (const qm::BlockRecord* record = list.head.get(); record; record = record->next.get()) {
-    blocks.insert(blocks.begin(), {record->firstSnp, record->lastSnp});
+    blocks.insert(blocks.begin(), {record->firstColumn, record->lastColumn});
     tags += record->tagCount;
   }
   if (blocks.size() != list.blockCount || tags != list.tagTotal) blocks.push_back({0, 0});

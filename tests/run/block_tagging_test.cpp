@@ -60,7 +60,7 @@ TEST(BlockTagging, SideBySideGivesTheListTextAndTallyOfOneByOne) {
     EXPECT_EQ(list.blockCount, 5u);
     std::vector<std::string> blocks;
     for (const BlockRecord* r = list.head.get(); r != nullptr; r = r->next.get()) {
-      std::string text = std::to_string(r->firstSnp) + "-" + std::to_string(r->lastSnp) + ":";
+      std::string text = std::to_string(r->firstColumn) + "-" + std::to_string(r->lastColumn) + ":";
       for (const int32_t tag : r->tagPositions) text += " " + std::to_string(tag);
       blocks.push_back(text);
     }

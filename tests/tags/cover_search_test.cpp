@@ -250,8 +250,8 @@ TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
   // B and C weigh exactly 0.25 x 8 and are common: A, B and C cover 7/8.
   auto block = Tag_cover(1, 4, 0.875f, coverage, matrix, weights, io.observer);
   ASSERT_TRUE(block);
-  EXPECT_EQ(block->firstSnp, 1u);
-  EXPECT_EQ(block->lastSnp, 4u);
+  EXPECT_EQ(block->firstColumn, 1u);
+  EXPECT_EQ(block->lastColumn, 4u);
   // Sets {A,B}, {A,C}, {B,C} each need one SNP: 3, 4 and 4. The first stays.
   EXPECT_EQ(block->tagCount, 1u);
   EXPECT_EQ(block->tagPositions, Tags({3}));

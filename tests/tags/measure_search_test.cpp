@@ -204,8 +204,8 @@ TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
       const Tags& expected = search == kGreedy ? c.greedyTags : c.tags;
       EXPECT_EQ(record->tagPositions, expected) << static_cast<int>(c.criterion) << " " << c.threshold << " " << static_cast<int>(search);
       EXPECT_EQ(record->tagCount, expected.size());
-      EXPECT_EQ(record->firstSnp, 1u);
-      EXPECT_EQ(record->lastSnp, 2u);
+      EXPECT_EQ(record->firstColumn, 1u);
+      EXPECT_EQ(record->lastColumn, 2u);
       EXPECT_EQ(io.out.str() + io.err.str(), "");
     }
   }

@@ -181,8 +181,8 @@ GenotypeSeam Make_genotype_seam(StageObserver& observer, bool& engineFailed, Blo
   GenotypeSeam seam;
   seam.countDGeno = [&observer, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
                                          uint32_t a, uint32_t b) {
-    const float d = Count_D_geno(working, weights, a, b, observer);
-    if (d < 0.0f) {
+    float d = 0.0f;
+    if (!Is_ok(Count_D_geno(working, weights, a, b, observer, d))) {
       engineFailed = true;
       return 0.0f;
     }

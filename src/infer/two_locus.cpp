@@ -53,24 +53,26 @@ bool Two_locus_cells(const AlleleMatrix& working, uint32_t a, uint32_t b,
   return true;
 }
 
-float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
-                   uint32_t b, StageObserver& io) {
+Status Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
+                    uint32_t b, StageObserver& io, float& dprime) {
+  dprime = 0.0f;
   if (!Columns_fit(working, weights, a, b)) {
     io.message("wrong in Count_D!");
-    return 0.0f;
+    return Ok_status();
   }
   const uint32_t m = working.haplotypeCount();
   std::array<float, 4> cells{};
   if (!Two_locus_cells(working, a, b, cells)) {
     io.message("Insufficient memory");
-    return -1.0f;
+    return Failed_status(StatusCode::kOutOfMemory);
   }
   const float weightSum = Weight_sum(std::span<const float>(weights.data(), m));
   if (weightSum < 0.0001) {
     io.transcript("wrong in Count_D!\n", true);
-    return 0.0f;
+    return Ok_status();
   }
-  return Dprime_steps(cells[0], cells[1], cells[2], cells[3]).dprime;
+  dprime = Dprime_steps(cells[0], cells[1], cells[2], cells[3]).dprime;
+  return Ok_status();
 }
 
 }  // namespace qm

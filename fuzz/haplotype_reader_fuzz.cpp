@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/console.h"
 #include "fuzz_support.h"
 #include "io/haplotype_file.h"
 #include "model/distinct_haplotypes.h"
@@ -13,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::istringstream in;
   qm::Console io(in, qmfuzz::Null_stream(), qmfuzz::Null_stream());
+  qm::ConsoleObserver told{io};
   qm::AlleleMatrix read;
   qm::SnpRecords snps;
-  if (!qm::ReadHaplotypeFile(path, read, snps, io)) return 0;
+  if (!qm::Read_haplotype_file(path, read, snps, told)) return 0;
   // One record per SNP, and the summary's missing count is the count of
   // cells coded 0 or 3.
   if (snps.size() != read.snpCount()) std::abort();

@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
   std::istringstream in;
   std::ostringstream progress;
   qm::Console io(in, progress, std::cerr);
+  qm::ConsoleObserver told{io};
   qm::GenotypeData data;
-  if (!qm::ReadGenotypeFile(genoPath, data, io)) return 1;
+  if (!qm::Read_genotype_file(genoPath, data, told)) return 1;
   const qm::AlleleMatrix& genotypes = data.alleles;
   const uint32_t n = genotypes.snpCount();
 

@@ -260,8 +260,9 @@ std::vector<std::string> Session::write(const std::string& prefix, bool tablesOn
         tables.marks = result.marks;
         tables.capture = result.capture.cells;
         tables.untagged = o.tags == TagCriterion::kNone;
-        if (!Write_blocks_table(prefix, result.run, tables, io) ||
-            !Write_snps_table(prefix, result.run, tables, io)) {
+        ConsoleObserver told(io);
+        if (!Write_blocks_table(prefix, result.run, tables, told) ||
+            !Write_snps_table(prefix, result.run, tables, told)) {
           return false;
         }
       } else if (!Write_long_outputs(o, input, result, log, progress, io, err)) {

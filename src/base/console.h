@@ -8,6 +8,8 @@
 #include <streambuf>
 #include <vector>
 
+#include "base/stage_observer.h"
+
 namespace qm {
 
 class Console {
@@ -108,6 +110,22 @@ class BufferedConsole : private BufferedStreams, public Console {
  public:
   BufferedConsole(std::istream& in, std::ostream& out, std::ostream& err);
   ~BufferedConsole();
+};
+
+// Tells a stage's transcript on io.out and its messages on io.err, and
+// pauses as io does: the prompting face's transcript as it always was.
+class ConsoleObserver : public StageObserver {
+ public:
+  explicit ConsoleObserver(Console& io) : io_(io) {}
+  void transcript(const std::string& text, bool flush) override {
+    io_.out << text;
+    if (flush) io_.out.flush();
+  }
+  void message(const std::string& text) override { io_.err << text << std::endl; }
+  void pause() override { io_.pause(); }
+
+ private:
+  Console& io_;  // the console told
 };
 
 }  // namespace qm

@@ -161,8 +161,8 @@ DescriptorBuffer::int_type DescriptorBuffer::overflow(int_type c) {
   return traits_type::not_eof(c);
 }
 
-OutputFile::OutputFile(const std::string& name, Console& io)
-    : name_(name), io_(io), stream_(&buffer_) {
+OutputFile::OutputFile(const std::string& name, StageObserver& observer)
+    : name_(name), observer_(observer), stream_(&buffer_) {
   pending_ = std::make_unique<PendingTemporary>();
   std::vector<char> pattern = Pattern(name + ".tmpXXXXXX");
   {
@@ -177,8 +177,7 @@ OutputFile::OutputFile(const std::string& name, Console& io)
     }
   }
   if (descriptor_ < 0) {
-    io_.err << "can not write " << name_ << ": " << std::strerror(errno ? errno : EIO)
-            << std::endl;
+    observer_.message("can not write " + name_ + ": " + std::strerror(errno ? errno : EIO));
     stream_.setstate(std::ios::badbit);
     pending_.reset();
     return;
@@ -214,7 +213,7 @@ bool OutputFile::commit() {
   if (::close(descriptor_) != 0 && error == 0 && errno != EINTR) error = errno;
   descriptor_ = -1;
   if (error != 0) {
-    io_.err << "can not write " << name_ << ": " << std::strerror(error) << std::endl;
+    observer_.message("can not write " + name_ + ": " + std::strerror(error));
     return false;  // the destructor removes the temporary
   }
   if (OutputSet* set = Gathering_set()) {
@@ -223,8 +222,7 @@ bool OutputFile::commit() {
   }
   errno = 0;
   if (std::rename(pending_->cPath, name_.c_str()) != 0) {
-    io_.err << "can not write " << name_ << ": " << std::strerror(errno ? errno : EIO)
-            << std::endl;
+    observer_.message("can not write " + name_ + ": " + std::strerror(errno ? errno : EIO));
     return false;
   }
   Drop_from_interrupt(pending_.get());

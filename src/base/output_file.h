@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -82,9 +82,10 @@ class DescriptorBuffer : public std::streambuf {
 
 class OutputFile {
  public:
-  // Creates the temporary file. On failure reports the name and the reason
-  // on the error stream; is_open() is then false and writes go nowhere.
-  OutputFile(const std::string& name, Console& io);
+  // Creates the temporary file. On failure tells the observer a message
+  // naming the file and the reason; is_open() is then false and writes go
+  // nowhere.
+  OutputFile(const std::string& name, StageObserver& observer);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -110,7 +111,7 @@ class OutputFile {
 
  private:
   std::string name_;
-  Console& io_;
+  StageObserver& observer_;                      // told the messages of failures
   int descriptor_ = -1;                          // the open temporary, -1 when none
   DescriptorBuffer buffer_;                      // what stream() writes to
   std::ostream stream_;                          // formats into buffer_

@@ -1,13 +1,12 @@
 // What a stage tells while it runs, to whoever runs it: the step lines of
 // the prompting face's transcript, its messages, and the pauses that let a
 // message be read. The prompting face tells them on its console byte for
-// byte; the long face keeps no transcript and makes no pause.
+// byte (ConsoleObserver, src/base/console.h); the long face keeps no
+// transcript and makes no pause.
 #pragma once
 
 #include <ostream>
 #include <string>
-
-#include "base/console.h"
 
 namespace qm {
 
@@ -23,20 +22,17 @@ class StageObserver {
   virtual void pause() = 0;
 };
 
-// Tells a stage's transcript on io.out and its messages on io.err, and
-// pauses as io does: the prompting face's transcript as it always was.
-class ConsoleObserver : public StageObserver {
+// Tells only the messages, on a stream of their own, and never waits: for a
+// writer whose caller keeps no transcript.
+class MessageObserver : public StageObserver {
  public:
-  explicit ConsoleObserver(Console& io) : io_(io) {}
-  void transcript(const std::string& text, bool flush) override {
-    io_.out << text;
-    if (flush) io_.out.flush();
-  }
-  void message(const std::string& text) override { io_.err << text << std::endl; }
-  void pause() override { io_.pause(); }
+  explicit MessageObserver(std::ostream& err) : err_(err) {}
+  void transcript(const std::string&, bool) override {}
+  void message(const std::string& text) override { err_ << text << std::endl; }
+  void pause() override {}
 
  private:
-  Console& io_;  // the console told
+  std::ostream& err_;  // where the messages go
 };
 
 // Keeps nothing and never waits: for a search whose lines the caller will

@@ -33,20 +33,20 @@ bool Four_gametes(const BlockInput& in, BlockList& list) {
   return true;
 }
 
-constexpr std::array<BlockDefinition, 4> kDefinitions{{
-    {1, "chromosome coverage", &Coverage},
-    {2, "mean of pairwise |D'|", &Mean_d},
-    {3, "confidence limits of pairwise |D'|", &Confidence},
-    {4, "no historical recombination (four gametes)", &Four_gametes},
+constexpr std::array<BlockDefinitionEntry, 4> kDefinitions{{
+    {BlockDefinition::kCoverage, "chromosome coverage", &Coverage},
+    {BlockDefinition::kMeanDprime, "mean of pairwise |D'|", &Mean_d},
+    {BlockDefinition::kGabriel, "confidence limits of pairwise |D'|", &Confidence},
+    {BlockDefinition::kFourGamete, "no historical recombination (four gametes)", &Four_gametes},
 }};
 
 }  // namespace
 
-std::span<const BlockDefinition> Block_definitions() { return kDefinitions; }
+std::span<const BlockDefinitionEntry> Block_definitions() { return kDefinitions; }
 
-const BlockDefinition* Find_block_definition(int32_t code) {
-  for (const BlockDefinition& definition : kDefinitions) {
-    if (definition.code == code) return &definition;
+const BlockDefinitionEntry* Find_block_definition(BlockDefinition definition) {
+  for (const BlockDefinitionEntry& entry : kDefinitions) {
+    if (entry.definition == definition) return &entry;
   }
   return nullptr;
 }

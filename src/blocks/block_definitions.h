@@ -1,5 +1,5 @@
 // The four block definitions behind one table, so that a run reaches the one
-// it was asked for by its code and every entry is called the same way.
+// it was asked for by its name and every entry is called the same way.
 #pragma once
 
 #include <cstdint>
@@ -31,16 +31,17 @@ struct BlockInput {
 // Partitions the matrix into `list`; false when no partition exists.
 using BlockPartition = bool (*)(const BlockInput& input, BlockList& list);
 
-struct BlockDefinition {
-  int32_t code = 0;                  // the definition's code, 1..4
+struct BlockDefinitionEntry {
+  BlockDefinition definition = BlockDefinition::kGabriel;  // the definition the entry cuts by
   const char* name = "";             // what the definition calls a block
   BlockPartition partition = nullptr;
 };
 
-// The four definitions, by code.
-std::span<const BlockDefinition> Block_definitions();
+// The four definitions, in the order of the prompting face's codes 1..4.
+std::span<const BlockDefinitionEntry> Block_definitions();
 
-// The definition of a code, or null for a code outside 1..4.
-const BlockDefinition* Find_block_definition(int32_t code);
+// The entry of a definition, or null for one outside the table (PLINK's
+// rule, which finds its own blocks).
+const BlockDefinitionEntry* Find_block_definition(BlockDefinition definition);
 
 }  // namespace qm

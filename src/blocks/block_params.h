@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "model/analysis_choices.h"
+
 namespace qm {
 
 struct BlockParams {
-  int32_t definition = 0;         // 1 coverage, 2 mean |D'|, 3 confidence limits, 4 four gametes
+  BlockDefinition definition = BlockDefinition::kGabriel;  // which entry of the definitions' table cuts the blocks
   float alpha = 0.8f;             // share the common haplotypes must cover (definition 1), adjusted as used
   float commonThreshold = 0.05f;  // weight share that makes a haplotype common (definition 1)
   float meanLdThreshold = 0.8f;   // mean |D'| a block must keep (definition 2), adjusted as used

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "blocks/ld_measures.h"
+#include "model/dprime.h"
 
 namespace qm {
 
@@ -30,20 +31,12 @@ PairLd Pair_ld_from_cells(const std::array<float, 4>& cells, float total) {
   std::array<float, 4> f{};
   for (int k = 0; k < 4; ++k) f[k] = cells[k] / total;
 
-  // The steps of Count_D, one for one: D, each bound product and the ratio
-  // are floats, so that the picture shows the values the blocks were cut by.
-  const float d = f[0] * f[3] - f[1] * f[2];
-  float dMax;
-  if (d > 0) {
-    const float left = (f[0] + f[1]) * (f[1] + f[3]);
-    const float right = (f[0] + f[2]) * (f[2] + f[3]);
-    dMax = left < right ? left : right;
-  } else {
-    const float left = (f[0] + f[1]) * (f[0] + f[2]);
-    const float right = (f[1] + f[3]) * (f[2] + f[3]);
-    dMax = left < right ? left : right;
-  }
-  if (dMax >= 0.0001) ld.dprime = std::fabs(d / dMax);
+  // The steps of Count_D, one for one (the same function): D, each bound
+  // product and the ratio are floats, so that the picture shows the values
+  // the blocks were cut by.
+  const DprimeSteps steps = Dprime_steps(f[0], f[1], f[2], f[3]);
+  const float d = steps.d;
+  ld.dprime = steps.dprime;
 
   // r-square from the same frequencies; a monomorphic SNP has no correlation.
   const float pA1 = f[0] + f[1];

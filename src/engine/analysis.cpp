@@ -7,9 +7,8 @@
 #include <sstream>
 #include <utility>
 
-#include "base/console.h"
 #include "base/format.h"
-#include "base/null_buffer.h"
+#include "base/stage_observer.h"
 #include "infer/chromosome_phasing.h"
 #include "infer/known_phase.h"
 #include "io/maf_filter.h"
@@ -35,34 +34,6 @@ namespace qm {
 
 namespace {
 
-// The block-definition and criterion codes of the prompting face.
-int32_t Definition_code(BlockDefinition definition) {
-  switch (definition) {
-    case BlockDefinition::kCoverage: return 1;
-    case BlockDefinition::kMeanDprime: return 2;
-    case BlockDefinition::kGabriel: return 3;
-    case BlockDefinition::kFourGamete: return 4;
-    // PLINK's rule finds its own blocks; the confidence-limit code sets the
-    // rest of the run (genotypes phased block by block) as for gabriel.
-    case BlockDefinition::kPlink: return 3;
-  }
-  return 3;
-}
-
-int32_t Criterion_code(TagCriterion criterion) {
-  switch (criterion) {
-    case TagCriterion::kCoverage: return 1;
-    case TagCriterion::kDiversity: return 2;
-    case TagCriterion::kRSquare: return 3;
-    // The pairwise tagger replaces the blocks' tags once they are cut; the
-    // blocks are tagged by coverage first, as the default run tags them.
-    case TagCriterion::kPairwise: return 1;
-    case TagCriterion::kCapture: return kCaptureCriterion;
-    case TagCriterion::kNone: return kNoTagsCriterion;
-  }
-  return 1;
-}
-
 std::string Fixed(double value, int decimals) {
   return Format("%.*f", decimals, value);
 }
@@ -70,35 +41,36 @@ std::string Fixed(double value, int decimals) {
 // The threshold moved by delta in double precision, then held as a float.
 float Adjusted(double x, double delta) { return static_cast<float>(x + delta); }
 
-// The run settings of the options, as the prompting face takes them from
+// The stage settings of the options, as the prompting face takes them from
 // its command line (the same adjustments of the thresholds, made from the
 // same double values) when every value is given and nothing is asked.
-RunSettings Settings_of(const AnalysisSettings& o, bool genotypeInput) {
-  RunSettings s;
+StageSettings Stage_settings_of(const AnalysisSettings& o, bool genotypeInput) {
+  StageSettings s;
   s.inputName = o.input;
-  s.dataType = genotypeInput ? 1 : 2;
-  s.blockDefinition = Definition_code(o.blocks);
-  s.gabrielOrder = o.phase == PhaseOrder::kBlocksFirst ? 1 : 2;
-  s.missingMethod = o.missing == MissingMethod::kWindow ? 1 : 2;
+  s.genotypeFile = genotypeInput;
+  s.blocks = o.blocks;
+  s.order = o.phase;
+  s.missing = o.missing;
   s.windowWidth = static_cast<int32_t>(o.window);
-  s.criterion = Criterion_code(o.tags);
-  // The pairwise tagger replaces the blocks' tags: they are searched
+  // The pairwise tagger replaces the blocks' tags once they are cut: the
+  // blocks are tagged by coverage first, as the default run tags them, and
   // greedily, which is quick and never runs into --search-limit.
-  s.search = o.search == TagSearch::kGreedy || o.tags == TagCriterion::kPairwise ? 2 : 1;
+  s.tags = o.tags == TagCriterion::kPairwise ? TagCriterion::kCoverage : o.tags;
+  s.search = o.tags == TagCriterion::kPairwise ? TagSearch::kGreedy : o.search;
   s.commonThreshold = static_cast<float>(o.common + 0.00001);
   s.minorThreshold = static_cast<float>(o.maf + 0.00001);
   // PLINK keeps a SNP whose minor-allele frequency is the threshold itself.
   if (o.blocks == BlockDefinition::kPlink) s.minorThreshold = static_cast<float>(std::max(0.0, o.maf - 0.00001));
   s.meanLdThreshold = static_cast<float>(o.meanDprime - 0.00001);
-  s.meanLdAsGiven = static_cast<float>(o.meanDprime);
-  s.meanLdGiven = true;
   s.alpha = static_cast<float>(o.alpha);
   s.tagThreshold = static_cast<float>(o.tagThreshold);
   // Mean |D'| given: the partition keeps it, and Alpha reports it.
-  if (s.blockDefinition == 2) s.alpha = s.meanLdAsGiven;
+  if (s.blocks == BlockDefinition::kMeanDprime) s.alpha = static_cast<float>(o.meanDprime);
   // The reductions by 1e-15 let a share or score equal to the threshold pass
   // after rounding; they change only values very close to 0.
-  if (s.blockDefinition == 1 || s.criterion == 3) s.alpha = Adjusted(s.alpha, -1e-15);
+  if (s.blocks == BlockDefinition::kCoverage || s.tags == TagCriterion::kRSquare) {
+    s.alpha = Adjusted(s.alpha, -1e-15);
+  }
   s.tagThreshold = Adjusted(s.tagThreshold, -1e-15);
   return s;
 }
@@ -116,7 +88,7 @@ SnpRecords Named_kept(const KeptSnps& kept, const std::vector<uint32_t>& recordN
 
 // What the stages hand on to each other and nobody reads after them.
 struct AnalysisWork {
-  Console* io = nullptr;                         // the stages' silent console
+  StageObserver* io = nullptr;                   // what the stages tell: their messages only
   uint32_t samplesRead = 0;                      // samples as read, before the screen
   uint32_t rowCount = 0;                         // rows kept by the screen
   uint32_t mappedCount = 0;                      // SNPs the genetic map placed (--map)
@@ -131,7 +103,7 @@ struct AnalysisWork {
   PartitionParams params;                        // the partition's and the searches' parameters
   SearchTally searchTally;                       // the exact searches, counted
   PanelChoice choice;                            // the listed SNPs as kept columns
-  PartitionStatus status = PartitionStatus::kDone;  // how the partition ended
+  Status status;                                 // how the partition ended (its failures without a message)
 };
 
 // Leaves out the rows missing at most SNPs and tells apart the samples of
@@ -370,7 +342,7 @@ Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, Analysi
     fill.threadCount = r.threadCount;
     // A window wider than the input would be refused by the fill-in; the long
     // face narrows it to the SNPs there are and says so.
-    if (fill.method == 1 && fill.windowWidth > static_cast<int64_t>(r.inputSnpCount)) {
+    if (fill.method == MissingMethod::kWindow && fill.windowWidth > static_cast<int64_t>(r.inputSnpCount)) {
       observer.line("  --window " + std::to_string(fill.windowWidth) + " is wider than the " +
                     Counted(r.inputSnpCount, "SNP", "SNPs") + " read: the fill-in uses " +
                     std::to_string(r.inputSnpCount));
@@ -471,9 +443,9 @@ Status Partition_stage(const AnalysisSettings& o, const AnalysisInput& in, Analy
   PartitionParams& params = w.params;
   // With --populations the joint search tags the blocks: the partition
   // only cuts them (blocks of coverage are found by their tags).
-  const int32_t criterion = params.tags.criterion;
+  const TagCriterion criterion = params.tags.criterion;
   if (!populations.names.empty() && o.blocks != BlockDefinition::kCoverage) {
-    params.tags.criterion = kNoTagsCriterion;
+    params.tags.criterion = TagCriterion::kNone;
   }
   if (!o.blocksFrom.empty()) {
     GivenBlocks given;
@@ -498,7 +470,7 @@ Status Partition_stage(const AnalysisSettings& o, const AnalysisInput& in, Analy
     w.status = Partition_plink_and_tag(r.keptMatrix, r.weights, params, r.kept,
                                        !in.read.phased || o.forgetPhase, o.maxBlockKb, *w.io,
                                        r.run, w.founderRows);
-    if (w.status == PartitionStatus::kNoPartition) {
+    if (w.status.code == StatusCode::kNoPartition) {
       observer.pause();
       return Failed_status(StatusCode::kNoPartition);
     }
@@ -510,7 +482,7 @@ Status Partition_stage(const AnalysisSettings& o, const AnalysisInput& in, Analy
     w.status = Partition_in_population(r.keptMatrix, r.weights, w.rowPopulation,
                                        populations.names, cutIn, r.keptNamed, w.populationCounts,
                                        w.mafRule, params, r.kept, *w.io, r.run);
-    if (w.status == PartitionStatus::kNoPartition) {
+    if (w.status.code == StatusCode::kNoPartition) {
       observer.pause();
       return Failed_status(StatusCode::kNoPartition);
     }
@@ -550,7 +522,7 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
                                               o.tags == TagCriterion::kCapture, r.threadCount);
     r.populationPanel = Apply_population_panel(r.populationViews, w.params, choice, o.captureKb,
                                                r.run, r.marks, panelNotes);
-  } else if (traded && w.params.tags.criterion == kCaptureCriterion) {
+  } else if (traded && w.params.tags.criterion == TagCriterion::kCapture) {
     Apply_capture_panel(*capturePlanes.planes,
                         w.params.blocks.genotypeMode ? capturePlanes.genotypes.get() : nullptr,
                         w.params, panelChoice, r.run, r.marks, panelNotes);
@@ -627,21 +599,21 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
   // Past the partition only the populations' views read the kept records:
   // the result holds the same records (r.run.snps), and one copy is enough.
   if (in.populations.names.empty()) SnpRecords().swap(r.kept.records);
-  if (w.status == PartitionStatus::kDone && o.tags == TagCriterion::kNone) {
+  if (Is_ok(w.status) && o.tags == TagCriterion::kNone) {
     observer.line("  tags: none chosen (--tags none: blocks only, no tag search)");
   }
-  if (w.status == PartitionStatus::kDone && o.tags != TagCriterion::kNone) {
+  if (Is_ok(w.status) && o.tags != TagCriterion::kNone) {
     Tag_stage(o, in, observer, w, r);
   }
   r.run.inputSnpCount = r.inputSnpCount;
   r.run.missingCount = w.missingCount;
-  if (w.status == PartitionStatus::kEngineFailed) {
+  if (w.status.code == StatusCode::kOutOfMemory) {
     observer.pause();
     return Failed_status(StatusCode::kOutOfMemory,
                          o.input + ": the pairwise LD of the genotypes could not be estimated "
                                    "(memory ran out)");
   }
-  if (w.status == PartitionStatus::kNoPartition) {
+  if (w.status.code == StatusCode::kNoPartition) {
     observer.pause();
     return Failed_status(StatusCode::kNoPartition,
                          o.input + ": no partition of the SNPs into blocks exists with these "
@@ -663,22 +635,18 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
 
 Status Analyse(const AnalysisSettings& o, uint32_t threadCount, AnalysisInput& in,
                AnalysisObserver& observer, AnalysisResult& r) {
-  // The stages print their step lines on a stream nobody reads, and their
-  // messages on the observer's; they never wait for a key.
-  NullBuffer nothing;
-  std::ostream discard(&nothing);
-  std::istringstream noAnswers;
-  Console io(noAnswers, discard, observer.errors());
-  io.waits = false;
+  // The stages' transcript is kept by nobody, and their messages go to the
+  // observer's error stream; they never wait for a key.
+  MessageObserver stages(observer.errors());
   AnalysisWork w;
-  w.io = &io;
+  w.io = &stages;
   r.threadCount = threadCount;
   LongInput& input = in.read;
   if (Status screened = Screen_input(o, input, observer, w, r); !Is_ok(screened)) return screened;
-  r.settings = Settings_of(o, !input.phased);
+  r.settings = Stage_settings_of(o, !input.phased);
   // Samples of known phase keep it: the others are phased against them over
   // the whole region before the blocks are cut.
-  if (r.route.knownRoute) r.settings.gabrielOrder = 2;
+  if (r.route.knownRoute) r.settings.order = PhaseOrder::kWholeFirst;
   Log_input_counts(o, in, w, r, observer);
   // The genetic positions of the haplotype copying, the map read before any
   // work is done.

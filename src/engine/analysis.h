@@ -26,7 +26,7 @@
 #include "engine/analysis_settings.h"
 #include "engine/population_panel.h"
 #include "engine/sample_screen.h"
-#include "engine/settings.h"
+#include "engine/stage_settings.h"
 #include "tags/population_scores.h"
 
 namespace qm {
@@ -64,7 +64,7 @@ class AnalysisObserver {
 // Everything an analysis finds, as the writers take it.
 struct AnalysisResult {
   uint32_t threadCount = 1;           // threads the run may use
-  RunSettings settings;               // the settings as the report gives them
+  StageSettings settings;             // the stages' settings, as the report gives them
   SampleRoute route;                  // the rows kept and the samples of known phase
   bool genotypeRows = false;          // the blocks were cut in genotype rows (phased block by block)
   PhasingResult phasing;              // the whole-sample phasing, when one was made

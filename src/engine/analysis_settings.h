@@ -8,24 +8,10 @@
 #include <string>
 
 #include "engine/sample_screen.h"
+#include "model/analysis_choices.h"
 #include "picture/ld_plot.h"
 
 namespace qm {
-
-enum class InputFormat : uint8_t {
-  kNone = 0,       // no input named
-  kVcf,            // --vcf FILE: VCF or BCF, plain or bgzipped
-  kPlinkBinary,    // --bfile PREFIX: PREFIX.bed, .bim, .fam
-  kPlinkText,      // --ped PREFIX: PREFIX.ped, .map
-  kHaplotypeText,  // --hap FILE: our haplotype data file, plain or compressed
-  kGenotypeText,   // --geno FILE: our genotype data file, plain or compressed
-};
-enum class BlockDefinition : uint8_t { kGabriel, kFourGamete, kMeanDprime, kCoverage, kPlink };
-enum class TagCriterion : uint8_t { kCoverage, kDiversity, kRSquare, kPairwise, kCapture, kNone };
-enum class TagSearch : uint8_t { kExact, kGreedy };
-enum class PhaseOrder : uint8_t { kBlocksFirst, kWholeFirst };
-enum class MissingMethod : uint8_t { kWindow, kEm };
-enum class PhaseMethod : uint8_t { kLigate, kWhole, kHmm };
 
 // Nodes an exact tag search may make before the greedy search finishes its
 // block: well above the most that any search of the bundled data and of the
@@ -34,12 +20,12 @@ enum class PhaseMethod : uint8_t { kLigate, kWhole, kHmm };
 // 4 seconds under r square (about 37 microseconds a node there).
 inline constexpr uint64_t kDefaultSearchLimit = 100000;
 
-// The settings of one analysis and of its outputs, as the long face's
-// options give them (src/run/long_options.h parses them).
-struct AnalysisSettings {
+// What the analysis itself takes of the long face's options: the input and
+// its selection, the choices and thresholds of the stages, the panel lists
+// and populations.
+struct EngineSettings {
   InputFormat format = InputFormat::kNone;              // which input option was given
   std::string input;                                    // the file or prefix named by it
-  std::string outPrefix;                                // --out: prefix of every output file
   BlockDefinition blocks = BlockDefinition::kGabriel;   // --blocks
   TagCriterion tags = TagCriterion::kCapture;           // --tags
   TagSearch search = TagSearch::kExact;                 // --search
@@ -60,6 +46,26 @@ struct AnalysisSettings {
   uint32_t maxBlockSnps = 0;                            // --max-block-snps: most SNPs in a block; 0 = no limit
   PhaseMethod phaseMethod = PhaseMethod::kHmm;          // --phase-method: ligate short segments, one pass over all SNPs, or haplotype copying
   std::string mapFile;                                  // --map: genetic map read by --phase-method hmm; empty = 1 cM/Mb
+  uint32_t threads = 0;                                 // --threads: threads sharing the .bed read, the allele counts, the bit planes, the capture and pairwise pair counts and the block phasing; 0 = every processor the run may use
+  std::string includeTags;                              // --include-tags: SNPs that must be tags; empty = none
+  std::string excludeTags;                              // --exclude-tags: SNPs that are never tags; empty = none
+  std::string evaluatePanel;                            // --evaluate: score this panel, no search; empty = search
+  std::string blocksFrom;                               // --blocks-from: take the blocks from this table; empty = partition
+  bool forgetPhase = false;                             // --forget-phase: --blocks plink reads phased input as genotypes
+  double captureR2 = 0.8;                               // --capture-r2, in (0, 1]: r-square at which a SNP counts as captured
+  uint32_t captureKb = 250;                             // --capture-kb: widest SNP-tag pair in kb (SNPs when positions are unknown); 0 = the whole chromosome
+  std::string populationsFile;                          // --populations: sample and population a line; empty = one population
+  std::string blocksIn = "pooled";                      // --blocks-in: cut the blocks on all samples (pooled) or on one population's
+};
+
+// What the writers take of the options beside the analysis' result: where
+// the files go and which of the optional ones are asked for. The analysis
+// reads three of them, to keep for the writers what they will need: the
+// prefix (the whole-sample phasing's and the completion's own files), the
+// phased genotypes (--write-phased) and the pair measures' planes (--plot,
+// --ld-table, --html).
+struct OutputSettings {
+  std::string outPrefix;                                // --out: prefix of every output file
   bool plot = false;                                    // --plot: write PREFIX.ld.svg
   PlotMeasure plotMeasure = PlotMeasure::kDprime;       // --plot-measure
   uint32_t plotMaxKb = 500;                             // --plot-max-kb: widest pair drawn in kb; 0 = no limit
@@ -67,17 +73,11 @@ struct AnalysisSettings {
   bool html = false;                                    // --html: write the LD viewer PREFIX.html
   bool writePhased = false;                             // --write-phased: write PREFIX.phased.vcf.gz
   bool quiet = false;                                   // --quiet: no progress on standard error
-  uint32_t threads = 0;                                 // --threads: threads sharing the .bed read, the allele counts, the bit planes, the capture and pairwise pair counts and the block phasing; 0 = every processor the run may use
-  std::string includeTags;                              // --include-tags: SNPs that must be tags; empty = none
-  std::string excludeTags;                              // --exclude-tags: SNPs that are never tags; empty = none
-  std::string evaluatePanel;                            // --evaluate: score this panel, no search; empty = search
-  std::string blocksFrom;                               // --blocks-from: take the blocks from this table; empty = partition
-  bool forgetPhase = false;                             // --forget-phase: --blocks plink reads phased input as genotypes
   bool plinkFiles = false;                              // --plink-files: write PREFIX.blocks and PREFIX.blocks.det (always with --blocks plink)
-  double captureR2 = 0.8;                               // --capture-r2, in (0, 1]: r-square at which a SNP counts as captured
-  uint32_t captureKb = 250;                             // --capture-kb: widest SNP-tag pair in kb (SNPs when positions are unknown); 0 = the whole chromosome
-  std::string populationsFile;                          // --populations: sample and population a line; empty = one population
-  std::string blocksIn = "pooled";                      // --blocks-in: cut the blocks on all samples (pooled) or on one population's
 };
+
+// The settings of one analysis and of its outputs, as the long face's
+// options give them (src/run/long_options.h parses them).
+struct AnalysisSettings : EngineSettings, OutputSettings {};
 
 }  // namespace qm

@@ -72,7 +72,7 @@ void Apply_capture_panel(const CapturePlanes& planes, const GenotypePlanes* geno
   } else {
     CapturePassParams pass;
     pass.threshold = threshold;
-    pass.greedy = params.tags.search == 2;
+    pass.greedy = params.tags.search == TagSearch::kGreedy;
     pass.nodeLimit = params.tags.nodeLimit;
     pass.windows = windows;
     pass.genotypes = genotypes;

@@ -59,7 +59,7 @@ PairSource Run_pair_source(const CaptureData& data, const CapturePlanes& planes,
   return source;
 }
 
-CaptureWindow Run_window(const AnalysisSettings& o, std::span<const SnpRecord> keptNamed) {
+CaptureWindow Run_window(const EngineSettings& o, std::span<const SnpRecord> keptNamed) {
   CaptureWindow window;
   window.windowSize = o.captureKb;
   window.byPosition = Positions_known(keptNamed);
@@ -69,7 +69,7 @@ CaptureWindow Run_window(const AnalysisSettings& o, std::span<const SnpRecord> k
 }  // namespace
 
 std::vector<SnpCapture> Capture_of_run(const CaptureData& data, const RunResult& result,
-                                       const AnalysisSettings& o) {
+                                       const EngineSettings& o) {
   const std::shared_ptr<const CapturePlanes> planes = Run_planes(data);
   const PairSource source = Run_pair_source(data, *planes, result);
   CapturePanel panel;
@@ -113,7 +113,7 @@ std::vector<CaptureCells> Capture_cells(std::span<const SnpCapture> capture,
   return cells;
 }
 
-std::vector<std::string> Capture_log_lines(const CaptureSummary& summary, const AnalysisSettings& o,
+std::vector<std::string> Capture_log_lines(const CaptureSummary& summary, const EngineSettings& o,
                                            bool positionsKnown) {
   const std::string threshold = Format("%g", o.captureR2);
   std::string window;
@@ -164,7 +164,7 @@ std::string Capture_summary_text(const CaptureSummary& summary, double r2Thresho
          Mean(summary.r2Sum, summary.snpCount) + "; " + Counted(summary.tagCount, "tag", "tags");
 }
 
-RunCapture Report_capture(const CaptureData& data, const RunResult& result, const AnalysisSettings& o) {
+RunCapture Report_capture(const CaptureData& data, const RunResult& result, const EngineSettings& o) {
   const std::vector<SnpCapture> capture = Capture_of_run(data, result, o);
   std::vector<float> frequencies;
   for (uint32_t snp : data.keptInputs) frequencies.push_back(data.minorFrequencies[snp - 1]);
@@ -176,7 +176,7 @@ RunCapture Report_capture(const CaptureData& data, const RunResult& result, cons
   return report;
 }
 
-uint32_t Apply_pairwise_tags(const CaptureData& data, const AnalysisSettings& o,
+uint32_t Apply_pairwise_tags(const CaptureData& data, const EngineSettings& o,
                              const PanelChoice& choice, RunResult& result,
                              std::vector<BlockMark>& marks, std::vector<std::string>& notes) {
   if (choice.evaluate) {

@@ -48,7 +48,7 @@ struct CaptureData {
 // the pair's r-square is the maximum-likelihood two-locus estimate from the
 // samples' genotypes (Two_locus_r2).
 std::vector<SnpCapture> Capture_of_run(const CaptureData& data, const RunResult& result,
-                                       const AnalysisSettings& o);
+                                       const EngineSettings& o);
 
 // The SNP table's capture cells of every kept column: best_tag (a tag's
 // name, or the block's tag names joined by '-', a ':' and the allele digit
@@ -59,7 +59,7 @@ std::vector<CaptureCells> Capture_cells(std::span<const SnpCapture> capture,
                                         const RunResult& result);
 
 // The log's lines on the capture and the summary line's value.
-std::vector<std::string> Capture_log_lines(const CaptureSummary& summary, const AnalysisSettings& o,
+std::vector<std::string> Capture_log_lines(const CaptureSummary& summary, const EngineSettings& o,
                                            bool positionsKnown);
 std::string Capture_summary_text(const CaptureSummary& summary, double r2Threshold);
 
@@ -72,7 +72,7 @@ struct RunCapture {
 
 // The capture of the result's tags, as the log, the SNP table and the
 // summary line give it.
-RunCapture Report_capture(const CaptureData& data, const RunResult& result, const AnalysisSettings& o);
+RunCapture Report_capture(const CaptureData& data, const RunResult& result, const EngineSettings& o);
 
 // Under --tags pairwise, tags the region by the greedy pairwise rule at
 // --tag-threshold within --capture-kb (--include-tags start the panel, --exclude-tags are never
@@ -81,7 +81,7 @@ RunCapture Report_capture(const CaptureData& data, const RunResult& result, cons
 // for the log go to notes (the SNPs only excluded SNPs reach among them).
 // With --evaluate it tags nothing and only says so in notes. Returns the
 // number of SNPs that can not be captured.
-uint32_t Apply_pairwise_tags(const CaptureData& data, const AnalysisSettings& o,
+uint32_t Apply_pairwise_tags(const CaptureData& data, const EngineSettings& o,
                              const PanelChoice& choice, RunResult& result,
                              std::vector<BlockMark>& marks, std::vector<std::string>& notes);
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "impute/fill_params.h"
 #include "model/allele_matrix.h"
 
@@ -15,9 +15,9 @@ namespace qm {
 // Fills the missing alleles of working by params (the window fill-in in
 // place; the EM completion, which reads the whole matrix as read, from a
 // copy, as Fill_missing does). Returns true with filled set when it ran;
-// false after the message naming inputName on io.err when the fill-in
+// false after the message naming inputName (to observer) when the fill-in
 // failed.
 bool Fill_missing_in_place(AlleleMatrix& working, const FillParams& params,
-                           const std::string& inputName, bool& filled, Console& io);
+                           const std::string& inputName, bool& filled, StageObserver& observer);
 
 }  // namespace qm

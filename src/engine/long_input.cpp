@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "base/observed_streams.h"
 #include "base/shared_pieces.h"
 #include "io/compressed_text.h"
 #include "io/genotype_file.h"
@@ -45,7 +46,8 @@ constexpr SampleReaderEntry kSampleReaders[] = {
 
 }  // namespace
 
-bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput& input, Console& io) {
+bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& input, StageObserver& observer) {
+  ObservedStreams io(observer);
   std::ostream& err = io.err;
   if (o.format == InputFormat::kHaplotypeText || o.format == InputFormat::kGenotypeText) {
     // An empty file is told as such rather than as one without a SNP.
@@ -60,7 +62,7 @@ bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput&
     bool read = false;
     if (o.format == InputFormat::kHaplotypeText) {
       input.phased = true;
-      read = ReadHaplotypeStream(*stream, o.input, input.haplotypes, input.snps, io);
+      read = Read_haplotype_stream(*stream, o.input, input.haplotypes, input.snps, observer);
       if (input.snps.size() < input.haplotypes.snpCount()) {
         input.snps.resize(input.haplotypes.snpCount());
       }
@@ -71,7 +73,7 @@ bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput&
       // A file that is no genotype file would print a message for each of
       // its records: the first few tell what is wrong.
       constexpr uint32_t kShownDataErrors = 5;
-      read = ReadGenotypeStream(*stream, input.genotypes, io, kShownDataErrors);
+      read = Read_genotype_stream(*stream, input.genotypes, observer, kShownDataErrors);
       // One list of records for the run: the phasing stages do not read the
       // genotypes' own.
       input.snps = std::move(input.genotypes.snps);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "io/sample_input.h"
 #include "model/allele_matrix.h"
 #include "model/genotype_data.h"
@@ -40,7 +40,7 @@ struct LongInput {
 
 // Reads the input the options name, with threadCount threads for a .bed.
 // Returns false after a message naming the file on io.err.
-bool Read_long_input(const AnalysisSettings& o, uint32_t threadCount, LongInput& input, Console& io);
+bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& input, StageObserver& observer);
 
 // How many rows of every column hold each code (AlleleMatrix::codeCounts),
 // the columns counted in pieces on `threads` threads.

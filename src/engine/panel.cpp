@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "engine/capture_panel.h"
-#include "io/byte_order_mark.h"
+#include "io/name_lines.h"
 #include "tags/cover_search.h"
 #include "tags/measure_search.h"
 
@@ -77,7 +77,7 @@ struct TableBlock {
 // The value the tags reach in the block under the run's criterion.
 float Value_of(const AlleleMatrix& matrix, const RowWeights& weights, const TagParams& tags,
                uint32_t first, uint32_t last, std::span<const uint32_t> columns, StageObserver& io) {
-  return tags.criterion == 1 ? Cover_share(matrix, weights, first, last, columns)
+  return tags.criterion == TagCriterion::kCoverage ? Cover_share(matrix, weights, first, last, columns)
                              : Measure_score(matrix, weights, tags.criterion, first, last,
                                              columns, io);
 }
@@ -91,22 +91,16 @@ std::string Range_text(const BlockResult& block, size_t index) {
 
 bool Read_snp_list(const std::string& fileName, std::vector<std::string>& names,
                    std::ostream& err) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in.is_open()) {
+  const NameLines read = Read_name_lines(fileName);
+  if (read.openError != 0) {
     err << "quillmark: can not read the SNP list " << fileName << std::endl;
     return false;
   }
   std::set<std::string> seen;
-  std::string line;
-  bool first = true;
-  while (std::getline(in, line)) {
-    if (first) Drop_byte_order_mark(line);
-    first = false;
-    const std::string name = Trimmed(line);
-    if (name.empty() || name[0] == '#') continue;
+  for (const std::string& name : read.names) {
     if (seen.insert(name).second) names.push_back(name);
   }
-  if (in.bad()) {
+  if (read.readError) {
     err << "quillmark: the SNP list " << fileName << " could not be read to its end" << std::endl;
     return false;
   }
@@ -313,7 +307,7 @@ bool Reaches(float value, float threshold) {
 void Apply_panel(const AlleleMatrix& matrix, const RowWeights& weights,
                  const PartitionParams& params, const PanelChoice& choice, RunResult& result,
                  std::vector<BlockMark>& marks, std::vector<std::string>& notes) {
-  if (params.tags.criterion == kCaptureCriterion) {
+  if (params.tags.criterion == TagCriterion::kCapture) {
     Apply_capture_panel(matrix, params, choice, result, marks, notes);
     return;
   }
@@ -331,7 +325,7 @@ void Apply_panel(const AlleleMatrix& matrix, const RowWeights& weights,
   // re-tagging keeps every block, so the search is asked as the other
   // definitions ask it.
   const float blockThreshold =
-      params.blocks.definition == 1 ? params.blocks.alpha : plain.tagThreshold;
+      params.blocks.definition == BlockDefinition::kCoverage ? params.blocks.alpha : plain.tagThreshold;
   uint32_t tagTotal = 0;
   for (size_t b = 0; b < result.blocks.size(); ++b) {
     BlockResult& block = result.blocks[b];
@@ -345,7 +339,7 @@ void Apply_panel(const AlleleMatrix& matrix, const RowWeights& weights,
       block.reached = Value_of(matrix, weights, plain, first, last, block.tagColumns, quiet);
     } else if (choice.active()) {
       std::unique_ptr<BlockRecord> record =
-          tags.criterion == 1
+          tags.criterion == TagCriterion::kCoverage
               ? Tag_cover(first, last, blockThreshold, tags, matrix, weights, quiet)
               : Tag_measure(first, last, tags, matrix, weights, quiet);
       block.greedy = record && record->tagsGreedy;

@@ -15,7 +15,6 @@
 #include "model/run_result.h"
 #include "model/snp_record.h"
 #include "model/weights.h"
-#include "base/console.h"
 #include "engine/stages.h"
 
 namespace qm {

@@ -8,7 +8,7 @@
 
 namespace qm {
 
-bool Plink_founder_rows(const AnalysisSettings& o, const std::vector<std::string>& sampleIds,
+bool Plink_founder_rows(const EngineSettings& o, const std::vector<std::string>& sampleIds,
                         uint32_t rowCount, std::vector<uint8_t>& founderRows, std::ostream& err) {
   founderRows.clear();
   if (o.blocks != BlockDefinition::kPlink) return true;

@@ -21,7 +21,7 @@ namespace qm {
 // (every row counts). rowCount is the input's rows. Returns false after a
 // message naming the file when its sample lines cannot be read or fewer
 // than two of its samples are founders.
-bool Plink_founder_rows(const AnalysisSettings& o, const std::vector<std::string>& sampleIds,
+bool Plink_founder_rows(const EngineSettings& o, const std::vector<std::string>& sampleIds,
                         uint32_t rowCount, std::vector<uint8_t>& founderRows, std::ostream& err);
 
 // The rows of matrix whose flag is 1, in order.

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "blocks/called_haplotype_counts.h"
 #include "blocks/plink_blocks.h"
 #include "blocks/plink_pair_scan.h"
@@ -50,16 +51,17 @@ std::vector<ColumnRange> Partition_plink(const AlleleMatrix& working, bool genot
 
 }  // namespace
 
-PartitionStatus Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                         const PartitionParams& params, const KeptSnps& kept,
-                                        bool genotypeRows, uint32_t maxKb, Console& io,
+                                        bool genotypeRows, uint32_t maxKb, StageObserver& observer,
                                         RunResult& result, std::span<const uint8_t> founderRows) {
+  ObservedStreams io(observer);
   std::vector<int64_t> positions;
   for (const SnpRecord& record : kept.records) {
     if (record.position <= 0) {
       io.err << "quillmark: --blocks plink needs the position of every SNP; " << record.name
              << " has none" << std::endl;
-      return PartitionStatus::kNoPartition;
+      return Failed_status(StatusCode::kNoPartition);
     }
     positions.push_back(record.position);
   }
@@ -74,8 +76,8 @@ PartitionStatus Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& 
   // pair table and picture of --blocks plink read the genotypes as they
   // were), so the blocks are not phased.
   PartitionParams tagging = params;
-  if (params.tags.criterion == kNoTagsCriterion) tagging.blocks.genotypeMode = false;
-  return Tag_given_blocks(matrix, weights, tagging, kept, ranges, io, result);
+  if (params.tags.criterion == TagCriterion::kNone) tagging.blocks.genotypeMode = false;
+  return Tag_given_blocks(matrix, weights, tagging, kept, ranges, observer, result);
 }
 
 }  // namespace qm

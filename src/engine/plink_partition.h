@@ -15,9 +15,9 @@ namespace qm {
 // kNoPartition, after a message on io.err, when a kept SNP has no position
 // (the rule measures spans in bases). founderRows (one flag a row, empty:
 // every row) names the rows the rule counts; the tagging reads them all.
-PartitionStatus Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                         const PartitionParams& params, const KeptSnps& kept,
-                                        bool genotypeRows, uint32_t maxKb, Console& io,
+                                        bool genotypeRows, uint32_t maxKb, StageObserver& observer,
                                         RunResult& result,
                                         std::span<const uint8_t> founderRows = {});
 

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "base/observed_streams.h"
 #include "capture/genotype_two_locus.h"
 #include "engine/sample_screen.h"
 #include "tags/capture_pass.h"
@@ -12,7 +13,7 @@
 
 namespace qm {
 
-bool Read_population_list(const AnalysisSettings& o, PopulationList& list, std::ostream& err) {
+bool Read_population_list(const EngineSettings& o, PopulationList& list, std::ostream& err) {
   if (!Read_population_file(o.populationsFile, list, err)) return false;
   if (o.blocksIn != "pooled" &&
       std::find(list.names.begin(), list.names.end(), o.blocksIn) == list.names.end()) {
@@ -264,7 +265,7 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
   // tag of an earlier block within --capture-kb captures on its own needs
   // nothing of its own block, as the one-population pass has it. Blocks
   // phased one at a time have no phase between them: each captures its own.
-  const bool credit = rule.criterion == kCaptureCriterion && !choice.evaluate &&
+  const bool credit = rule.criterion == TagCriterion::kCapture && !choice.evaluate &&
                       !params.blocks.genotypeMode;
   std::vector<std::vector<ColumnSpan>> windows;
   std::vector<std::vector<uint8_t>> captured;
@@ -301,7 +302,7 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
       block.tagColumns = Columns_in(choice.panelColumns, block.firstColumn, block.lastColumn);
       block.greedy = false;
     } else {
-      problem.greedy = params.tags.search == 2;
+      problem.greedy = params.tags.search == TagSearch::kGreedy;
       problem.nodeLimit = params.tags.nodeLimit;
       const JointAnswer answer = Joint_search(problem, quiet);
       if (!problem.greedy) {
@@ -329,7 +330,7 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
     panel.tags.push_back(std::move(tags));
     result.tagTotal += static_cast<uint32_t>(block.tagColumns.size());
   }
-  if (rule.criterion == kCaptureCriterion) {
+  if (rule.criterion == TagCriterion::kCapture) {
     for (size_t p = 0; p < views.size(); ++p) {
       const std::vector<float> shares =
           View_capture_shares(views[p], result, rule.threshold, captureKb,
@@ -371,13 +372,14 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
 
 namespace qm {
 
-PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
                                         const std::vector<int32_t>& rowPopulation,
                                         const std::vector<std::string>& names, uint32_t population,
                                         const SnpRecords& keptNamed,
                                         const PopulationCounts& counts, const MafRule& maf,
                                         const PartitionParams& params, const KeptSnps& kept,
-                                        Console& io, RunResult& result) {
+                                        StageObserver& observer, RunResult& result) {
+  ObservedStreams io(observer);
   std::vector<int32_t> only(rowPopulation.size(), -1);
   for (size_t r = 0; r < rowPopulation.size(); ++r) {
     if (rowPopulation[r] == static_cast<int32_t>(population)) only[r] = 0;
@@ -390,24 +392,24 @@ PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& 
   if (views.empty() || views[0].matrix.snpCount() == 0) {
     io.err << "quillmark: --blocks-in " << names[population]
            << ": the population has no sample or no SNP common in it" << std::endl;
-    return PartitionStatus::kNoPartition;
+    return Failed_status(StatusCode::kNoPartition);
   }
   PopulationView& view = views[0];
   // The blocks only: the tags are chosen on all rows afterwards.
   PartitionParams cut = params;
-  cut.tags.criterion = kNoTagsCriterion;
+  cut.tags.criterion = TagCriterion::kNone;
   cut.tags.tally = nullptr;
   cut.observe = nullptr;
   RunResult own;
-  const PartitionStatus status =
-      Partition_and_tag(view.matrix, view.weights, cut, View_kept(view, kept), io, own);
-  if (status != PartitionStatus::kDone) return status;
+  const Status status =
+      Partition_and_tag(view.matrix, view.weights, cut, View_kept(view, kept), observer, own);
+  if (!Is_ok(status)) return status;
   std::vector<ColumnRange> ranges;
   for (const BlockResult& block : own.blocks) {
     ranges.push_back(ColumnRange{view.runColumn[block.firstColumn - 1],
                                  view.runColumn[block.lastColumn - 1]});
   }
-  return Tag_given_blocks(matrix, weights, params, kept, ranges, io, result);
+  return Tag_given_blocks(matrix, weights, params, kept, ranges, observer, result);
 }
 
 }  // namespace qm

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "io/maf_filter.h"
 #include "io/population_file.h"
 #include "io/result_tables.h"
@@ -30,7 +30,7 @@ namespace qm {
 // Reads o.populationsFile (Read_population_file) and checks that --blocks-in
 // names pooled or one of its populations. Returns false after a message on
 // err naming the file.
-bool Read_population_list(const AnalysisSettings& o, PopulationList& list, std::ostream& err);
+bool Read_population_list(const EngineSettings& o, PopulationList& list, std::ostream& err);
 
 // Keeps of the input only the samples the list names (their rows, their
 // identifiers and phase flags). Returns false after a message naming the
@@ -118,12 +118,12 @@ namespace qm {
 // ranges; the columns between them become one-SNP blocks) on all rows, as
 // Tag_given_blocks does. Returns the partition's status; kNoPartition
 // after a message on io.err when the population has no rows.
-PartitionStatus Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
                                         const std::vector<int32_t>& rowPopulation,
                                         const std::vector<std::string>& names, uint32_t population,
                                         const SnpRecords& keptNamed,
                                         const PopulationCounts& counts, const MafRule& maf,
                                         const PartitionParams& params, const KeptSnps& kept,
-                                        Console& io, RunResult& result);
+                                        StageObserver& observer, RunResult& result);
 
 }  // namespace qm

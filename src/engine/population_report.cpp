@@ -11,7 +11,7 @@ namespace qm {
 
 std::vector<std::vector<SnpCapture>> Population_snp_capture(
     const std::vector<PopulationView>& views, const RunResult& result, bool phasedInBlocks,
-    uint32_t threadCount, const AnalysisSettings& o) {
+    uint32_t threadCount, const EngineSettings& o) {
   std::vector<std::vector<SnpCapture>> all;
   for (const PopulationView& view : views) {
     const RunResult own = View_result(view, result);
@@ -33,7 +33,7 @@ std::vector<std::vector<SnpCapture>> Population_snp_capture(
 std::vector<std::string> Population_log_lines(const std::vector<PopulationView>& views,
                                               const PopulationPanel& panel,
                                               const std::vector<std::vector<SnpCapture>>& capture,
-                                              const RunResult& result, const AnalysisSettings& o) {
+                                              const RunResult& result, const EngineSettings& o) {
   std::vector<std::string> lines = {"# populations"};
   const std::string r2 = Format("%g", o.captureR2);
   for (size_t p = 0; p < views.size(); ++p) {
@@ -75,9 +75,9 @@ std::vector<std::string> Population_log_lines(const std::vector<PopulationView>&
 bool Write_population_tables(const std::string& prefix, const std::vector<PopulationView>& views,
                              const PopulationPanel& panel,
                              const std::vector<std::vector<SnpCapture>>& capture,
-                             const RunResult& result, const SnpRecords& keptNamed, Console& io) {
+                             const RunResult& result, const SnpRecords& keptNamed, StageObserver& observer) {
   {
-    OutputFile file(prefix + ".populations.tsv", io);
+    OutputFile file(prefix + ".populations.tsv", observer);
     if (!file.is_open()) return false;
     std::ostream& out = file.stream();
     out << "block\tfirst_snp\tlast_snp\tpopulation\tsnps\ttags\tvalue\treached\n";
@@ -93,7 +93,7 @@ bool Write_population_tables(const std::string& prefix, const std::vector<Popula
     }
     if (!file.commit()) return false;
   }
-  OutputFile file(prefix + ".population_snps.tsv", io);
+  OutputFile file(prefix + ".population_snps.tsv", observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   out << "snp\tchrom\tpos\tpopulation\tmaf\tcommon\tbest_tag\tr2\tcaptured\n";

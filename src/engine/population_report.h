@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "capture/snp_capture.h"
 #include "model/run_result.h"
 #include "engine/capture_report.h"
@@ -21,7 +21,7 @@ namespace qm {
 // there, at --capture-r2 within --capture-kb, on its own rows.
 std::vector<std::vector<SnpCapture>> Population_snp_capture(
     const std::vector<PopulationView>& views, const RunResult& result, bool phasedInBlocks,
-    uint32_t threadCount, const AnalysisSettings& o);
+    uint32_t threadCount, const EngineSettings& o);
 
 // The log's "# populations" section: per population its samples, SNPs
 // common there, blocks whose tags reach the threshold there, and the share
@@ -29,7 +29,7 @@ std::vector<std::vector<SnpCapture>> Population_snp_capture(
 std::vector<std::string> Population_log_lines(const std::vector<PopulationView>& views,
                                               const PopulationPanel& panel,
                                               const std::vector<std::vector<SnpCapture>>& capture,
-                                              const RunResult& result, const AnalysisSettings& o);
+                                              const RunResult& result, const EngineSettings& o);
 
 // Writes PREFIX.populations.tsv and PREFIX.population_snps.tsv. Returns
 // false after a message naming the file on io.err when one can not be
@@ -37,6 +37,6 @@ std::vector<std::string> Population_log_lines(const std::vector<PopulationView>&
 bool Write_population_tables(const std::string& prefix, const std::vector<PopulationView>& views,
                              const PopulationPanel& panel,
                              const std::vector<std::vector<SnpCapture>>& capture,
-                             const RunResult& result, const SnpRecords& keptNamed, Console& io);
+                             const RunResult& result, const SnpRecords& keptNamed, StageObserver& observer);
 
 }  // namespace qm

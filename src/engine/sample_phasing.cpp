@@ -29,7 +29,7 @@ PhasingStatus Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
   return status;
 }
 
-bool Copying_positions(const AnalysisSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
+bool Copying_positions(const EngineSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
                        uint32_t& mappedCount, std::ostream& err) {
   GeneticMap map;
   if (!o.mapFile.empty() && !Read_genetic_map(o.mapFile, map, err)) return false;
@@ -85,8 +85,8 @@ std::string Polish_log_words(uint32_t snpCount) {
 }
 
 bool Write_frequencies(const std::string& name, const PhasingResult& phasing,
-                       const SnpRecords& snps, Console& io) {
-  OutputFile file(name, io);
+                       const SnpRecords& snps, StageObserver& observer) {
+  OutputFile file(name, observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   out << "# haplotypes of frequency at least " << kFrequencyFloor << ", largest first; "

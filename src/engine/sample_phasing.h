@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "infer/chromosome_phasing.h"
 #include "infer/ligation_phasing.h"
 #include "model/allele_matrix.h"
@@ -33,7 +33,7 @@ PhasingStatus Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
 // the --map file when there is one, else at 1 cM per Mb (Genetic_positions).
 // mappedCount is set to the SNPs the map placed. Returns false after a
 // message naming the map when it cannot be read.
-bool Copying_positions(const AnalysisSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
+bool Copying_positions(const EngineSettings& o, const SnpRecords& snps, std::vector<double>& morgans,
                        uint32_t& mappedCount, std::ostream& err);
 
 // A phasing of stretches of the genotypes by the method, for
@@ -62,6 +62,6 @@ std::string Polish_log_words(uint32_t snpCount);
 // line, as allele digits over every SNP phased, with their frequency.
 // Returns false after a message when the file cannot be written.
 bool Write_frequencies(const std::string& name, const PhasingResult& phasing,
-                       const SnpRecords& snps, Console& io);
+                       const SnpRecords& snps, StageObserver& observer);
 
 }  // namespace qm

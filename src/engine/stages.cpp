@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "base/output_file.h"
 #include "blocks/block_definitions.h"
 #include "blocks/given_blocks.h"
@@ -25,7 +26,6 @@
 #include "model/distinct_haplotypes.h"
 #include "model/row_cells.h"
 #include "engine/block_tagging.h"
-#include "engine/output_name.h"
 #include "tags/cover_search.h"
 #include "tags/measure_search.h"
 
@@ -33,14 +33,18 @@ namespace qm {
 
 namespace {
 
+// True for a criterion whose tags are searched block by block.
+bool Searched_by_block(TagCriterion criterion) {
+  return criterion == TagCriterion::kCoverage || criterion == TagCriterion::kDiversity ||
+         criterion == TagCriterion::kRSquare;
+}
+
 // True when the blocks' tag searches run side by side once the partition has
 // fixed every block: on several threads, for a search that does not decide
 // the blocks (every definition but coverage), under a criterion searched
 // block by block.
 bool Tags_side_by_side(const PartitionParams& params, bool coverageDecides) {
-  const int32_t criterion = params.tags.criterion;
-  return params.threadCount > 1 && !coverageDecides &&
-         (criterion == 1 || criterion == 2 || criterion == 3);
+  return params.threadCount > 1 && !coverageDecides && Searched_by_block(params.tags.criterion);
 }
 
 // The evaluator of a partition whose tags are searched afterwards: the block
@@ -58,30 +62,28 @@ long Clock_ms() {
 // coverage definition the stretch's common haplotypes must cover Alpha;
 // otherwise the tags cover the haplotypes up to the tag threshold.
 StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& weights,
-                                const PartitionParams& params, Console& io) {
+                                const PartitionParams& params, StageObserver& observer) {
   const TagParams tags = params.tags;
   // SNP capture tags the blocks in one pass once they are all known
   // (Apply_panel): the partition only cuts them.
-  if (tags.criterion == kCaptureCriterion || tags.criterion == kNoTagsCriterion) {
+  if (!Searched_by_block(tags.criterion)) {
     return [](uint32_t first, uint32_t last) { return std::make_unique<BlockRecord>(first, last); };
   }
   const float blockThreshold =
-      params.blocks.definition == 1 ? params.blocks.alpha : params.tags.tagThreshold;
-  if (tags.criterion == 1) {
+      params.blocks.definition == BlockDefinition::kCoverage ? params.blocks.alpha : params.tags.tagThreshold;
+  if (tags.criterion == TagCriterion::kCoverage) {
     // The coverage definition evaluates every stretch of the sequence: a
     // row-major copy finds their patterns a packed word at a time. Its rows
     // are never phased in place, so the copy stays true.
     std::shared_ptr<const RowCells> cells;
-    if (params.blocks.definition == 1 && !params.blocks.genotypeMode) {
+    if (params.blocks.definition == BlockDefinition::kCoverage && !params.blocks.genotypeMode) {
       cells = std::make_shared<const RowCells>(matrix);
     }
-    return [&matrix, &weights, &io, tags, blockThreshold, cells](uint32_t first, uint32_t last) {
-      ConsoleObserver observer(io);
+    return [&matrix, &weights, &observer, tags, blockThreshold, cells](uint32_t first, uint32_t last) {
       return Tag_cover(first, last, blockThreshold, tags, matrix, weights, observer, cells.get());
     };
   }
-  return [&matrix, &weights, &io, tags](uint32_t first, uint32_t last) {
-    ConsoleObserver observer(io);
+  return [&matrix, &weights, &observer, tags](uint32_t first, uint32_t last) {
     return Tag_measure(first, last, tags, matrix, weights, observer);
   };
 }
@@ -89,14 +91,14 @@ StretchEvaluator Make_evaluator(const AlleleMatrix& matrix, const RowWeights& we
 // Searches the tags of every block of list side by side, as the evaluator of
 // params would have one by one.
 void Tag_list_side_by_side(BlockList& list, const AlleleMatrix& matrix, const RowWeights& weights,
-                           const PartitionParams& params, Console& io) {
-  const BlockSearch search = [&](uint32_t first, uint32_t last, Console& blockIo,
+                           const PartitionParams& params, StageObserver& observer) {
+  const BlockSearch search = [&](uint32_t first, uint32_t last, StageObserver& searchObserver,
                                  SearchTally* tally) {
     PartitionParams local = params;
     local.tags.tally = tally;
-    return Make_evaluator(matrix, weights, local, blockIo)(first, last);
+    return Make_evaluator(matrix, weights, local, searchObserver)(first, last);
   };
-  Tag_blocks_side_by_side(list, search, params.threadCount, io, params.tags.tally);
+  Tag_blocks_side_by_side(list, search, params.threadCount, observer, params.tags.tally);
 }
 
 // Under the coverage definition, on several threads and a criterion searched
@@ -109,23 +111,22 @@ void Tag_list_side_by_side(BlockList& list, const AlleleMatrix& matrix, const Ro
 std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& matrix,
                                                            const RowWeights& weights,
                                                            const PartitionParams& params,
-                                                           Console& io) {
-  const int32_t criterion = params.tags.criterion;
+                                                           StageObserver& observer) {
+  const TagCriterion criterion = params.tags.criterion;
   const bool regroups = params.blocks.regroupMissing && !params.blocks.evaluatorDecides;
-  if (params.threadCount <= 1 || params.blocks.definition != 1 || regroups ||
-      !(criterion == 1 || criterion == 2 || criterion == 3)) {
+  if (params.threadCount <= 1 || params.blocks.definition != BlockDefinition::kCoverage || regroups ||
+      !Searched_by_block(criterion)) {
     return nullptr;
   }
   const TagParams tags = params.tags;
   const float blockThreshold = params.blocks.alpha;
   std::shared_ptr<const RowCells> cells;
-  if (criterion == 1 && !params.blocks.genotypeMode) cells = std::make_shared<const RowCells>(matrix);
+  if (criterion == TagCriterion::kCoverage && !params.blocks.genotypeMode) cells = std::make_shared<const RowCells>(matrix);
   const BlockSearch search = [&matrix, &weights, tags, blockThreshold, cells](
-                                 uint32_t first, uint32_t last, Console& searchIo, SearchTally* tally) {
+                                 uint32_t first, uint32_t last, StageObserver& observer, SearchTally* tally) {
     TagParams local = tags;
     local.tally = tags.tally != nullptr ? tally : nullptr;
-    ConsoleObserver observer(searchIo);
-    if (local.criterion == 1) {
+    if (local.criterion == TagCriterion::kCoverage) {
       return Tag_cover(first, last, blockThreshold, local, matrix, weights, observer, cells.get());
     }
     return Tag_measure(first, last, local, matrix, weights, observer);
@@ -135,10 +136,10 @@ std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& m
   const unsigned threads = params.threadCount;
   SearchTally* const tally = params.tags.tally;
   return std::make_shared<const BatchEvaluator>(
-      [search, observe, columnCount, threads, tally, &io](
+      [search, observe, columnCount, threads, tally, &observer](
           std::span<const std::pair<uint32_t, uint32_t>> stretches) {
         auto held = std::make_shared<std::vector<HeldSearch>>(
-            Search_side_by_side(stretches, search, threads, io.waits));
+            Search_side_by_side(stretches, search, threads));
         StretchBatch batch;
         batch.records.resize(held->size());
         for (size_t k = 0; k < held->size(); ++k) batch.records[k] = std::move((*held)[k].record);
@@ -146,9 +147,9 @@ std::shared_ptr<const BatchEvaluator> Make_batch_evaluator(const AlleleMatrix& m
         // it would before its search one by one.
         std::vector<uint32_t> lasts;
         for (const auto& stretch : stretches) lasts.push_back(stretch.second);
-        batch.replay = [held, lasts, observe, columnCount, tally, &io](size_t k) {
+        batch.replay = [held, lasts, observe, columnCount, tally, &observer](size_t k) {
           if (observe) observe(PartitionStep{0, lasts[k], columnCount, true});
-          Pass_on((*held)[k], io, tally);
+          Pass_on((*held)[k], observer, tally);
         };
         return batch;
       });
@@ -176,28 +177,25 @@ StretchEvaluator Observed(StretchEvaluator evaluate, const PartitionObserver& ob
 // With a pool, each block's engine work starts once the block is fixed and
 // the partition holds a few fixed blocks before finishing the oldest, so that
 // the workers have blocks to phase.
-GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPool* pool) {
+GenotypeSeam Make_genotype_seam(StageObserver& observer, bool& engineFailed, BlockPhasingPool* pool) {
   GenotypeSeam seam;
-  seam.countDGeno = [&io, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
+  seam.countDGeno = [&observer, &engineFailed](const AlleleMatrix& working, const RowWeights& weights,
                                          uint32_t a, uint32_t b) {
-    ConsoleObserver observer(io);
-    const float d = Count_D_geno(working, weights, a, b, observer);
-    if (d < 0.0f) {
+    float d = 0.0f;
+    if (!Is_ok(Count_D_geno(working, weights, a, b, observer, d))) {
       engineFailed = true;
       return 0.0f;
     }
     return d;
   };
   if (pool == nullptr) {
-    seam.estimateInBlock = [&io](uint32_t first, uint32_t last, AlleleMatrix& working) {
-      ConsoleObserver observer(io);
+    seam.estimateInBlock = [&observer](uint32_t first, uint32_t last, AlleleMatrix& working) {
       return hap_estimate_in_block(first, last, working, observer);
     };
     return seam;
   }
-  seam.estimateInBlock = [&io, pool](uint32_t first, uint32_t last, AlleleMatrix& working) {
+  seam.estimateInBlock = [&observer, pool](uint32_t first, uint32_t last, AlleleMatrix& working) {
     BlockPhasing phasing = pool->take(first, last);
-    ConsoleObserver observer(io);
     return Finish_block(phasing, first, last, working, observer);
   };
   seam.ahead.start = [pool](uint32_t first, uint32_t last) { pool->start(first, last); };
@@ -220,29 +218,28 @@ GenotypeSeam Make_genotype_seam(Console& io, bool& engineFailed, BlockPhasingPoo
 // The blocks of a list in SNP order, named by working columns and input SNPs,
 // with what their tags reach under the criterion.
 RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMatrix& matrix,
-                    const RowWeights& weights, const TagParams& tags, Console& io) {
+                    const RowWeights& weights, const TagParams& tags, StageObserver& observer) {
   RunResult result;
   result.blocks.resize(list.blockCount);
   size_t index = list.blockCount;
   for (const BlockRecord* record = list.head.get(); record != nullptr && index > 0;
        record = record->next.get()) {
     BlockResult& block = result.blocks[--index];
-    block.firstColumn = record->firstSnp;
-    block.lastColumn = record->lastSnp;
-    block.firstSnp = kept.input(record->firstSnp);
-    block.lastSnp = kept.input(record->lastSnp);
+    block.firstColumn = record->firstColumn;
+    block.lastColumn = record->lastColumn;
+    block.firstSnp = kept.input(record->firstColumn);
+    block.lastSnp = kept.input(record->lastColumn);
     for (const int32_t position : record->tagPositions) {
       block.tagColumns.push_back(static_cast<uint32_t>(position));
     }
     block.greedy = record->tagsGreedy;
-    if (tags.criterion == 1) {
+    if (tags.criterion == TagCriterion::kCoverage) {
       // The coverage search leaves the share its tags reach in the record.
       block.reached = record->coverShareKnown
                           ? record->coverShare
                           : Cover_share(matrix, weights, block.firstColumn, block.lastColumn,
                                         block.tagColumns);
-    } else if (tags.criterion != kCaptureCriterion && tags.criterion != kNoTagsCriterion) {
-      ConsoleObserver observer(io);
+    } else if (Searched_by_block(tags.criterion)) {
       block.reached = Measure_score(matrix, weights, tags.criterion, block.firstColumn,
                                     block.lastColumn, block.tagColumns, observer);
     }
@@ -255,52 +252,60 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMat
 
 }  // namespace
 
-ReadParams Read_params(const RunSettings& run) {
+ReadParams Read_params(const StageSettings& settings) {
   ReadParams params;
-  params.inputName = run.inputName;
-  params.genotypeFile = run.dataType == 1;
+  params.inputName = settings.inputName;
+  params.genotypeFile = settings.genotypeFile;
   params.genotypeRows = params.genotypeFile &&
-                        (run.blockDefinition == 2 || run.blockDefinition == 3) &&
-                        run.gabrielOrder == 1;
-  params.frequencyFile = Output_name(run, ".hap");
-  params.assignmentFile = Output_name(run, ".ind");
+                        (settings.blocks == BlockDefinition::kMeanDprime ||
+                         settings.blocks == BlockDefinition::kGabriel ||
+                         settings.blocks == BlockDefinition::kPlink) &&
+                        settings.order == PhaseOrder::kBlocksFirst;
+  params.frequencyFile = settings.outputStem + ".hap";
+  params.assignmentFile = settings.outputStem + ".ind";
   return params;
 }
 
-FillParams Fill_params(const RunSettings& run) {
+FillParams Fill_params(const StageSettings& settings) {
   FillParams params;
-  params.method = run.missingMethod;
-  params.windowWidth = run.windowWidth;
-  params.completionFile = Output_name(run, ".ind");
+  params.method = settings.missing;
+  params.windowWidth = settings.windowWidth;
+  params.completionFile = settings.outputStem + ".ind";
   return params;
 }
 
-PartitionParams Partition_params(const RunSettings& run, bool missingLeft) {
+PartitionParams Partition_params(const StageSettings& settings, bool missingLeft) {
   PartitionParams params;
-  params.blocks.definition = run.blockDefinition;
-  params.blocks.alpha = run.alpha;
-  params.blocks.commonThreshold = run.commonThreshold;
-  params.blocks.meanLdThreshold = run.meanLdThreshold;
-  params.blocks.evaluatorDecides = run.criterion == 1;
+  // PLINK's rule is not an entry of the definitions' table: it cuts its
+  // blocks itself (src/engine/plink_partition.h) and tags them as given.
+  params.blocks.definition =
+      settings.blocks == BlockDefinition::kPlink ? BlockDefinition::kGabriel : settings.blocks;
+  params.blocks.alpha = settings.alpha;
+  params.blocks.commonThreshold = settings.commonThreshold;
+  params.blocks.meanLdThreshold = settings.meanLdThreshold;
+  params.blocks.evaluatorDecides = settings.tags == TagCriterion::kCoverage;
   params.blocks.regroupMissing = missingLeft;
-  params.blocks.genotypeMode = Read_params(run).genotypeRows;
-  params.tags.criterion = run.criterion;
-  params.tags.search = run.search;
-  params.tags.tagThreshold = run.tagThreshold;
-  params.tags.commonThreshold = run.commonThreshold;
-  params.tags.coverageDefinition = run.blockDefinition == 1;
+  params.blocks.genotypeMode = Read_params(settings).genotypeRows;
+  params.tags.criterion = settings.tags;
+  params.tags.search = settings.search;
+  params.tags.tagThreshold = settings.tagThreshold;
+  params.tags.commonThreshold = settings.commonThreshold;
+  params.tags.coverageDefinition = settings.blocks == BlockDefinition::kCoverage;
   return params;
 }
 
-bool Check_result_folder(const RunSettings& run, Console& io) {
-  if (!run.hasResultDir) return true;
+bool Check_result_folder(const std::string& stem, StageObserver& observer) {
+  ObservedStreams io(observer);
   namespace fs = std::filesystem;
   // The result files are the folder text followed by the input's base name,
   // so the folder they land in is the parent of that path.
-  fs::path folder = fs::path(Output_name(run, "")).parent_path();
+  fs::path folder = fs::path(stem).parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
   std::string reason;
+  // The folder must exist: the prompting face never made one, while the
+  // long face's --out makes its folder (Prepare_output_folder,
+  // src/run/output_prefix.cpp). Both probe it the same way.
   if (!fs::exists(folder, ec)) {
     reason = "it does not exist";
   } else if (!fs::is_directory(folder, ec)) {
@@ -316,15 +321,16 @@ bool Check_result_folder(const RunSettings& run, Console& io) {
   return false;
 }
 
-bool Read_input(const ReadParams& params, Console& io, InputData& input) {
+bool Read_input(const ReadParams& params, StageObserver& observer, InputData& input) {
+  ObservedStreams io(observer);
   if (!params.genotypeFile) {
-    if (!ReadHaplotypeFile(params.inputName, input.matrix, input.snps, io)) return false;
+    if (!Read_haplotype_file(params.inputName, input.matrix, input.snps, observer)) return false;
     input.missingCount = static_cast<int32_t>(Count_missing(input.matrix));
     return true;
   }
   if (params.genotypeRows) {
     GenotypeData data;
-    if (!ReadGenotypeFile(params.inputName, data, io)) return false;
+    if (!Read_genotype_file(params.inputName, data, observer)) return false;
     input.matrix = std::move(data.alleles);
     input.snps = std::move(data.snps);
     // Missing genotypes stay in place; each block's phasing completes them.
@@ -333,7 +339,7 @@ bool Read_input(const ReadParams& params, Console& io, InputData& input) {
   }
   io.out << "\nHaplotype inference:\n";
   const int failed = Infer_haplotypes(params.inputName, params.frequencyFile,
-                                      params.assignmentFile, io, input.matrix, input.snps);
+                                      params.assignmentFile, observer, input.matrix, input.snps);
   io.out << "\nHaplotype inference is over.\n/******************************/\n\n" << std::flush;
   if (failed != 0) {
     io.err << "haplotype inference of " << params.inputName << " failed: nothing to analyse"
@@ -342,24 +348,24 @@ bool Read_input(const ReadParams& params, Console& io, InputData& input) {
   }
   // The chosen haplotypes are described as the assignment file would be read.
   const uint64_t missing = Count_missing(input.matrix);
-  Print_haplotype_summary(input.matrix, missing, io);
+  Print_haplotype_summary(input.matrix, missing, observer);
   input.missingCount = static_cast<int32_t>(missing);
   return true;
 }
 
 bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillParams& params,
-                  const std::string& inputName, bool& filled, Console& io) {
+                  const std::string& inputName, bool& filled, StageObserver& observer) {
+  ObservedStreams io(observer);
   filled = false;
-  if (params.method == 1) {
-    ConsoleObserver observer(io);
+  if (params.method == MissingMethod::kWindow) {
     if (!Fill_window(read, working, params.windowWidth, observer, params.threadCount)) {
       io.err << "the missing alleles of " << inputName << " could not be filled: the run ends"
              << std::endl;
       return false;
     }
     filled = true;
-  } else if (params.method == 2) {
-    if (!Handle_missing2(read, working, params.completionFile, io)) {
+  } else if (params.method == MissingMethod::kEm) {
+    if (!Handle_missing2(read, working, params.completionFile, observer)) {
       io.err << "the missing alleles of " << inputName
              << " could not be completed: the run ends" << std::endl;
       return false;
@@ -369,26 +375,26 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
   return true;
 }
 
-PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+Status Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                   const PartitionParams& params, const KeptSnps& kept,
-                                  Console& io, RunResult& result) {
-  const BlockDefinition* definition = Find_block_definition(params.blocks.definition);
+                                  StageObserver& observer, RunResult& result) {
+  const BlockDefinitionEntry* definition = Find_block_definition(params.blocks.definition);
   bool engineFailed = false;
-  const bool sideBySide = Tags_side_by_side(params, params.blocks.definition == 1);
+  const bool sideBySide = Tags_side_by_side(params, params.blocks.definition == BlockDefinition::kCoverage);
   const std::shared_ptr<const BatchEvaluator> batch =
-      Make_batch_evaluator(matrix, weights, params, io);
+      Make_batch_evaluator(matrix, weights, params, observer);
   // With the batch the partition never calls the evaluator one by one.
   const StretchEvaluator evaluate =
       Observed(sideBySide || batch ? StretchEvaluator(Block_without_tags)
-                                   : Make_evaluator(matrix, weights, params, io),
-               params.observe, params.blocks.definition == 1, matrix.snpCount());
+                                   : Make_evaluator(matrix, weights, params, observer),
+               params.observe, params.blocks.definition == BlockDefinition::kCoverage, matrix.snpCount());
   std::unique_ptr<BlockPhasingPool> pool;
   // One thread too phases through the pool: it takes the blocks fixed ahead
   // a few at a time, side by side (BlockPhasingPool::Phase_stream).
   if (params.blocks.genotypeMode) {
     pool = std::make_unique<BlockPhasingPool>(matrix, params.threadCount);
   }
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, pool.get());
+  const GenotypeSeam genotype = Make_genotype_seam(observer, engineFailed, pool.get());
   // Positions of the working columns for the block span limit in kb; the
   // limit is not applied in kb when any kept SNP has no position.
   std::vector<int64_t> positions;
@@ -405,44 +411,42 @@ PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weight
   if (batch) blockParams.threadCount = params.threadCount;
   BlockList list;
   const long before = Clock_ms();
-  ConsoleObserver blockObserver(io);
   const bool partitioned = definition != nullptr &&
                            definition->partition(
-                               BlockInput{matrix, weights, blockParams, evaluate, genotype, blockObserver, positions,
+                               BlockInput{matrix, weights, blockParams, evaluate, genotype, observer, positions,
                                           chromosomeRuns, batch.get()},
                                list);
-  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, io);
+  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, observer);
   const long after = Clock_ms();
-  result = Result_of(list, kept, matrix, weights, params.tags, io);
+  result = Result_of(list, kept, matrix, weights, params.tags, observer);
   result.haplotypeCount = matrix.haplotypeCount();
   result.seconds = (after - before) / 1000;
-  if (engineFailed) return PartitionStatus::kEngineFailed;
-  return partitioned ? PartitionStatus::kDone : PartitionStatus::kNoPartition;
+  if (engineFailed) return Failed_status(StatusCode::kOutOfMemory);
+  return partitioned ? Ok_status() : Failed_status(StatusCode::kNoPartition);
 }
 
-PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
+Status Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
                                  const PartitionParams& params, const KeptSnps& kept,
-                                 std::span<const ColumnRange> given, Console& io,
+                                 std::span<const ColumnRange> given, StageObserver& observer,
                                  RunResult& result) {
   bool engineFailed = false;
   // Given blocks are tagged once each, in order, whatever the definition.
   const bool sideBySide = Tags_side_by_side(params, false);
   const StretchEvaluator evaluate =
-      Observed(sideBySide ? StretchEvaluator(Block_without_tags) : Make_evaluator(matrix, weights, params, io),
+      Observed(sideBySide ? StretchEvaluator(Block_without_tags) : Make_evaluator(matrix, weights, params, observer),
                params.observe, false, matrix.snpCount());
-  const GenotypeSeam genotype = Make_genotype_seam(io, engineFailed, nullptr);
+  const GenotypeSeam genotype = Make_genotype_seam(observer, engineFailed, nullptr);
   BlockList list;
   const long before = Clock_ms();
-  ConsoleObserver blockObserver(io);
   const bool partitioned = Partition_given(matrix, weights, params.blocks.genotypeMode, evaluate,
-                                           genotype, given, blockObserver, list);
-  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, io);
+                                           genotype, given, observer, list);
+  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, observer);
   const long after = Clock_ms();
-  result = Result_of(list, kept, matrix, weights, params.tags, io);
+  result = Result_of(list, kept, matrix, weights, params.tags, observer);
   result.haplotypeCount = matrix.haplotypeCount();
   result.seconds = (after - before) / 1000;
-  if (engineFailed) return PartitionStatus::kEngineFailed;
-  return partitioned ? PartitionStatus::kDone : PartitionStatus::kNoPartition;
+  if (engineFailed) return Failed_status(StatusCode::kOutOfMemory);
+  return partitioned ? Ok_status() : Failed_status(StatusCode::kNoPartition);
 }
 
 }  // namespace qm

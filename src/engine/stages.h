@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blocks/block_params.h"
+#include "base/status.h"
 #include "blocks/given_blocks.h"
 #include "impute/fill_params.h"
 #include "model/allele_matrix.h"
@@ -16,9 +17,9 @@
 #include "model/run_result.h"
 #include "model/snp_record.h"
 #include "model/weights.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "engine/partition_progress.h"
-#include "engine/settings.h"
+#include "engine/stage_settings.h"
 #include "tags/tag_params.h"
 
 namespace qm {
@@ -47,49 +48,45 @@ struct PartitionParams {
   PartitionObserver observe; // told before each stretch is tagged; empty: nobody
 };
 
-// How the partition and tag stage ended.
-enum class PartitionStatus {
-  kDone,          // blocks and tags found
-  kNoPartition,   // the coverage definition found no partition of the SNPs
-  kEngineFailed,  // a two-SNP estimate of genotype mode ran out of memory
-};
+// The stage parameters of the settings.
+ReadParams Read_params(const StageSettings& settings);
+FillParams Fill_params(const StageSettings& settings);
+PartitionParams Partition_params(const StageSettings& settings, bool missingLeft);
 
-// The stage parameters of settings that every prompt has filled.
-ReadParams Read_params(const RunSettings& run);
-FillParams Fill_params(const RunSettings& run);
-PartitionParams Partition_params(const RunSettings& run, bool missingLeft);
-
-// Checks, when a result folder was given, that files can be created there;
-// otherwise prints on io.err a line naming the folder and the reason and
-// returns false.
-bool Check_result_folder(const RunSettings& run, Console& io);
+// Checks that files whose names begin with stem (a folder and the start of
+// a file name) can be created in its folder; otherwise prints on io.err a
+// line naming the folder and the reason and returns false.
+bool Check_result_folder(const std::string& stem, StageObserver& observer);
 
 // Reads the input by the route its parameters call for: a haplotype file; a
 // genotype file as unphased rows; or a genotype file phased by the
 // whole-sample inference (which writes its files) and handed on in memory.
 // Returns false, after a message, when nothing can be analysed.
-bool Read_input(const ReadParams& params, Console& io, InputData& input);
+bool Read_input(const ReadParams& params, StageObserver& observer, InputData& input);
 
 // Fills the missing alleles of read into working (a copy of read) by the
 // method of params. Returns false, after a message naming the input, when the
 // chosen method failed; filled tells whether the alleles were filled.
 bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillParams& params,
-                  const std::string& inputName, bool& filled, Console& io);
+                  const std::string& inputName, bool& filled, StageObserver& observer);
 
 // Partitions the working matrix (kept SNPs only) into blocks and picks their
 // tags. In genotype mode each block's columns are phased in place once fixed.
 // The result names each block by working columns and input SNP numbers
-// (kept), with its tags, the tag total and the stage's time.
-PartitionStatus Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
+// (kept), with its tags, the tag total and the stage's time. Returns kOk;
+// kNoPartition when the coverage definition found no partition of the
+// SNPs; kOutOfMemory when a two-SNP estimate of genotype mode ran out of
+// memory. The failures come without a message: each face words its own.
+Status Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                   const PartitionParams& params, const KeptSnps& kept,
-                                  Console& io, RunResult& result);
+                                  StageObserver& observer, RunResult& result);
 
 // As Partition_and_tag, over the given blocks (ascending, disjoint working
 // column ranges) instead of a block definition's partition; columns outside
 // them become one-SNP blocks.
-PartitionStatus Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
+Status Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
                                  const PartitionParams& params, const KeptSnps& kept,
-                                 std::span<const ColumnRange> given, Console& io,
+                                 std::span<const ColumnRange> given, StageObserver& observer,
                                  RunResult& result);
 
 }  // namespace qm

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "model/analysis_choices.h"
+
 namespace qm {
 
 struct FillParams {
-  int32_t method = 1;          // 1 window fill-in, 2 EM completion, other codes leave alleles missing
+  MissingMethod method = MissingMethod::kWindow;  // window fill-in, EM completion, or none (alleles left missing)
   int32_t windowWidth = 10;    // window of the fill-in (method 1)
   std::string completionFile;  // file the EM completion writes its rows to (method 2)
   uint32_t threadCount = 1;    // threads making the window estimates side by side (the same alleles for any count)

@@ -8,6 +8,7 @@
 #include <limits>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "infer/em_engine.h"
 #include "infer/inference_output.h"
 #include "base/format.h"
@@ -32,7 +33,8 @@ bool Shapes_agree(const AlleleMatrix& read, const AlleleMatrix& working) {
 }  // namespace
 
 bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
-                     const std::string& outputName, Console& io) {
+                     const std::string& outputName, StageObserver& observer) {
+  ObservedStreams io(observer);
   io.out << "Applying EM to handle missing data!" << std::endl;
   const uint32_t m = read.haplotypeCount();
   const uint32_t n = read.snpCount();
@@ -83,14 +85,14 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
   }
 
   io.out << std::endl;
-  OutputFile file(outputName, io);
+  OutputFile file(outputName, observer);
   if (!file.is_open()) {
     io.err << "Error opening output file" << std::endl;
     return false;
   }
   std::vector<size_t> choice;
   const size_t written =
-      WriteCompletions(file.stream(), n, tables, store.subjectOrdered, 1.0, choice);
+      Write_completions(file.stream(), n, tables, store.subjectOrdered, 1.0, choice);
   if (!file.commit()) {
     io.err << "Error writing output file" << std::endl;
     return false;

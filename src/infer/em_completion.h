@@ -8,7 +8,7 @@
 #include <string>
 
 #include "model/allele_matrix.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -23,6 +23,6 @@ namespace qm {
 // or "\nwrong in Handle_missing2!\n" (output stream) when the writer did not
 // write one line per row.
 bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
-                     const std::string& outputName, Console& io);
+                     const std::string& outputName, StageObserver& observer);
 
 }  // namespace qm

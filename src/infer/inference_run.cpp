@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "infer/assignment_choice.h"
 #include "infer/em_engine.h"
 #include "infer/inference_output.h"
@@ -46,20 +47,22 @@ bool Local_time_text(std::string& text) {
 
 // Reports an output file that could not be written in the inference's own
 // words; the file itself has already said which one and why.
-bool Opened(OutputFile& file, Console& io) {
+bool Opened(OutputFile& file, StageObserver& observer) {
+  ObservedStreams io(observer);
   if (file.is_open()) return true;
   io.err << "Error opening output file\n" << std::flush;
   return false;
 }
 
-bool Committed(OutputFile& file, Console& io) {
+bool Committed(OutputFile& file, StageObserver& observer) {
+  ObservedStreams io(observer);
   if (file.commit()) return true;
   io.err << "Error writing output file\n" << std::flush;
   return false;
 }
 
 // The writers below hold the frequency and assignment files of the
-// inference in the forms of WriteEstimates, reading the haplotypes from the
+// inference in the forms of Write_estimates, reading the haplotypes from the
 // compact store: a list of instance objects of all haplotypes would cost
 // again the memory the store saves.
 
@@ -69,7 +72,7 @@ std::string Decoded_line(const CompactStore& store, size_t instance,
   const size_t locusCount = tables.size();
   std::string line(locusCount, ' ');
   for (size_t j = 0; j < locusCount; ++j) {
-    line[j] = DecodeAllele(Compact_allele(store, instance, j), tables[j]);
+    line[j] = Decode_allele(Compact_allele(store, instance, j), tables[j]);
   }
   return line;
 }
@@ -119,15 +122,16 @@ size_t Write_assignments(std::ostream& file, size_t locusCount, const CompactSto
 }  // namespace
 
 int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
-                     const std::string& assignmentName, Console& io) {
+                     const std::string& assignmentName, StageObserver& observer) {
   AlleleMatrix haplotypes;
   SnpRecords snps;
-  return Infer_haplotypes(inputName, frequencyName, assignmentName, io, haplotypes, snps);
+  return Infer_haplotypes(inputName, frequencyName, assignmentName, observer, haplotypes, snps);
 }
 
 int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
-                     const std::string& assignmentName, Console& io, AlleleMatrix& haplotypes,
+                     const std::string& assignmentName, StageObserver& observer, AlleleMatrix& haplotypes,
                      SnpRecords& snps) {
+  ObservedStreams io(observer);
   std::vector<size_t> choices;  // chosen assignment of every subject, filled by the writer
 
   std::string startTime;
@@ -140,7 +144,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
 
   std::ifstream input;
   std::vector<std::string> names;
-  if (!Open_genotype_file(inputName, input, names, io)) return 1;
+  if (!Open_genotype_file(inputName, input, names, observer)) return 1;
   const uint32_t locusCount = static_cast<uint32_t>(names.size());
 
   CompactStore store;
@@ -160,7 +164,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
   bool loaded = true;  // every code was one the engine holds (the reader gives 0..2)
   std::vector<int8_t> first(locusCount);
   std::vector<int8_t> second(locusCount);
-  const bool complete = ReadSubjects(input, tables, io, [&](SubjectRecord& record) {
+  const bool complete = Read_subjects(input, tables, observer, [&](SubjectRecord& record) {
     const uint64_t key = subjects + 1ull;
     first.assign(record.first.begin(), record.first.end());
     second.assign(record.second.begin(), record.second.end());
@@ -204,21 +208,21 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
 
   io.out << "\n";
   if (!frequencyName.empty()) {
-    OutputFile file(frequencyName, io);
-    if (!Opened(file, io)) return 1;
+    OutputFile file(frequencyName, observer);
+    if (!Opened(file, observer)) return 1;
     // Without a clock the date line says so instead of a date.
     file.stream() << "haplotype estimation result: " << (haveTime ? startTime : "time not available")
          << "\n";
     const size_t written = Write_frequencies(file.stream(), names, tables, store, distinct);
-    if (!Committed(file, io)) return 1;
+    if (!Committed(file, observer)) return 1;
     io.out << written << " haplotypes written to output file " << frequencyName << "\n";
   }
   if (!assignmentName.empty()) {
-    OutputFile file(assignmentName, io);
-    if (!Opened(file, io)) return 1;
+    OutputFile file(assignmentName, observer);
+    if (!Opened(file, observer)) return 1;
     // Only the assignments of largest weight are candidates for a subject.
     const size_t written = Write_assignments(file.stream(), locusCount, store, choices);
-    if (!Committed(file, io)) return 1;
+    if (!Committed(file, observer)) return 1;
     io.out << written << " possible assignments to " << subjects
            << " subjects written to output file " << assignmentName << "\n";
   }

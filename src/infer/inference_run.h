@@ -7,7 +7,7 @@
 
 #include "model/allele_matrix.h"
 #include "model/snp_record.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -29,14 +29,14 @@ inline constexpr double kInferenceBytesPerLocus = 3.0 + 4.0 + 128.0;
 // file cannot be opened or written ("Error opening output file", "Error
 // writing output file").
 int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
-                     const std::string& assignmentName, Console& io);
+                     const std::string& assignmentName, StageObserver& observer);
 
 // The same run, which on success also hands over what the assignment file
 // holds: the two haplotypes of every subject's chosen assignment (rows 2i and
 // 2i+1; no row when the file has no locus) and one record per locus named by
 // the first line of the input.
 int Infer_haplotypes(const std::string& inputName, const std::string& frequencyName,
-                     const std::string& assignmentName, Console& io, AlleleMatrix& haplotypes,
+                     const std::string& assignmentName, StageObserver& observer, AlleleMatrix& haplotypes,
                      SnpRecords& snps);
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "infer/em_engine.h"
+#include "model/dprime.h"
 
 namespace qm {
 
@@ -52,39 +53,26 @@ bool Two_locus_cells(const AlleleMatrix& working, uint32_t a, uint32_t b,
   return true;
 }
 
-float Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
-                   uint32_t b, StageObserver& io) {
+Status Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint32_t a,
+                    uint32_t b, StageObserver& io, float& dprime) {
+  dprime = 0.0f;
   if (!Columns_fit(working, weights, a, b)) {
     io.message("wrong in Count_D!");
-    return 0.0f;
+    return Ok_status();
   }
   const uint32_t m = working.haplotypeCount();
   std::array<float, 4> cells{};
   if (!Two_locus_cells(working, a, b, cells)) {
     io.message("Insufficient memory");
-    return -1.0f;
+    return Failed_status(StatusCode::kOutOfMemory);
   }
-  const float weightSum = WeightSum(std::span<const float>(weights.data(), m));
+  const float weightSum = Weight_sum(std::span<const float>(weights.data(), m));
   if (weightSum < 0.0001) {
     io.transcript("wrong in Count_D!\n", true);
-    return 0.0f;
+    return Ok_status();
   }
-  const float f11 = cells[0];
-  const float f12 = cells[1];
-  const float f21 = cells[2];
-  const float f22 = cells[3];
-  const float d = f11 * f22 - f12 * f21;
-  // D is measured against the largest value of its own sign that the allele
-  // frequencies allow.
-  float dMax = 0.0f;
-  if (d > 0.0f) {
-    dMax = std::min((f11 + f12) * (f12 + f22), (f21 + f22) * (f11 + f21));
-  } else {
-    dMax = std::min((f11 + f12) * (f11 + f21), (f21 + f22) * (f12 + f22));
-  }
-  // Below this bound a SNP is (nearly) monomorphic and D' means nothing.
-  if (dMax < 0.0001) return 0.0f;
-  return std::fabs(d / dMax);
+  dprime = Dprime_steps(cells[0], cells[1], cells[2], cells[3]).dprime;
+  return Ok_status();
 }
 
 }  // namespace qm

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "base/format.h"
+#include "base/observed_streams.h"
 #include "io/text_guard.h"
 
 namespace qm {
@@ -126,7 +127,7 @@ bool Count_first_line_fields(std::istream& in, const std::string& fileName, uint
   return true;
 }
 
-int CodeAllele(char allele, AlleleTable& table) {
+int Code_allele(char allele, AlleleTable& table) {
   // The first allele met at a locus decides how the whole file codes it; "0"
   // is missing in both codings and decides nothing.
   if (table.mode == kCodingUnknown) {
@@ -156,7 +157,7 @@ int CodeAllele(char allele, AlleleTable& table) {
   return -1;
 }
 
-char DecodeAllele(int code, const AlleleTable& table) {
+char Decode_allele(int code, const AlleleTable& table) {
   if (table.mode == kCodingNumeric) return static_cast<char>('0' + code);
   if (table.mode == kCodingLetters) {
     if (code == kMissingAllele) return ' ';
@@ -166,7 +167,8 @@ char DecodeAllele(int code, const AlleleTable& table) {
 }
 
 bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::string>& names,
-                      Console& io) {
+                      StageObserver& observer) {
+  ObservedStreams io(observer);
   names.clear();
   names.reserve(locusCount);
   io.out << "\nLocus names read from input file:";
@@ -183,8 +185,9 @@ bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::st
   return true;
 }
 
-SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
-                        Console& io) {
+SubjectRead Read_subject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
+                        StageObserver& observer) {
+  ObservedStreams io(observer);
   bool tooLong = false;
   if (!Read_word(in, record.identifier, tooLong)) {
     if (tooLong) return SubjectRead::kTooLong;
@@ -207,8 +210,8 @@ SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, Subj
     }
     const char a1 = static_cast<char>(c1);
     const char a2 = static_cast<char>(c2);
-    const int code1 = CodeAllele(a1, tables[i]);
-    const int code2 = CodeAllele(a2, tables[i]);
+    const int code1 = Code_allele(a1, tables[i]);
+    const int code2 = Code_allele(a2, tables[i]);
     // A genotype is both alleles typed or both missing; half a genotype is as
     // unusable as a bad character.
     if (code1 < 0 || code2 < 0 || (code1 == kMissingAllele) != (code2 == kMissingAllele)) {
@@ -221,15 +224,33 @@ SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, Subj
   return dataError ? SubjectRead::kDataError : SubjectRead::kRead;
 }
 
-bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& io,
+namespace {
+
+// Passes on the transcript and drops the messages: the data errors of the
+// subjects past the ones shown.
+class MessagesDropped : public StageObserver {
+ public:
+  explicit MessagesDropped(StageObserver& observer) : observer_(observer) {}
+  void transcript(const std::string& text, bool flush) override { observer_.transcript(text, flush); }
+  void message(const std::string&) override {}
+  void pause() override { observer_.pause(); }
+
+ private:
+  StageObserver& observer_;  // told the transcript
+};
+
+}  // namespace
+
+bool Read_subjects(std::istream& in, std::vector<AlleleTable>& tables, StageObserver& observer,
                   const std::function<void(SubjectRecord& record)>& accept, uint32_t& subjects,
                   uint32_t shownErrors) {
+  ObservedStreams io(observer);
   subjects = 0;
   SubjectRecord record;
   // Past shownErrors subjects with a data error, their messages go nowhere
   // and are counted instead.
-  std::ostream nowhere(nullptr);
-  Console quiet(io.in, io.out, nowhere);
+  MessagesDropped quiet(observer);
+  ObservedStreams quietIo(quiet);
   uint32_t errorSubjects = 0;  // subjects skipped for a data error
   const auto hidden = [&]() { return errorSubjects >= shownErrors; };
   const auto tellHidden = [&]() {
@@ -244,13 +265,13 @@ bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& i
     }
   };
   for (;;) {
-    switch (ReadSubject(in, tables, record, hidden() ? quiet : io)) {
+    switch (Read_subject(in, tables, record, hidden() ? quiet : observer)) {
       case SubjectRead::kRead:
         accept(record);
         ++subjects;
         break;
       case SubjectRead::kDataError:
-        (hidden() ? quiet : io).err << "Skipping this subject(" << record.identifier << ")\n";
+        (hidden() ? quietIo : io).err << "Skipping this subject(" << record.identifier << ")\n";
         ++errorSubjects;
         break;
       case SubjectRead::kFatal:
@@ -276,7 +297,8 @@ bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& i
 }
 
 bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
-                        std::vector<std::string>& names, Console& io) {
+                        std::vector<std::string>& names, StageObserver& observer) {
+  ObservedStreams io(observer);
   std::error_code ec;
   // A folder opens as a stream on some systems but reads nothing; refuse it
   // like a missing file.
@@ -287,22 +309,23 @@ bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
   }
   uint32_t locusCount = 0;
   if (!Count_first_line_fields(file, fileName, locusCount, io.err)) return false;
-  if (!Read_locus_names(file, locusCount, names, io)) {
+  if (!Read_locus_names(file, locusCount, names, observer)) {
     io.err << "Exiting on data input error\n" << std::flush;
     return false;
   }
   return true;
 }
 
-bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& io) {
+bool Read_genotype_file(const std::string& fileName, GenotypeData& data, StageObserver& observer) {
   std::ifstream file;
   std::vector<std::string> names;
-  if (!Open_genotype_file(fileName, file, names, io)) return false;
-  return Read_genotype_subjects(file, names, data, io);
+  if (!Open_genotype_file(fileName, file, names, observer)) return false;
+  return Read_genotype_subjects(file, names, data, observer);
 }
 
-bool ReadGenotypeStream(std::istream& file, GenotypeData& data, Console& io,
+bool Read_genotype_stream(std::istream& file, GenotypeData& data, StageObserver& observer,
                         uint32_t shownErrors) {
+  ObservedStreams io(observer);
   // The first line is held and its names read from the copy, so that the
   // stream is read once from start to end: a pipe cannot be rewound.
   std::string firstLine;
@@ -320,21 +343,22 @@ bool ReadGenotypeStream(std::istream& file, GenotypeData& data, Console& io,
   uint32_t fieldCount = 0;
   if (!Count_first_line_fields(line, "", fieldCount, io.err)) return false;
   std::vector<std::string> names;
-  if (!Read_locus_names(line, fieldCount, names, io)) {
+  if (!Read_locus_names(line, fieldCount, names, observer)) {
     io.err << "Exiting on data input error\n" << std::flush;
     return false;
   }
-  return Read_genotype_subjects(file, names, data, io, shownErrors);
+  return Read_genotype_subjects(file, names, data, observer, shownErrors);
 }
 
 bool Read_genotype_subjects(std::istream& file, const std::vector<std::string>& names,
-                            GenotypeData& data, Console& io, uint32_t shownErrors) {
+                            GenotypeData& data, StageObserver& observer, uint32_t shownErrors) {
+  ObservedStreams io(observer);
   const uint32_t locusCount = static_cast<uint32_t>(names.size());
 
   GenotypeData read;
   read.tables.assign(locusCount, AlleleTable{});
   uint32_t subjects = 0;
-  const bool complete = ReadSubjects(file, read.tables, io, [&](SubjectRecord& record) {
+  const bool complete = Read_subjects(file, read.tables, observer, [&](SubjectRecord& record) {
     read.identifiers.push_back(record.identifier);
     read.alleles.appendRow(record.first);
     read.alleles.appendRow(record.second);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/genotype_data.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -46,18 +46,18 @@ bool Count_first_line_fields(std::istream& in, const std::string& fileName, uint
 // error (a non-digit at a numeric locus, a third distinct letter). Fixes the
 // table's mode on the first character that is not "0" and records letters as
 // they come: "0" is the missing code in both codings and decides nothing.
-int CodeAllele(char allele, AlleleTable& table);
+int Code_allele(char allele, AlleleTable& table);
 
 // The character that stands for a code at a locus: "0" + code when numeric;
 // a blank for 0, the first letter for 1 and the second letter otherwise when
 // lettered; "0" for 0 and "?" otherwise at a locus that never saw an allele.
-char DecodeAllele(int code, const AlleleTable& table);
+char Decode_allele(int code, const AlleleTable& table);
 
 // Reads locusCount blank-separated names from the stream into names, printing
 // "\nLocus names read from input file:", " name" for each and a line end on
 // io.out. Returns false when the stream ends before all names were read.
 bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::string>& names,
-                      Console& io);
+                      StageObserver& observer);
 
 // One subject as read: its identifier and its two allele rows, unphased,
 // coded 0 (missing), 1 or 2 per locus.
@@ -73,10 +73,10 @@ struct SubjectRecord {
 // allele rows. Data errors ("Data error on locus %d: %c/%c"), an unreadable
 // locus ("Couldn't read locus %d") and an unreadable identifier are reported
 // on io.err.
-SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
-                        Console& io);
+SubjectRead Read_subject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
+                        StageObserver& observer);
 
-// Reads subject records with ReadSubject until the data end, handing each
+// Reads subject records with Read_subject until the data end, handing each
 // accepted subject to accept. A subject with a data error is skipped with
 // "Skipping this subject(...)"; an unreadable identifier ends the data with
 // "End of file assumed after ... subjects". Returns false after "Exiting on
@@ -85,7 +85,7 @@ SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, Subj
 // the others are only counted; their number is then given, and the file is
 // said to be no genotype data file when they outnumber the accepted
 // subjects.
-bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& io,
+bool Read_subjects(std::istream& in, std::vector<AlleleTable>& tables, StageObserver& observer,
                   const std::function<void(SubjectRecord& record)>& accept, uint32_t& subjects,
                   uint32_t shownErrors = kEveryDataError);
 
@@ -94,7 +94,7 @@ bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, Console& i
 // "Exiting on data input error" on io.err, when that fails, or after the
 // message of Count_first_line_fields.
 bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
-                        std::vector<std::string>& names, Console& io);
+                        std::vector<std::string>& names, StageObserver& observer);
 
 // Reads a genotype file: the subjects' identifiers, their two unphased rows
 // each (rows 2k and 2k+1), the coding of every locus and one record per
@@ -102,17 +102,17 @@ bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
 // Progress goes to io.out. Returns false, with data untouched, when the file
 // cannot be opened ("Couldn't open input file") or a record is cut off
 // ("Exiting on data input error").
-bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, Console& io);
+bool Read_genotype_file(const std::string& fileName, GenotypeData& data, StageObserver& observer);
 
 // The same from an open stream that can be rewound to its start (plain or
-// decompressed text); shownErrors as for ReadSubjects.
-bool ReadGenotypeStream(std::istream& in, GenotypeData& data, Console& io,
+// decompressed text); shownErrors as for Read_subjects.
+bool Read_genotype_stream(std::istream& in, GenotypeData& data, StageObserver& observer,
                         uint32_t shownErrors = kEveryDataError);
 
-// The subject records after the line of locus names, as ReadGenotypeFile
+// The subject records after the line of locus names, as Read_genotype_file
 // reads them.
 bool Read_genotype_subjects(std::istream& in, const std::vector<std::string>& names,
-                            GenotypeData& data, Console& io,
+                            GenotypeData& data, StageObserver& observer,
                             uint32_t shownErrors = kEveryDataError);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "io/text_guard.h"
 #include "model/distinct_haplotypes.h"
 
@@ -64,7 +65,8 @@ SnpRecords Header_records(const std::string& header) {
 
 }  // namespace
 
-void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, Console& io) {
+void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, StageObserver& observer) {
+  ObservedStreams io(observer);
   const uint64_t cells = static_cast<uint64_t>(haplotypes.haplotypeCount()) * haplotypes.snpCount();
   const float fraction = cells == 0 ? 0.0f : static_cast<float>(missing) / static_cast<float>(cells);
   io.out << "number of HAPLOTYPE is " << haplotypes.haplotypeCount() << "\nnumber of SNP is "
@@ -73,8 +75,9 @@ void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, C
          << std::endl;
 }
 
-bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
-                       Console& io) {
+bool Read_haplotype_file(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
+                       StageObserver& observer) {
+  ObservedStreams io(observer);
   std::error_code ec;
   std::ifstream file;
   if (!std::filesystem::is_directory(fileName, ec)) file.open(fileName, std::ios::binary);
@@ -82,11 +85,12 @@ bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, Sn
     io.out << "can not open " << fileName << " for input!" << std::endl;
     return false;
   }
-  return ReadHaplotypeStream(file, fileName, haplotypes, snps, io);
+  return Read_haplotype_stream(file, fileName, haplotypes, snps, observer);
 }
 
-bool ReadHaplotypeStream(std::istream& file, const std::string& fileName,
-                         AlleleMatrix& haplotypes, SnpRecords& snps, Console& io) {
+bool Read_haplotype_stream(std::istream& file, const std::string& fileName,
+                         AlleleMatrix& haplotypes, SnpRecords& snps, StageObserver& observer) {
+  ObservedStreams io(observer);
   CharSource source(file.rdbuf());
 
   AlleleMatrix read;
@@ -190,7 +194,7 @@ bool ReadHaplotypeStream(std::istream& file, const std::string& fileName,
   // The header names the SNPs only when it has a word for every column.
   SnpRecords records = Header_records(header);
   if (records.size() != n) records.assign(n, SnpRecord{});
-  Print_haplotype_summary(read, Count_missing(read), io);
+  Print_haplotype_summary(read, Count_missing(read), observer);
   haplotypes = std::move(read);
   snps = std::move(records);
   return true;

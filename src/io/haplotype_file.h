@@ -9,7 +9,7 @@
 
 #include "model/allele_matrix.h"
 #include "model/snp_record.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -20,16 +20,16 @@ namespace qm {
 // cannot be opened ("can not open ... for input!" on the output stream) or
 // when a data line holds a different number of alleles from the first one (a
 // message naming the file and line on the error stream).
-bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
-                       Console& io);
+bool Read_haplotype_file(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
+                       StageObserver& observer);
 
 // The same from an open stream (plain or decompressed text); fileName names
 // the file in messages.
-bool ReadHaplotypeStream(std::istream& in, const std::string& fileName, AlleleMatrix& haplotypes,
-                         SnpRecords& snps, Console& io);
+bool Read_haplotype_stream(std::istream& in, const std::string& fileName, AlleleMatrix& haplotypes,
+                         SnpRecords& snps, StageObserver& observer);
 
 // The lines the reader prints about what it read: the haplotype and SNP
 // counts and the cells coded 0 or 3 with their share of all cells.
-void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, Console& io);
+void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, StageObserver& observer);
 
 }  // namespace qm

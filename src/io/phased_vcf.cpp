@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "base/output_file.h"
 #include "io/bgzf_output.h"
 
@@ -30,7 +31,8 @@ bool Put(BgzfOutput& file, const std::string& text) { return file.write(text.dat
 
 bool Write_phased_vcf(const std::string& fileName, const AlleleMatrix& haplotypes,
                       std::span<const std::string> identifiers, const SnpRecords& snps,
-                      Console& io) {
+                      StageObserver& observer) {
+  ObservedStreams io(observer);
   const uint32_t subjectCount = static_cast<uint32_t>(identifiers.size());
   if (haplotypes.haplotypeCount() != 2 * subjectCount || haplotypes.snpCount() != snps.size()) {
     io.err << "phased VCF " << fileName << ": " << haplotypes.haplotypeCount()
@@ -38,7 +40,7 @@ bool Write_phased_vcf(const std::string& fileName, const AlleleMatrix& haplotype
            << subjectCount << " subjects and " << snps.size() << " SNP records" << std::endl;
     return false;
   }
-  OutputFile output(fileName, io);
+  OutputFile output(fileName, observer);
   BgzfOutput file(output);
   if (!file.is_open()) return output.commit();  // reports the reason
 

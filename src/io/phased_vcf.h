@@ -7,7 +7,7 @@
 
 #include "model/allele_matrix.h"
 #include "model/snp_record.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -22,6 +22,6 @@ namespace qm {
 // written.
 bool Write_phased_vcf(const std::string& fileName, const AlleleMatrix& haplotypes,
                       std::span<const std::string> identifiers, const SnpRecords& snps,
-                      Console& io);
+                      StageObserver& observer);
 
 }  // namespace qm

@@ -9,10 +9,10 @@
 namespace qm {
 
 bool Write_plink_block_files(const std::string& prefix, const RunResult& result,
-                             const SnpRecords& kept, Console& io) {
-  OutputFile blocks(prefix + ".blocks", io);
+                             const SnpRecords& kept, StageObserver& observer) {
+  OutputFile blocks(prefix + ".blocks", observer);
   if (!blocks.is_open()) return false;
-  OutputFile details(prefix + ".blocks.det", io);
+  OutputFile details(prefix + ".blocks.det", observer);
   if (!details.is_open()) return false;
   details.stream() << " CHR          BP1          BP2           KB  NSNPS SNPS\n";
   for (const BlockResult& block : result.blocks) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "base/console.h"
+#include "base/stage_observer.h"
 #include "model/run_result.h"
 #include "model/snp_record.h"
 
@@ -18,6 +18,6 @@ namespace qm {
 // the names joined by '|'. kept[c - 1] names working column c. Returns false
 // after a message naming the file when either cannot be written.
 bool Write_plink_block_files(const std::string& prefix, const RunResult& result,
-                             const SnpRecords& kept, Console& io);
+                             const SnpRecords& kept, StageObserver& observer);
 
 }  // namespace qm

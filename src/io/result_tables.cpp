@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/observed_streams.h"
 #include "base/output_file.h"
 
 namespace qm {
@@ -96,10 +97,11 @@ std::string Record_name(const std::string& name, uint32_t recordNumber) {
 }
 
 bool Write_blocks_table(const std::string& prefix, const RunResult& result,
-                        const TableInput& input, Console& io) {
+                        const TableInput& input, StageObserver& observer) {
+  ObservedStreams io(observer);
   const std::string fileName = prefix + ".blocks.tsv";
   if (!Consistent(fileName, result, input, io.err)) return false;
-  OutputFile file(fileName, io);
+  OutputFile file(fileName, observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   out << "block\tchrom\tfirst_pos\tlast_pos\tspan_kb\tsnps\tfirst_snp\tlast_snp\ttag_count\ttags"
@@ -136,7 +138,8 @@ bool Write_blocks_table(const std::string& prefix, const RunResult& result,
 }
 
 bool Write_snps_table(const std::string& prefix, const RunResult& result,
-                      const TableInput& input, Console& io) {
+                      const TableInput& input, StageObserver& observer) {
+  ObservedStreams io(observer);
   const std::string fileName = prefix + ".snps.tsv";
   if (!Consistent(fileName, result, input, io.err)) return false;
   // What each input SNP became: its working column (0 when dropped), its
@@ -156,7 +159,7 @@ bool Write_snps_table(const std::string& prefix, const RunResult& result,
     for (uint32_t c : block.tagColumns) tagAt[c] = true;
   }
 
-  OutputFile file(fileName, io);
+  OutputFile file(fileName, observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   out << "snp\tchrom\tpos\tallele1\tallele2\tmaf\tstatus\tblock\ttag\tbest_tag\tr2_pairwise"

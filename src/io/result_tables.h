@@ -11,7 +11,7 @@
 #include "io/sample_input.h"
 #include "model/run_result.h"
 #include "model/snp_record.h"
-#include "base/console.h"
+#include "base/stage_observer.h"
 
 namespace qm {
 
@@ -60,7 +60,7 @@ std::string Record_name(const std::string& name, uint32_t recordNumber);
 // Returns false with a message naming the file on io.err when it cannot be
 // written or the result names a SNP or column the input does not have.
 bool Write_blocks_table(const std::string& prefix, const RunResult& result,
-                        const TableInput& input, Console& io);
+                        const TableInput& input, StageObserver& observer);
 
 // Writes PREFIX.snps.tsv: snp, chrom, pos, allele1, allele2, maf, status,
 // block, tag, best_tag, r2_pairwise, r2_haplotype, captured, one row per
@@ -72,6 +72,6 @@ bool Write_blocks_table(const std::string& prefix, const RunResult& result,
 // record not kept, or when none are given). Returns false as
 // Write_blocks_table does.
 bool Write_snps_table(const std::string& prefix, const RunResult& result,
-                      const TableInput& input, Console& io);
+                      const TableInput& input, StageObserver& observer);
 
 }  // namespace qm

@@ -1,10 +1,11 @@
 #include "io/sample_input.h"
-#include "io/byte_order_mark.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <utility>
+
+#include "io/name_lines.h"
 
 namespace qm {
 
@@ -38,14 +39,6 @@ bool Parse_position(std::string_view text, int64_t& value) {
   }
   value = parsed;
   return digit;
-}
-
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r\n\f\v";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
 }
 
 }  // namespace
@@ -122,31 +115,21 @@ bool Make_record_filter(const InputSelection& selection, RecordFilter& filter,
 
 bool Read_sample_list(const std::string& fileName, std::vector<std::string>& identifiers,
                       std::ostream& err) {
-  errno = 0;
-  std::ifstream file(fileName);
-  if (!file) {
-    err << "can not read samples file " << fileName << ": "
-        << std::strerror(errno ? errno : ENOENT) << std::endl;
+  NameLines read = Read_name_lines(fileName);
+  if (read.openError != 0) {
+    err << "can not read samples file " << fileName << ": " << std::strerror(read.openError)
+        << std::endl;
     return false;
   }
-  std::vector<std::string> read;
-  std::string line;
-  bool first = true;
-  while (std::getline(file, line)) {
-    if (first) Drop_byte_order_mark(line);
-    first = false;
-    const std::string_view id = Trim(line);
-    if (!id.empty() && id.front() != '#') read.emplace_back(id);
-  }
-  if (file.bad()) {
+  if (read.readError) {
     err << "can not read samples file " << fileName << ": read error" << std::endl;
     return false;
   }
-  if (read.empty()) {
+  if (read.names.empty()) {
     err << "samples file " << fileName << " names no sample" << std::endl;
     return false;
   }
-  identifiers = std::move(read);
+  identifiers = std::move(read.names);
   return true;
 }
 

@@ -9,8 +9,8 @@
 namespace qm {
 
 struct BlockRecord {
-  uint32_t firstSnp = 0;               // working-matrix column of the block's first SNP
-  uint32_t lastSnp = 0;                // working-matrix column of the block's last SNP
+  uint32_t firstColumn = 0;            // working-matrix column of the block's first SNP
+  uint32_t lastColumn = 0;             // working-matrix column of the block's last SNP
   uint32_t tagCount = 0;               // number of htSNPs chosen for the block
   std::vector<int32_t> tagPositions;   // working-matrix columns of the htSNPs, in search order
   float coverShare = 0.0f;             // share of all weight the htSNPs tell apart, when known
@@ -20,7 +20,7 @@ struct BlockRecord {
   std::unique_ptr<BlockRecord> next;   // the block before this one (lower SNP numbers)
 
   BlockRecord() = default;
-  BlockRecord(uint32_t first, uint32_t last) : firstSnp(first), lastSnp(last) {}
+  BlockRecord(uint32_t first, uint32_t last) : firstColumn(first), lastColumn(last) {}
   BlockRecord(BlockRecord&&) = default;
   BlockRecord& operator=(BlockRecord&&) = default;
   // Releases the chain behind this record one link at a time, so that a list

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/console.h"
 #include "base/output_file.h"
 #include "model/chromosome_runs.h"
 
@@ -515,9 +514,7 @@ bool Write_ld_svg(const std::string& path, const LdPlotInput& input, const LdPlo
     for (const Panel& panel : panels) panelsOut->push_back(panel.layout);
   }
 
-  std::istringstream noInput;
-  std::ostringstream noOutput;
-  Console quiet(noInput, noOutput, err);
+  MessageObserver quiet(err);
   OutputFile file(path, quiet);
   if (!file.is_open()) return false;
   std::ostream& svg = file.stream();

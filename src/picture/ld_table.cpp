@@ -44,9 +44,7 @@ bool Write_ld_table(const std::string& path, const LdTableInput& input, double m
     err << "LD table " << path << ": no pair measure given" << std::endl;
     return false;
   }
-  std::istringstream noInput;
-  std::ostringstream noOutput;
-  Console quiet(noInput, noOutput, err);
+  MessageObserver quiet(err);
   OutputFile output(path, quiet);
   BgzfOutput file(output, input.threadCount);
   if (!file.is_open()) return output.commit();  // reports the reason

@@ -16,7 +16,10 @@
 #include "base/stage_observer.h"
 #include "run/report.h"
 #include "engine/settings.h"
+#include "engine/generators.h"
+#include "engine/output_name.h"
 #include "engine/stages.h"
+#include "run/stage_codes.h"
 #include "run/tag_evaluation.h"
 
 namespace qm {
@@ -29,21 +32,22 @@ namespace {
 Status Prompting_run(int argc, char** argv, Console& io) {
   // A run starts from the initial state of the generators, so that runs made
   // one after another in one process give the same results.
-  Reset_random();
-  Reset_next_random();
+  Reset_generators();
   RunSettings s;
   const std::vector<std::string> args(argv, argv + argc);
+  // What the stages tell goes to the console as it always did.
+  ConsoleObserver stages(io);
 
   io.out << "Note: please refer Quillmark_V2.pdf first before you run this program !" << std::endl;
   io.out << "All the parameters can be set in the command line !" << std::endl;
   if (!Check_option_values(args, io)) return Failed_status(StatusCode::kUsage);
   Read_command_line(args, s, io);
-  if (!Check_result_folder(s, io)) return Failed_status(StatusCode::kBadInput);
+  if (s.hasResultDir && !Check_result_folder(Output_name(s, ""), stages)) return Failed_status(StatusCode::kBadInput);
 
   // Read.
   if (!Ask_reading_settings(s, io)) return Failed_status(StatusCode::kBadInput);
   InputData input;
-  if (!Read_input(Read_params(s), io, input)) return Failed_status(StatusCode::kBadInput);
+  if (!Read_input(Read_params(Stage_settings_of(s)), stages, input)) return Failed_status(StatusCode::kBadInput);
   const uint32_t inputSnpCount = input.matrix.snpCount();
   const RowWeights weights(input.matrix.haplotypeCount(), 1.0f);
 
@@ -54,7 +58,7 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   if (input.missingCount != 0) {
     working = input.matrix;
     if (!Ask_fill_settings(s, io)) return Failed_status(StatusCode::kBadInput);
-    if (!Fill_missing(input.matrix, working, Fill_params(s), s.inputName, filled, io)) {
+    if (!Fill_missing(input.matrix, working, Fill_params(Stage_settings_of(s)), s.inputName, filled, stages)) {
       return Failed_status(StatusCode::kBadInput);
     }
     input.matrix = AlleleMatrix();
@@ -80,9 +84,9 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   // Partition and tag.
   if (!Ask_partition_settings(s, io)) return Failed_status(StatusCode::kBadInput);
   RunResult result;
-  const PartitionStatus status =
-      Partition_and_tag(working, weights, Partition_params(s, missingLeft), kept, io, result);
-  if (status == PartitionStatus::kEngineFailed) {
+  const Status status =
+      Partition_and_tag(working, weights, Partition_params(Stage_settings_of(s), missingLeft), kept, stages, result);
+  if (status.code == StatusCode::kOutOfMemory) {
     io.err << "the pairwise LD of the genotypes could not be estimated: the run ends" << std::endl;
     return Failed_status(StatusCode::kOutOfMemory);
   }
@@ -94,7 +98,7 @@ Status Prompting_run(int argc, char** argv, Console& io) {
   const std::string haplotypeName = Output_name(s, ".pro");
   io.out << "filtered estimated haplotype file:" << haplotypeName << std::endl;
   Write_filtered_haplotypes(haplotypeName, working, io);
-  if (status == PartitionStatus::kNoPartition) return Failed_status(StatusCode::kNoPartition);
+  if (status.code == StatusCode::kNoPartition) return status;
 
   io.out << "htSNP number=" << result.tagTotal << std::endl;
   io.out << "Block number=" << result.blocks.size() << std::endl;

@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "base/console.h"
 #include "base/output_file.h"
 #include "picture/ld_plot.h"
 
@@ -11,9 +10,7 @@ namespace qm {
 namespace {
 
 bool Write_text(const std::string& path, const std::string& text, std::ostream& err) {
-  std::istringstream noInput;
-  std::ostringstream noOutput;
-  Console quiet(noInput, noOutput, err);
+  MessageObserver quiet(err);
   OutputFile file(path, quiet);
   if (!file.is_open()) return false;
   file.stream() << text;

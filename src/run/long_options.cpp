@@ -189,46 +189,58 @@ bool Uses_long_options(const std::vector<std::string>& args) {
   return false;
 }
 
-std::optional<int> Parse_long_options(const std::vector<std::string>& args, LongOptions& options,
-                                      std::ostream& out, std::ostream& err) {
-  for (const std::string& arg : args) {
-    if (Is_short_option(arg)) {
-      err << "quillmark: the short option " << arg
-          << " of the prompting interface can not be mixed with long options (see --help)"
-          << std::endl;
-      return kUsageError;
-    }
-  }
+namespace {
 
-  LongOptions parsed;
-  CLI::App app("Cuts SNP data into haplotype blocks and picks haplotype-tagging SNPs.",
-               "quillmark");
-  app.set_version_flag("--version", kVersion);
-  app.option_defaults()->always_capture_default();
+// What the parser holds apart from the options until they are checked: the
+// file or prefix given to each input option, and the words of the choices.
+// Its members are bound to the parser, so it stays where it is made.
+struct OptionWords {
+  std::string vcf, bfile, ped, hap, geno;  // the value of each input option; empty = not given
+  // --blocks
+  ChoiceOption<BlockDefinition> blocks{"gabriel", kDefinitionWords};
+  // --tags
+  ChoiceOption<TagCriterion> tags{"capture", kCriterionWords};
+  // --search
+  ChoiceOption<TagSearch> search{"exact", {{"exact", TagSearch::kExact},
+                                           {"greedy", TagSearch::kGreedy}}};
+  // --phase
+  ChoiceOption<PhaseOrder> phase{"blocks-first", {{"blocks-first", PhaseOrder::kBlocksFirst},
+                                                  {"whole-first", PhaseOrder::kWholeFirst}}};
+  // --missing
+  ChoiceOption<MissingMethod> missing{"window", {{"window", MissingMethod::kWindow},
+                                                 {"em", MissingMethod::kEm}}};
+  // --phase-method
+  ChoiceOption<PhaseMethod> phaseMethod{"hmm", {{"ligate", PhaseMethod::kLigate},
+                                                  {"whole", PhaseMethod::kWhole},
+                                                  {"hmm", PhaseMethod::kHmm}}};
+  // --plot-measure
+  ChoiceOption<PlotMeasure> plotMeasure{"dprime", {{"dprime", PlotMeasure::kDprime},
+                                                   {"r2", PlotMeasure::kR2}}};
+};
 
-  std::string vcf, bfile, ped, hap, geno;
-  app.add_option("--vcf", vcf, "input: VCF or BCF file, plain or bgzipped")->type_name("FILE");
-  app.add_option("--bfile", bfile, "input: PLINK binary fileset PREFIX.bed/.bim/.fam")
+// The input options and --out.
+void Add_input_options(CLI::App& app, OptionWords& words, LongOptions& parsed) {
+  app.add_option("--vcf", words.vcf, "input: VCF or BCF file, plain or bgzipped")->type_name("FILE");
+  app.add_option("--bfile", words.bfile, "input: PLINK binary fileset PREFIX.bed/.bim/.fam")
       ->type_name("PREFIX");
-  app.add_option("--ped", ped, "input: PLINK text fileset PREFIX.ped/.map")->type_name("PREFIX");
-  app.add_option("--hap", hap, "input: haplotype data file, plain or gzipped")->type_name("FILE");
-  app.add_option("--geno", geno, "input: genotype data file, plain or gzipped")
+  app.add_option("--ped", words.ped, "input: PLINK text fileset PREFIX.ped/.map")->type_name("PREFIX");
+  app.add_option("--hap", words.hap, "input: haplotype data file, plain or gzipped")->type_name("FILE");
+  app.add_option("--geno", words.geno, "input: genotype data file, plain or gzipped")
       ->type_name("FILE");
   app.add_option("--out", parsed.outPrefix, "prefix of the output files (folder made when missing)")
       ->type_name("PREFIX");
+}
 
-  ChoiceOption<BlockDefinition> blocks{"gabriel", kDefinitionWords};
-  blocks.add(app, "--blocks",
+// The options of the blocks, the tags, their thresholds and the fill-in.
+void Add_stage_options(CLI::App& app, OptionWords& words, LongOptions& parsed) {
+  words.blocks.add(app, "--blocks",
              "block definition (plink: the rule of PLINK 1.9's --blocks, candidates taken "
              "longest first)");
-  ChoiceOption<TagCriterion> tags{"capture", kCriterionWords};
-  tags.add(app, "--tags",
+  words.tags.add(app, "--tags",
            "tag SNP criterion; pairwise: the greedy pairwise tagger over the whole region "
            "(--search does not apply); capture: every SNP reaches --tag-threshold with a tag "
            "or a tag haplotype of its block");
-  ChoiceOption<TagSearch> search{"exact", {{"exact", TagSearch::kExact},
-                                           {"greedy", TagSearch::kGreedy}}};
-  search.add(app, "--search", "tag search: exact branch and bound, or greedy");
+  words.search.add(app, "--search", "tag search: exact branch and bound, or greedy");
   app.add_option("--search-limit", parsed.searchLimit,
                  "nodes an exact tag search may visit (under --tags capture a node of a long "
                  "block counts as several, by its work); past them the greedy search tags the "
@@ -247,17 +259,18 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
       ->check(Float_range(0.0f, true, 1.0f, false));
   app.add_option("--mean-dprime", parsed.meanDprime, "mean |D'| a mean-dprime block must reach")
       ->check(Float_range(0.0f, true, 1.0f, false));
-  ChoiceOption<PhaseOrder> phase{"blocks-first", {{"blocks-first", PhaseOrder::kBlocksFirst},
-                                                  {"whole-first", PhaseOrder::kWholeFirst}}};
-  phase.add(app, "--phase", "genotypes: partition into blocks before phasing, or phase first");
-  ChoiceOption<MissingMethod> missing{"window", {{"window", MissingMethod::kWindow},
-                                                 {"em", MissingMethod::kEm}}};
-  missing.add(app, "--missing", "missing alleles of haplotypes: window fill-in or EM");
+  words.phase.add(app, "--phase", "genotypes: partition into blocks before phasing, or phase first");
+  words.missing.add(app, "--missing", "missing alleles of haplotypes: window fill-in or EM");
   app.add_option("--window", parsed.window, "SNPs on each side for the window fill-in")
       ->transform(Whole_range(1, INT32_MAX));
   app.add_option("--max-missing", parsed.maxMissing,
                  "haplotypes (samples, of genotypes) missing at more than this share of the SNPs are left out")
       ->check(Float_range(0.0f, false, 1.0f, false));
+}
+
+// The selection of chromosome, region and samples, the block limits and
+// the whole-sample phasing.
+void Add_selection_options(CLI::App& app, OptionWords& words, LongOptions& parsed) {
   app.add_option("--chr", parsed.chromosome, "keep this chromosome only")->type_name("NAME");
   app.add_option("--region", parsed.region, "keep CHR, CHR:FROM-TO or CHR:FROM-")
       ->type_name("CHR:FROM-TO");
@@ -267,10 +280,7 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
       ->transform(Whole_range(0, UINT32_MAX));
   app.add_option("--max-block-snps", parsed.maxBlockSnps, "most SNPs in a block (0: no limit)")
       ->transform(Whole_range(0, UINT32_MAX));
-  ChoiceOption<PhaseMethod> phaseMethod{"hmm", {{"ligate", PhaseMethod::kLigate},
-                                                  {"whole", PhaseMethod::kWhole},
-                                                  {"hmm", PhaseMethod::kHmm}}};
-  phaseMethod.add(app, "--phase-method",
+  words.phaseMethod.add(app, "--phase-method",
                   "whole-sample phasing of genotypes: short segments joined level by level, "
                   "one pass over all SNPs (whole: at most " +
                       std::to_string(kWholePhasingMaxSnps) + " SNPs and " +
@@ -283,10 +293,12 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
                  "centimorgans) or BP CHR CM (a header line 'pos chr cM' allowed); "
                  "without it 1 cM per Mb")
       ->type_name("FILE");
+}
+
+// The optional outputs, the progress and the threads.
+void Add_output_options(CLI::App& app, OptionWords& words, LongOptions& parsed) {
   app.add_flag("--plot", parsed.plot, "write the LD picture PREFIX.ld.svg");
-  ChoiceOption<PlotMeasure> plotMeasure{"dprime", {{"dprime", PlotMeasure::kDprime},
-                                                   {"r2", PlotMeasure::kR2}}};
-  plotMeasure.add(app, "--plot-measure", "measure drawn in the LD picture");
+  words.plotMeasure.add(app, "--plot-measure", "measure drawn in the LD picture");
   app.add_option("--plot-max-kb", parsed.plotMaxKb,
                  "widest SNP pair drawn in the picture and the LD table, in kb (0: no limit)")
       ->transform(Whole_range(0, UINT32_MAX));
@@ -300,6 +312,10 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
                  "samples of the haplotype copying) and searching tags side by side, the same "
                  "results with any number (0: every processor the run may use)")
       ->transform(Whole_range(0, 1024));
+}
+
+// The panel lists, PLINK's rule, the capture and the populations.
+void Add_panel_options(CLI::App& app, OptionWords& words, LongOptions& parsed) {
   app.add_option("--include-tags", parsed.includeTags,
                  "SNPs (one name a line) that are tags of the blocks holding them")
       ->type_name("FILE");
@@ -335,29 +351,17 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
                  "haplotypes for the LD estimates, and the tags still serve each population) or "
                  "on the population named")
       ->type_name("POP");
+}
 
-  if (!Known_options_only(args, app, err)) return kUsageError;
-
-  // CLI11 reads argv without the program name's slot being used.
-  std::vector<const char*> argv{"quillmark"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return 0;
-  } catch (const CLI::CallForVersion&) {
-    out << kVersion << std::endl;
-    return 0;
-  } catch (const CLI::ParseError& error) {
-    err << "quillmark: " << Plain_parse_error(error, app) << " (see --help)" << std::endl;
-    return kUsageError;
-  }
-
+// The input given and the choices, checked together once the parser has
+// read them into parsed. Returns nothing when they may run; kUsageError
+// after a message on err otherwise.
+std::optional<int> Check_parsed_options(const CLI::App& app, const OptionWords& words,
+                                        LongOptions& parsed, std::ostream& err) {
   const std::vector<std::pair<InputFormat, const std::string*>> inputs = {
-      {InputFormat::kVcf, &vcf},           {InputFormat::kPlinkBinary, &bfile},
-      {InputFormat::kPlinkText, &ped},     {InputFormat::kHaplotypeText, &hap},
-      {InputFormat::kGenotypeText, &geno}};
+      {InputFormat::kVcf, &words.vcf},           {InputFormat::kPlinkBinary, &words.bfile},
+      {InputFormat::kPlinkText, &words.ped},     {InputFormat::kHaplotypeText, &words.hap},
+      {InputFormat::kGenotypeText, &words.geno}};
   const char* inputNames[] = {"", "--vcf", "--bfile", "--ped", "--hap", "--geno"};
   uint32_t given = 0;
   for (const auto& [format, name] : inputs) {
@@ -366,13 +370,13 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
     parsed.format = format;
     parsed.input = *name;
   }
-  blocks.apply(parsed.blocks);
-  tags.apply(parsed.tags);
-  search.apply(parsed.search);
-  phase.apply(parsed.phase);
-  missing.apply(parsed.missing);
-  phaseMethod.apply(parsed.phaseMethod);
-  plotMeasure.apply(parsed.plotMeasure);
+  words.blocks.apply(parsed.blocks);
+  words.tags.apply(parsed.tags);
+  words.search.apply(parsed.search);
+  words.phase.apply(parsed.phase);
+  words.missing.apply(parsed.missing);
+  words.phaseMethod.apply(parsed.phaseMethod);
+  words.plotMeasure.apply(parsed.plotMeasure);
   if (given != 1) {
     err << "quillmark: " << (given == 0 ? "no input" : "more than one input")
         << ": give exactly one of --vcf, --bfile, --ped, --hap, --geno (see --help)" << std::endl;
@@ -429,6 +433,56 @@ std::optional<int> Parse_long_options(const std::vector<std::string>& args, Long
   if (!parsed.mapFile.empty() && parsed.phaseMethod != PhaseMethod::kHmm) {
     err << "quillmark: --map is read by --phase-method hmm only" << std::endl;
     return kUsageError;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<int> Parse_long_options(const std::vector<std::string>& args, LongOptions& options,
+                                      std::ostream& out, std::ostream& err) {
+  for (const std::string& arg : args) {
+    if (Is_short_option(arg)) {
+      err << "quillmark: the short option " << arg
+          << " of the prompting interface can not be mixed with long options (see --help)"
+          << std::endl;
+      return kUsageError;
+    }
+  }
+
+  LongOptions parsed;
+  CLI::App app("Cuts SNP data into haplotype blocks and picks haplotype-tagging SNPs.",
+               "quillmark");
+  app.set_version_flag("--version", kVersion);
+  app.option_defaults()->always_capture_default();
+
+  OptionWords words;
+  Add_input_options(app, words, parsed);
+  Add_stage_options(app, words, parsed);
+  Add_selection_options(app, words, parsed);
+  Add_output_options(app, words, parsed);
+  Add_panel_options(app, words, parsed);
+
+  if (!Known_options_only(args, app, err)) return kUsageError;
+
+  // CLI11 reads argv without the program name's slot being used.
+  std::vector<const char*> argv{"quillmark"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    out << kVersion << std::endl;
+    return 0;
+  } catch (const CLI::ParseError& error) {
+    err << "quillmark: " << Plain_parse_error(error, app) << " (see --help)" << std::endl;
+    return kUsageError;
+  }
+
+  if (const std::optional<int> refused = Check_parsed_options(app, words, parsed, err)) {
+    return refused;
   }
   options = std::move(parsed);
   return std::nullopt;

@@ -41,6 +41,7 @@
 #include "engine/capture_report.h"
 #include "run/ld_outputs.h"
 #include "run/ld_viewer_output.h"
+#include "engine/generators.h"
 #include "engine/long_input.h"
 #include "run/log_lines.h"
 #include "run/long_options.h"
@@ -61,6 +62,7 @@
 #include "run/prompts.h"
 #include "base/random.h"
 #include "run/report.h"
+#include "run/stage_codes.h"
 #include "run/run_log.h"
 #include "run/run_stage.h"
 #include "engine/search_summary.h"
@@ -125,7 +127,8 @@ bool Read_lists(const LongOptions& o, AnalysisInput& in, std::ostream& err) {
 bool Read_analysis_input(const LongOptions& o, uint32_t threadCount, AnalysisInput& in,
                          Progress& progress, Console& io, std::ostream& err) {
   progress.show("reading " + o.input);
-  if (!Read_long_input(o, threadCount, in.read, io)) return false;
+  ConsoleObserver told(io);
+  if (!Read_long_input(o, threadCount, in.read, told)) return false;
   if (!in.populations.names.empty() &&
       !Keep_population_samples(in.populations, in.read, in.populationNotes,
                                in.populationWarnings, err)) {
@@ -174,8 +177,8 @@ bool Write_phased_output(const LongOptions& o, const AnalysisInput& in, Analysis
     log.warn(Counted(a.route.screen.samplesHalved, "sample keeps", "samples keep") +
              " one haplotype: no " +
              prefix + ".phased.vcf.gz written (its calls have two alleles)");
-  } else if (!Write_phased_vcf(prefix + ".phased.vcf.gz", *phased, input.sampleIds, input.snps,
-                               io)) {
+  } else if (ConsoleObserver told(io); !Write_phased_vcf(prefix + ".phased.vcf.gz", *phased,
+                                                         input.sampleIds, input.snps, told)) {
     return false;
   }
   return true;
@@ -188,7 +191,8 @@ bool Write_long_outputs(const LongOptions& o, const AnalysisInput& in, AnalysisR
                         RunLog& log, Progress& progress, Console& io, std::ostream& err) {
   const std::string& prefix = o.outPrefix;
   const LongInput& input = in.read;
-  if (a.wholePhased && !Write_frequencies(prefix + ".hap", a.phasing, input.snps, io)) {
+  ConsoleObserver told(io);
+  if (a.wholePhased && !Write_frequencies(prefix + ".hap", a.phasing, input.snps, told)) {
     return false;
   }
   progress.show("writing " + prefix + ".*");
@@ -200,18 +204,18 @@ bool Write_long_outputs(const LongOptions& o, const AnalysisInput& in, AnalysisR
   tables.marks = a.marks;
   tables.capture = a.capture.cells;
   tables.untagged = o.tags == TagCriterion::kNone;
-  if (!Write_blocks_table(prefix, a.run, tables, io)) return false;
-  if (!Write_snps_table(prefix, a.run, tables, io)) return false;
+  if (!Write_blocks_table(prefix, a.run, tables, told)) return false;
+  if (!Write_snps_table(prefix, a.run, tables, told)) return false;
   if (!a.populationViews.empty() &&
       !Write_population_tables(prefix, a.populationViews, a.populationPanel, a.populationCapture,
-                               a.run, a.keptNamed, io)) {
+                               a.run, a.keptNamed, told)) {
     return false;
   }
   if ((o.plinkFiles || o.blocks == BlockDefinition::kPlink) &&
-      !Write_plink_block_files(prefix, a.run, a.keptNamed, io)) {
+      !Write_plink_block_files(prefix, a.run, a.keptNamed, told)) {
     return false;
   }
-  if (a.kept.count() != 0 && !Write_report(prefix + ".qmk", Report_facts(a.settings), a.run, io)) {
+  if (a.kept.count() != 0 && !Write_report(prefix + ".qmk", Report_facts_of(a.settings), a.run, io)) {
     return false;
   }
   LdOutputInput ld;
@@ -255,7 +259,8 @@ bool Write_long_log(const LongOptions& o, const AnalysisInput& in, const Analysi
   log.summary("tags", std::to_string(a.run.tagTotal));
   if (!a.capture.summary.empty()) log.summary("capture", a.capture.summary);
   log.summary("run time", Fixed(seconds, 3) + " s");
-  OutputFile file(o.outPrefix + ".log", io);
+  ConsoleObserver told(io);
+  OutputFile file(o.outPrefix + ".log", told);
   if (!file.is_open()) return false;
   file.stream() << log.text();
   return file.commit();
@@ -300,8 +305,7 @@ Status Long_run(const std::vector<std::string>& args, std::ostream& out, std::os
   AnalysisInput in;
   if (!Read_lists(o, in, err)) return Failed_status(StatusCode::kBadInput);
 
-  Reset_random();
-  Reset_next_random();
+  Reset_generators();
   Progress progress(err, stderrIsTerminal && !o.quiet);
   RunLog log(err, o.quiet);
   std::string commandLine = "quillmark";

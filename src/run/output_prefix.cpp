@@ -38,6 +38,9 @@ bool Prepare_output_folder(const std::string& prefix, std::ostream& err) {
   fs::path folder = fs::path(prefix).parent_path();
   if (folder.empty()) folder = ".";
   std::error_code ec;
+  // Made when missing, unlike the prompting face's result folder, which
+  // must exist (Check_result_folder, src/engine/stages.h); both are probed
+  // the same way.
   fs::create_directories(folder, ec);
   if (ec) {
     err << "quillmark: cannot create the output folder " << folder.string() << ": "

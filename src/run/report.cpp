@@ -6,7 +6,8 @@ namespace qm {
 
 bool Write_filtered_index(const std::string& name, const std::vector<uint32_t>& kept,
                           Console& io) {
-  OutputFile file(name, io);
+  ConsoleObserver observer(io);
+  OutputFile file(name, observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   for (const uint32_t snp : kept) out << snp << ' ';
@@ -16,7 +17,8 @@ bool Write_filtered_index(const std::string& name, const std::vector<uint32_t>& 
 bool Write_filtered_haplotypes(const std::string& name, const AlleleMatrix& working, Console& io) {
   const uint32_t m = working.haplotypeCount();
   const uint32_t n = working.snpCount();
-  OutputFile file(name, io);
+  ConsoleObserver observer(io);
+  OutputFile file(name, observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   std::string line;
@@ -41,7 +43,8 @@ std::vector<uint32_t> Gather_tags(const RunResult& result) {
 
 bool Write_report(const std::string& name, const ReportFacts& facts, const RunResult& result,
                   Console& io) {
-  OutputFile file(name, io);
+  ConsoleObserver observer(io);
+  OutputFile file(name, observer);
   if (!file.is_open()) return false;
   std::ostream& out = file.stream();
   const uint64_t cells = static_cast<uint64_t>(result.haplotypeCount) * result.inputSnpCount;

@@ -164,7 +164,7 @@ Reach Reach_of(SearchContext& context, const SearchNode& node, SearchNode& fines
   return bound >= needed + 1e-6 ? Reach::kMayClearly : Reach::kMay;
 }
 
-// The search of BB_measure; an exact one (not greedy) that makes more than
+// The search of Branch_and_bound_measure; an exact one (not greedy) that makes more than
 // params.nodeLimit nodes is finished by the greedy search.
 bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io, bool greedy) {
@@ -177,9 +177,9 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   if (rows.size() <= 1) return true;
 
   const Criterion criterion =
-      params.criterion == 3 ? Criterion::kRsquare : Criterion::kDiversity;
+      params.criterion == TagCriterion::kRSquare ? Criterion::kRsquare : Criterion::kDiversity;
   SearchContext context =
-      Make_search_context(working, weights, record.firstSnp, record.lastSnp, rows, io);
+      Make_search_context(working, weights, record.firstColumn, record.lastColumn, rows, io);
   context.nodeLimit = greedy ? 0 : params.nodeLimit;
   std::unique_ptr<SearchNode> root = Make_node(context);
   Find_candidates(context, *root);
@@ -209,8 +209,8 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   }
   // The norms count every SNP of the block. SNPs the user requires then
   // start out chosen and SNPs the user rules out are barred from the tree.
-  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, record.firstSnp, record.lastSnp);
-  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, record.firstSnp, record.lastSnp);
+  const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, record.firstColumn, record.lastColumn);
+  const std::vector<uint32_t> barred = Columns_in(params.barredColumns, record.firstColumn, record.lastColumn);
   if (!forced.empty() || !barred.empty()) {
     root->chosen = forced;
     root->chosenCount = static_cast<uint32_t>(forced.size());
@@ -248,7 +248,7 @@ bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, cons
   stack.push_back(std::move(root));
   while (!stack.empty()) {
     if (Past_node_limit(context)) {
-      BlockRecord greedyRecord(record.firstSnp, record.lastSnp);
+      BlockRecord greedyRecord(record.firstColumn, record.lastColumn);
       const bool found = Measure_search(working, weights, params, rows, greedyRecord, io, true);
       return Finish_limited_search(context, stack, incumbent, greedyRecord, found, record);
     }
@@ -422,9 +422,9 @@ std::vector<float> Minor_frequencies(const SearchContext& context) {
   return minorFreq;
 }
 
-bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
+bool Branch_and_bound_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                 std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io) {
-  if (params.search == 2) return Greedy_measure(working, weights, params, rows, record, io);
+  if (params.search == TagSearch::kGreedy) return Greedy_measure(working, weights, params, rows, record, io);
   return Measure_search(working, weights, params, rows, record, io, false);
 }
 
@@ -433,7 +433,7 @@ bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, cons
   return Measure_search(working, weights, params, rows, record, io, true);
 }
 
-float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int32_t criterion,
+float Measure_score(const AlleleMatrix& working, const RowWeights& weights, TagCriterion criterion,
                     uint32_t first, uint32_t last, std::span<const uint32_t> tags, StageObserver& io) {
   const uint32_t m = working.haplotypeCount();
   if (m <= 1 || weights.size() < m || first < 1 || first > last || last > working.snpCount()) {
@@ -441,7 +441,7 @@ float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int3
   }
   std::vector<uint32_t> rows(m);
   for (uint32_t r = 0; r < m; ++r) rows[r] = r;
-  const Criterion kind = criterion == 3 ? Criterion::kRsquare : Criterion::kDiversity;
+  const Criterion kind = criterion == TagCriterion::kRSquare ? Criterion::kRsquare : Criterion::kDiversity;
   SearchContext context = Make_search_context(working, weights, first, last, rows, io);
   // The norms as the search forms them.
   SearchNode root;
@@ -468,7 +468,7 @@ float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int3
 }
 
 MeasureScorer Make_measure_scorer(const AlleleMatrix& working, const RowWeights& weights,
-                                  int32_t criterion, uint32_t first, uint32_t last, StageObserver& io) {
+                                  TagCriterion criterion, uint32_t first, uint32_t last, StageObserver& io) {
   MeasureScorer scorer;
   scorer.criterion = criterion;
   const uint32_t m = working.haplotypeCount();
@@ -478,7 +478,7 @@ MeasureScorer Make_measure_scorer(const AlleleMatrix& working, const RowWeights&
   // The steps of Measure_score, kept for every later set.
   std::vector<uint32_t> rows(m);
   for (uint32_t r = 0; r < m; ++r) rows[r] = r;
-  const Criterion kind = criterion == 3 ? Criterion::kRsquare : Criterion::kDiversity;
+  const Criterion kind = criterion == TagCriterion::kRSquare ? Criterion::kRsquare : Criterion::kDiversity;
   scorer.context = Make_search_context(working, weights, first, last, rows, io);
   SearchNode root;
   Find_candidates(scorer.context, root);
@@ -505,7 +505,7 @@ float Measure_scorer_value(MeasureScorer& scorer, std::span<const uint32_t> tags
   node.chosenCount = static_cast<uint32_t>(tags.size());
   Group_rows(scorer.context, node);
   return Node_score(scorer.context, node,
-                    scorer.criterion == 3 ? Criterion::kRsquare : Criterion::kDiversity,
+                    scorer.criterion == TagCriterion::kRSquare ? Criterion::kRsquare : Criterion::kDiversity,
                     scorer.minorFreq, scorer.norm);
 }
 
@@ -521,9 +521,9 @@ std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, const Ta
   std::vector<uint32_t> rows(m);
   for (uint32_t r = 0; r < m; ++r) rows[r] = r;
   auto record = std::make_unique<BlockRecord>(first, last);
-  const bool found = BB_measure(working, weights, params, rows, *record, io);
+  const bool found = Branch_and_bound_measure(working, weights, params, rows, *record, io);
   Tally_search(params.tally, first, last, record->searchNodes,
-               record->tagsGreedy && params.search != 2);
+               record->tagsGreedy && params.search != TagSearch::kGreedy);
   if (found) return record;
   if (coverageDefinition) return nullptr;
   Report_failed_search(first, last, io);

@@ -32,8 +32,8 @@ float Rsquare_sum(SearchContext& context, const SearchNode& node, std::span<cons
 std::vector<float> Minor_frequencies(const SearchContext& context);
 
 // The fewest SNPs of record's block whose score reaches params.tagThreshold,
-// by branch and bound (or greedily when params.search is 2); params.criterion
-// picks the score (3 r square, any other value diversity).
+// by branch and bound (or greedily when params.search is greedy);
+// params.criterion picks the score (r square, any other value diversity).
 // Returns true with the record's tags (0 when no SNP varies or the empty set
 // already scores enough); false, with 0 tags, when no set reaches the threshold.
 // An exact search that makes more than params.nodeLimit nodes (0: no limit)
@@ -41,24 +41,24 @@ std::vector<float> Minor_frequencies(const SearchContext& context);
 // set, or the smaller set the exact search had found. The record tells
 // whether its tags come from the greedy search (tagsGreedy) and how many
 // nodes the exact search made (searchNodes).
-bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
+bool Branch_and_bound_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                 std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io);
 
-// As BB_measure, following only the best-ranked candidate at every level.
+// As Branch_and_bound_measure, following only the best-ranked candidate at every level.
 bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io);
 
 // The score that the tag columns reach in the block first..last over all rows
-// under the criterion (3 r square, any other value diversity): 1 when the
+// under the criterion (r square, any other value diversity): 1 when the
 // block has no variation to capture.
-float Measure_score(const AlleleMatrix& working, const RowWeights& weights, int32_t criterion,
+float Measure_score(const AlleleMatrix& working, const RowWeights& weights, TagCriterion criterion,
                     uint32_t first, uint32_t last, std::span<const uint32_t> tags, StageObserver& io);
 
 // What Measure_score needs of a block, made once for the many tag sets a
 // caller scores there: the search context over all rows and the norm.
 struct MeasureScorer {
   SearchContext context;          // the block's entries and codes
-  int32_t criterion = 2;          // 3 r square, any other value diversity
+  TagCriterion criterion = TagCriterion::kDiversity;  // r square, any other value diversity
   bool constant = true;           // no variation to capture: every set scores 1
   std::vector<float> minorFreq;   // r square: minor-allele frequency of every block SNP
   float norm = 0.0f;              // the score's denominator, as the search forms it
@@ -67,7 +67,7 @@ struct MeasureScorer {
 // The scorer of the block first..last of working, which must outlive it
 // (and io with it).
 MeasureScorer Make_measure_scorer(const AlleleMatrix& working, const RowWeights& weights,
-                                  int32_t criterion, uint32_t first, uint32_t last, StageObserver& io);
+                                  TagCriterion criterion, uint32_t first, uint32_t last, StageObserver& io);
 
 // The score of the tag columns: the same value Measure_score gives.
 float Measure_scorer_value(MeasureScorer& scorer, std::span<const uint32_t> tags);

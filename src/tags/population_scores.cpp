@@ -42,7 +42,7 @@ struct JointScorer {
 
 // The haplotype criteria never score a finer grouping lower; capture's
 // haplotype indicators change with every tag added, so it is not monotone.
-bool Monotone(const JointRule& rule) { return rule.criterion != 4; }
+bool Monotone(const JointRule& rule) { return rule.criterion != TagCriterion::kCapture; }
 
 // Searches the sets of forced plus (size - forced) candidates, size by
 // size from `from` up to below `below`, for the first (candidates in column
@@ -117,7 +117,7 @@ PopulationBlock Population_block(const PopulationView& view, const JointRule& ru
     if (block.first > block.last) block.first = v;
     block.last = v;
   }
-  if (rule.criterion == 4 && block.first <= block.last) {
+  if (rule.criterion == TagCriterion::kCapture && block.first <= block.last) {
     std::vector<uint32_t> tags;
     for (const uint32_t c : allowed) {
       if (c >= first && c <= last && view.viewColumn[c - 1] != 0) tags.push_back(view.viewColumn[c - 1]);
@@ -173,13 +173,13 @@ float Population_value(const PopulationBlock& block, const JointRule& rule,
   std::sort(own.begin(), own.end());
   own.erase(std::unique(own.begin(), own.end()), own.end());
   switch (rule.criterion) {
-    case 1:
+    case TagCriterion::kCoverage:
       if (!block.cover) {
         block.cover = std::make_shared<CoverScorer>(
             Make_cover_scorer(view.matrix, view.weights, block.first, block.last));
       }
       return Cover_scorer_share(view.matrix, *block.cover, own);
-    case 4: {
+    case TagCriterion::kCapture: {
       if (block.targets.empty()) return 1.0f;
       const std::vector<uint8_t> captured =
           Captured_in_block(view.rows, block.first, block.last, own, rule.threshold);
@@ -201,7 +201,7 @@ float Population_value(const PopulationBlock& block, const JointRule& rule,
 }
 
 bool Population_reaches(float value, const JointRule& rule) {
-  if (rule.criterion == 4) return value >= 1.0f;
+  if (rule.criterion == TagCriterion::kCapture) return value >= 1.0f;
   // As the panel judges a value: the threshold less the few rounding units
   // by which a quotient may fall below the sum the search compared.
   return static_cast<double>(value) >=

@@ -38,7 +38,7 @@ struct PopulationView {
 
 // How a block's tags are scored in every population.
 struct JointRule {
-  int32_t criterion = 1;     // 1 coverage, 2 diversity, 3 r square, 4 capture (TagParams codes)
+  TagCriterion criterion = TagCriterion::kCoverage;  // coverage, diversity, r square or capture
   float threshold = 0.8f;    // share, score or r square to reach
 };
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/analysis_choices.h"
+
 namespace qm {
 
 // What the tag searches of a run did, added up as they go (on the thread
@@ -18,16 +20,9 @@ struct SearchTally {
   uint32_t mostLast = 0;         // last working column of that block
 };
 
-// The criterion code of SNP capture (src/tags/capture_pass.h), which only
-// the long-option face offers.
-inline constexpr int32_t kCaptureCriterion = 4;
-// The criterion code of --tags none: blocks only, no tag search (long-option
-// face only).
-inline constexpr int32_t kNoTagsCriterion = 5;
-
 struct TagParams {
-  int32_t criterion = 1;            // 1 haplotype coverage, 2 diversity, 3 r square, 4 SNP capture
-  int32_t search = 1;               // 2 greedy, any other code branch and bound
+  TagCriterion criterion = TagCriterion::kCoverage;  // coverage, diversity or r square searched block by block; capture (src/tags/capture_pass.h) and none tag no block here
+  TagSearch search = TagSearch::kExact;  // branch and bound, or greedy
   float tagThreshold = 0.8f;        // share or score the tags must reach, adjusted as used
   float commonThreshold = 0.05f;    // weight share that makes a haplotype common (coverage definition)
   bool coverageDefinition = false;  // blocks are defined by coverage: a failed search means "not a block"

@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "base/console.h"
 #include "base/output_file.h"
 
 namespace qm {
@@ -31,9 +30,7 @@ bool Write_viewer_page(const std::string& path, const std::string& dataScript, s
     err << "LD viewer " << path << ": the page carried by the program has no data marker" << std::endl;
     return false;
   }
-  std::istringstream noInput;
-  std::ostringstream noOutput;
-  Console quiet(noInput, noOutput, err);
+  MessageObserver quiet(err);
   OutputFile file(path, quiet);
   if (!file.is_open()) return false;
   file.stream().write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "base/console.h"
 #include "base/output_file.h"
 #include "support/test_support.h"
 
@@ -39,13 +40,14 @@ TEST(OutputFile, CommitGivesTheFinalNameAndAnAbandonedFileLeavesNothing) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   {
-    OutputFile done((dir / "done.txt").string(), io);
+    OutputFile done((dir / "done.txt").string(), told);
     done.stream() << "complete";
     // While it is written the file has a temporary name only.
     EXPECT_FALSE(fs::exists(dir / "done.txt"));
     EXPECT_TRUE(done.commit());
-    OutputFile abandoned((dir / "abandoned.txt").string(), io);
+    OutputFile abandoned((dir / "abandoned.txt").string(), told);
     abandoned.stream() << "half" << std::flush;
   }
   EXPECT_EQ(Names_in(dir), std::set<std::string>{"done.txt"});
@@ -63,8 +65,9 @@ TEST(OutputFile, NeverWritesThroughALinkPlantedAtTheFinalOrTheOldTemporaryName) 
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   {
-    OutputFile file((dir / "out.txt").string(), io);
+    OutputFile file((dir / "out.txt").string(), told);
     ASSERT_TRUE(file.is_open());
     // The temporary is a new file of its own beside the final name.
     std::set<std::string> temporaries;
@@ -93,9 +96,10 @@ void Write_past_the_size_limit(const fs::path& dir) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   bool committed = true;
   {
-    OutputFile file((dir / "big.txt").string(), io);
+    OutputFile file((dir / "big.txt").string(), told);
     file.stream() << std::string(100000, 'x');
     committed = file.commit();
   }
@@ -114,8 +118,9 @@ TEST(OutputFile, AWriteToAFullDeviceNamesIt) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   {
-    OutputFile file((dir / "r.txt").string(), io);
+    OutputFile file((dir / "r.txt").string(), told);
     // The temporary's descriptor now leads to a device that is always full.
     const int device = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(device, 0);
@@ -137,11 +142,12 @@ void Write_and_interrupt(const fs::path& dir, int signalNumber) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
-  OutputFile done((dir / "done.txt").string(), io);
+  qm::ConsoleObserver told{io};
+  OutputFile done((dir / "done.txt").string(), told);
   done.stream() << "complete";
   done.commit();
-  OutputFile first((dir / "half.txt").string(), io);
-  OutputFile second((dir / "other.txt").string(), io);
+  OutputFile first((dir / "half.txt").string(), told);
+  OutputFile second((dir / "other.txt").string(), told);
   first.stream() << "half" << std::flush;
   second.stream() << "half" << std::flush;
   std::raise(signalNumber);

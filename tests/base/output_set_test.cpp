@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/console.h"
 #include "base/output_file.h"
 #include "base/output_set.h"
 #include "support/test_support.h"
@@ -28,8 +29,8 @@ std::set<std::string> Names_in(const fs::path& dir) {
   return names;
 }
 
-void Write(const fs::path& path, const std::string& text, Console& io) {
-  OutputFile file(path.string(), io);
+void Write(const fs::path& path, const std::string& text, StageObserver& observer) {
+  OutputFile file(path.string(), observer);
   file.stream() << text;
   EXPECT_TRUE(file.commit());
 }
@@ -38,6 +39,7 @@ struct Streams {
   std::istringstream in;
   std::ostringstream out, err;
   Console io{in, out, err};
+  ConsoleObserver observer{io};  // the writers' observer of io
 };
 
 TEST(OutputSet, CommitNamesTheFilesTogetherAndRemovesOlderMembersNotWritten) {
@@ -50,8 +52,8 @@ TEST(OutputSet, CommitNamesTheFilesTogetherAndRemovesOlderMembersNotWritten) {
     OutputSet set(s.err);
     ASSERT_TRUE(set.lock((dir / "r").string()));
     EXPECT_EQ(Read_file(dir / "r.lock"), std::to_string(::getpid()) + "\n");
-    Write(dir / "r.a", "new a", s.io);
-    Write(dir / "r.b", "new b", s.io);
+    Write(dir / "r.a", "new a", s.observer);
+    Write(dir / "r.b", "new b", s.observer);
     // Committed files wait under their temporary names.
     EXPECT_EQ(Read_file(dir / "r.a"), "older");
     EXPECT_EQ(Names_in(dir).size(), 7u);
@@ -72,13 +74,13 @@ TEST(OutputSet, ASetNotCommittedLeavesTheOlderFilesAndNoTemporary) {
   {
     OutputSet set(s.err);
     ASSERT_TRUE(set.lock((dir / "r").string()));
-    Write(dir / "r.a", "new a", s.io);
-    Write(dir / "r.b", "new b", s.io);
+    Write(dir / "r.a", "new a", s.observer);
+    Write(dir / "r.b", "new b", s.observer);
   }
   EXPECT_EQ(Names_in(dir), std::set<std::string>{"r.a"});
   EXPECT_EQ(Read_file(dir / "r.a"), "older");
   // Without a set, a committed file takes its name at once.
-  Write(dir / "r.a", "alone", s.io);
+  Write(dir / "r.a", "alone", s.observer);
   EXPECT_EQ(Read_file(dir / "r.a"), "alone");
 }
 
@@ -130,8 +132,8 @@ void Gather_and_interrupt(const fs::path& dir, bool held) {
   Streams s;
   OutputSet set(s.err);
   if (!set.lock((dir / "r").string())) std::_Exit(4);
-  Write(dir / "r.a", "new a", s.io);
-  OutputFile half((dir / "r.b").string(), s.io);
+  Write(dir / "r.a", "new a", s.observer);
+  OutputFile half((dir / "r.b").string(), s.observer);
   half.stream() << "half" << std::flush;
   if (held) {
     InterruptsHeld hold;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocks/block_definitions.h"
 #include "blocks/block_method.h"
 #include "blocks/block_params.h"
 #include "model/allele_matrix.h"
@@ -37,11 +38,18 @@ inline void Add_rows(std::vector<std::string>& rows, const std::string& pattern,
   for (uint32_t k = 0; k < count; ++k) rows.push_back(pattern);
 }
 
-// Block parameters of a definition, with the coverage thresholds given.
-inline qm::BlockParams Params_of(int32_t definition, float alpha = 0.8f,
+// The definition of the table's entry number code (1 coverage, 2 mean |D'|,
+// 3 confidence limits, 4 four gametes), so that a test may loop over them.
+inline qm::BlockDefinition Definition_of(int32_t code) {
+  return qm::Block_definitions()[static_cast<size_t>(code - 1)].definition;
+}
+
+// Block parameters of a definition's entry number, with the coverage
+// thresholds given.
+inline qm::BlockParams Params_of(int32_t code, float alpha = 0.8f,
                                  float commonThreshold = 0.05f) {
   qm::BlockParams params;
-  params.definition = definition;
+  params.definition = Definition_of(code);
   params.alpha = alpha;
   params.commonThreshold = commonThreshold;
   return params;
@@ -75,7 +83,7 @@ inline std::vector<Span> Blocks_of(const qm::BlockList& list) {
   std::vector<Span> blocks;
   uint32_t tags = 0;
   for (const qm::BlockRecord* record = list.head.get(); record; record = record->next.get()) {
-    blocks.insert(blocks.begin(), {record->firstSnp, record->lastSnp});
+    blocks.insert(blocks.begin(), {record->firstColumn, record->lastColumn});
     tags += record->tagCount;
   }
   if (blocks.size() != list.blockCount || tags != list.tagTotal) blocks.push_back({0, 0});

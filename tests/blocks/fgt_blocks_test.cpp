@@ -95,10 +95,10 @@ TEST(PartitionFgt, HeadIsTheLastBlock) {
   ScriptedTags tags;
   const qm::BlockList list = qm::Partition_FGT(working, tags.Evaluator(), io);
   ASSERT_TRUE(list.head);
-  EXPECT_EQ(list.head->firstSnp, 3u);
-  EXPECT_EQ(list.head->lastSnp, 4u);
+  EXPECT_EQ(list.head->firstColumn, 3u);
+  EXPECT_EQ(list.head->lastColumn, 4u);
   ASSERT_TRUE(list.head->next);
-  EXPECT_EQ(list.head->next->firstSnp, 1u);
+  EXPECT_EQ(list.head->next->firstColumn, 1u);
   EXPECT_FALSE(list.head->next->next);
   EXPECT_EQ(list.blockCount, 2u);
 }

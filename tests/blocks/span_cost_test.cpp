@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/console.h"
 #include "blocks/block_definitions.h"
 
 namespace {
@@ -63,7 +64,7 @@ double Seconds_of(int32_t code, qm::AlleleMatrix& matrix, uint32_t maxKb, size_t
   std::vector<int64_t> positions;
   for (uint32_t c = 1; c <= matrix.snpCount(); ++c) positions.push_back(1000 * static_cast<int64_t>(c));
   qm::BlockParams params;
-  params.definition = code;
+  params.definition = qm::Block_definitions()[static_cast<size_t>(code - 1)].definition;
   params.maxSpanKb = maxKb;
   const qm::StretchEvaluator evaluate = [](uint32_t first, uint32_t last) {
     auto record = std::make_unique<qm::BlockRecord>(first, last);
@@ -73,7 +74,7 @@ double Seconds_of(int32_t code, qm::AlleleMatrix& matrix, uint32_t maxKb, size_t
   const qm::GenotypeSeam genotype;
   qm::BlockList list;
   const std::clock_t before = std::clock();
-  qm::Find_block_definition(code)->partition(
+  qm::Find_block_definition(qm::Block_definitions()[static_cast<size_t>(code - 1)].definition)->partition(
       qm::BlockInput{matrix, weights, params, evaluate, genotype, io, positions}, list);
   const std::clock_t after = std::clock();
   blockCount = list.blockCount;

@@ -113,9 +113,9 @@ DefinitionRun Run_definition(int32_t code, const qm::AlleleMatrix& matrix,
   const qm::StretchEvaluator evaluate = tags.Evaluator();
   const qm::GenotypeSeam genotype;
   qm::BlockParams used = params;
-  used.definition = code;
+  used.definition = qmtest::Definition_of(code);
   qm::BlockList list;
-  qm::Find_block_definition(code)->partition(
+  qm::Find_block_definition(qmtest::Definition_of(code))->partition(
       qm::BlockInput{working, weights, used, evaluate, genotype, io, positions, chromosomeRuns}, list);
   return {out.str(), err.str(), Blocks_of(list), tags.calls};
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "impute/window_candidates.h"
 #include "impute/window_fill.h"
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/console.h"
 #include "impute/window_fill.h"
 
 namespace qm {

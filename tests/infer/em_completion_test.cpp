@@ -27,7 +27,7 @@ TEST(HandleMissing2, CompletesFromTheOtherRowsAndCarriesCodeThree) {
   const auto dir = qmtest::Scratch_dir("em_completion_small");
   const std::string name = (dir / "in.ind").string();
   ConsoleCapture capture;
-  ASSERT_TRUE(qm::Handle_missing2(read, working, name, capture.io));
+  ASSERT_TRUE(qm::Handle_missing2(read, working, name, capture.observer));
   EXPECT_EQ(Rows_of(working),
             (std::vector<std::string>{"112", "112", "112", "122", "112", "132"}));
   EXPECT_EQ(Rows_of(read), rows);
@@ -62,7 +62,7 @@ TEST(HandleMissing2, SnpMissingInEveryRowIsDrawnPerRow) {
   const std::string name = (dir / "x.ind").string();
   qm::Reset_random();
   ConsoleCapture capture;
-  ASSERT_TRUE(qm::Handle_missing2(read, working, name, capture.io));
+  ASSERT_TRUE(qm::Handle_missing2(read, working, name, capture.observer));
   EXPECT_EQ(Rows_of(working), (std::vector<std::string>{"11111", "11121", "11121"}));
   EXPECT_EQ(qmtest::Read_file(name), "11111\n11121\n11121\n//");
   EXPECT_NE(capture.out.str().find("\nRare haplotype assignments are culled every 5 loci\n"
@@ -97,7 +97,7 @@ TEST(HandleMissing2, FailuresLeaveTheWorkingMatrixUnchanged) {
     qm::AlleleMatrix working = c.working;
     const qm::AlleleMatrix before = working;
     ConsoleCapture capture;
-    EXPECT_FALSE(qm::Handle_missing2(read, working, c.name, capture.io)) << c.what;
+    EXPECT_FALSE(qm::Handle_missing2(read, working, c.name, capture.observer)) << c.what;
     EXPECT_EQ(working, before) << c.what;
     // An output file that cannot be made is first named with the reason.
     const std::string expected =

@@ -1,3 +1,4 @@
+#include "base/console.h"
 #include "infer/inference_run.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ class InferHaplotypesTest : public ::testing::Test {
   int Run(const std::string& text, const std::string& hap, const std::string& ind) {
     qmtest::Write_file(input_, text);
     qm::Console io(in_, out_, err_);
-    return qm::Infer_haplotypes(input_, hap, ind, io);
+    qm::ConsoleObserver told{io};
+    return qm::Infer_haplotypes(input_, hap, ind, told);
   }
 
   std::filesystem::path dir_;
@@ -132,7 +134,8 @@ TEST_F(InferHaplotypesTest, FailuresReturnOneWithAMessage) {
     int result;
     if (c.text == nullptr) {
       qm::Console io(in_, out_, err_);
-      result = qm::Infer_haplotypes((dir_ / "absent.txt").string(), hap, ind, io);
+      qm::ConsoleObserver told{io};
+      result = qm::Infer_haplotypes((dir_ / "absent.txt").string(), hap, ind, told);
     } else {
       result = Run(c.text, hap, ind);
     }

@@ -17,7 +17,10 @@ using qmtest::ConsoleCapture;
 
 float D_prime(const std::vector<std::string>& rows, ConsoleCapture& capture) {
   const qm::AlleleMatrix working = Matrix_of(rows);
-  return qm::Count_D_geno(working, qm::RowWeights(rows.size(), 1.0f), 1, 2, capture.observer);
+  float dprime = -1.0f;
+  EXPECT_TRUE(qm::Is_ok(
+      qm::Count_D_geno(working, qm::RowWeights(rows.size(), 1.0f), 1, 2, capture.observer, dprime)));
+  return dprime;
 }
 
 TEST(CountDGeno, ValuesFromEstimatedTwoLocusFrequencies) {
@@ -61,23 +64,26 @@ TEST(CountDGeno, FailuresReportAndReturnTheirValue) {
     uint32_t a;
     uint32_t b;
     float expected;
+    qm::StatusCode code;
     std::string out;
     std::string err;
   };
   const std::vector<Case> cases = {
-      {"weights sum to 0", {0, 0, 0, 0}, 4, 1, 2, 0.0f, "wrong in Count_D!\n", ""},
-      {"column beyond the rows", {1, 1, 1, 1}, 4, 1, 3, 0.0f, "", "wrong in Count_D!\n"},
-      {"column 0", {1, 1, 1, 1}, 4, 0, 2, 0.0f, "", "wrong in Count_D!\n"},
-      {"more rows than weights", {1, 1}, 4, 1, 2, 0.0f, "", "wrong in Count_D!\n"},
-      {"no subject", {1, 1, 1, 1}, 1, 1, 2, -1.0f, "", "Insufficient memory\n"},
+      {"weights sum to 0", {0, 0, 0, 0}, 4, 1, 2, 0.0f, qm::StatusCode::kOk, "wrong in Count_D!\n", ""},
+      {"column beyond the rows", {1, 1, 1, 1}, 4, 1, 3, 0.0f, qm::StatusCode::kOk, "", "wrong in Count_D!\n"},
+      {"column 0", {1, 1, 1, 1}, 4, 0, 2, 0.0f, qm::StatusCode::kOk, "", "wrong in Count_D!\n"},
+      {"more rows than weights", {1, 1}, 4, 1, 2, 0.0f, qm::StatusCode::kOk, "", "wrong in Count_D!\n"},
+      {"no subject", {1, 1, 1, 1}, 1, 1, 2, 0.0f, qm::StatusCode::kOutOfMemory, "", "Insufficient memory\n"},
   };
   for (const Case& c : cases) {
     ConsoleCapture capture;
     std::vector<std::string> rows = {"11", "22", "12", "21"};
     rows.resize(c.m);
     const qm::AlleleMatrix working = Matrix_of(rows);
-    EXPECT_EQ(qm::Count_D_geno(working, c.weights, c.a, c.b, capture.observer), c.expected)
+    float dprime = -1.0f;
+    EXPECT_EQ(qm::Count_D_geno(working, c.weights, c.a, c.b, capture.observer, dprime).code, c.code)
         << c.what;
+    EXPECT_EQ(dprime, c.expected) << c.what;
     EXPECT_EQ(capture.out.str(), c.out) << c.what;
     EXPECT_EQ(capture.err.str(), c.err) << c.what;
   }

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/console.h"
 #include "io/bgzf_output.h"
 #include "io/compressed_text.h"
 #include "support/test_support.h"
@@ -27,7 +28,8 @@ bool Write_compressed(const fs::path& path, const std::string& text, bool full,
   std::istringstream in;
   std::ostringstream out;
   Console io(in, out, err);
-  OutputFile file(path.string(), io);
+  qm::ConsoleObserver told{io};
+  OutputFile file(path.string(), told);
   if (full) {
     const int device = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (device < 0 || ::dup2(device, file.descriptor()) < 0) return false;

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/console.h"
 #include "io/haplotype_file.h"
 #include "support/test_support.h"
 
@@ -24,8 +25,9 @@ ReadResult Read_text(const std::string& text, const std::string& name = "hap.txt
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   ReadResult result;
-  result.ok = ReadHaplotypeFile((dir / name).string(), result.read, result.snps, io);
+  result.ok = Read_haplotype_file((dir / name).string(), result.read, result.snps, told);
   result.m = result.read.haplotypeCount();
   result.n = result.read.snpCount();
   result.out = out.str();
@@ -118,9 +120,10 @@ TEST(HaplotypeFile, MissingFileOrFolderCannotBeOpened) {
     std::istringstream in;
     std::ostringstream out, err;
     Console io(in, out, err);
+    qm::ConsoleObserver told{io};
     AlleleMatrix read;
     SnpRecords snps;
-    EXPECT_FALSE(ReadHaplotypeFile(name, read, snps, io));
+    EXPECT_FALSE(Read_haplotype_file(name, read, snps, told));
     EXPECT_EQ(out.str(), "can not open " + name + " for input!\n");
   }
 }

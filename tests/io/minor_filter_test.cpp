@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "base/console.h"
 #include "io/minor_filter.h"
 
 namespace qm {

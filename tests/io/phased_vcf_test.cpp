@@ -1,5 +1,6 @@
 // The phased VCF, read back by bcftools: samples, site fields and genotypes
 // as written, unknown fields as ".", and the refusals of mismatched shapes.
+#include "base/console.h"
 #include "io/phased_vcf.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ TEST(PhasedVcf, BcftoolsReadsBackSamplesSitesAndPhasedGenotypes) {
   std::istringstream in;
   std::ostringstream out, err;
   qm::Console io(in, out, err);
-  ASSERT_TRUE(qm::Write_phased_vcf(name, haplotypes, ids, snps, io)) << err.str();
+  qm::ConsoleObserver told{io};
+  ASSERT_TRUE(qm::Write_phased_vcf(name, haplotypes, ids, snps, told)) << err.str();
   // Only the final file is left in the folder.
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.exists();
@@ -75,15 +77,16 @@ TEST(PhasedVcf, ShapesThatDisagreeAreRefusedWithoutAFile) {
   std::istringstream in;
   std::ostringstream out, err;
   qm::Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   const std::vector<std::string> ids = {"a"};
   // Three rows for one subject; then two SNP columns for one record.
-  EXPECT_FALSE(qm::Write_phased_vcf(name, Rows({"1", "2", "1"}), ids, qm::SnpRecords(1), io));
-  EXPECT_FALSE(qm::Write_phased_vcf(name, Rows({"12", "21"}), ids, qm::SnpRecords(1), io));
+  EXPECT_FALSE(qm::Write_phased_vcf(name, Rows({"1", "2", "1"}), ids, qm::SnpRecords(1), told));
+  EXPECT_FALSE(qm::Write_phased_vcf(name, Rows({"12", "21"}), ids, qm::SnpRecords(1), told));
   EXPECT_NE(err.str().find(name), std::string::npos);
   EXPECT_FALSE(qmtest::File_exists(name));
   // A folder that does not exist.
   EXPECT_FALSE(qm::Write_phased_vcf((dir / "no" / "x.vcf.gz").string(), Rows({"1", "2"}), ids,
-                                    qm::SnpRecords(1), io));
+                                    qm::SnpRecords(1), told));
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ TEST(ResultTables, BlocksAndSnpsAsWorkedOutByHand) {
   const TableFixture f;
   qmtest::ConsoleCapture console;
   const std::string prefix = (dir / "run").string();
-  ASSERT_TRUE(qm::Write_blocks_table(prefix, f.result, f.input(), console.io))
+  ASSERT_TRUE(qm::Write_blocks_table(prefix, f.result, f.input(), console.observer))
       << console.err.str();
-  ASSERT_TRUE(qm::Write_snps_table(prefix, f.result, f.input(), console.io))
+  ASSERT_TRUE(qm::Write_snps_table(prefix, f.result, f.input(), console.observer))
       << console.err.str();
   EXPECT_EQ(qmtest::Read_file(dir / "run.blocks.tsv"),
             "block\tchrom\tfirst_pos\tlast_pos\tspan_kb\tsnps\tfirst_snp\tlast_snp\ttag_count\t"
@@ -85,8 +85,8 @@ TEST(ResultTables, UnknownNamesPositionsAndTagsAreDots) {
   result.blocks.push_back({1, 2, 2, 3, {}, 0.5f});
   qmtest::ConsoleCapture console;
   const std::string prefix = (dir / "hap").string();
-  ASSERT_TRUE(qm::Write_blocks_table(prefix, result, {snps, {}, {}, {}}, console.io));
-  ASSERT_TRUE(qm::Write_snps_table(prefix, result, {snps, {}, {}, {}}, console.io));
+  ASSERT_TRUE(qm::Write_blocks_table(prefix, result, {snps, {}, {}, {}}, console.observer));
+  ASSERT_TRUE(qm::Write_snps_table(prefix, result, {snps, {}, {}, {}}, console.observer));
   const std::string blocks = qmtest::Read_file(dir / "hap.blocks.tsv");
   EXPECT_EQ(blocks.substr(blocks.find('\n') + 1), "1\t.\t.\t.\t.\t2\tsnp2\tsnp3\t0\t.\t0.5000\t.\t.\t.\texact\n");
   const std::string rows = qmtest::Read_file(dir / "hap.snps.tsv");
@@ -102,17 +102,17 @@ TEST(ResultTables, AResultBeyondTheInputWritesNothing) {
   f.result.blocks[1].tagColumns = {9};
   qmtest::ConsoleCapture console;
   const std::string prefix = (dir / "run").string();
-  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.io));
+  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.observer));
   f.result.blocks[1].tagColumns = {3};
   f.marks[0].forcedColumns = {5};
-  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.io));
+  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.observer));
   f.marks.pop_back();
-  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.io));
+  EXPECT_FALSE(qm::Write_blocks_table(prefix, f.result, f.input(), console.observer));
   f.capture.pop_back();
-  EXPECT_FALSE(qm::Write_snps_table(prefix, f.result, f.input(), console.io));
+  EXPECT_FALSE(qm::Write_snps_table(prefix, f.result, f.input(), console.observer));
   f.capture = TableFixture().capture;
   f.result.kept.back() = 6;
-  EXPECT_FALSE(qm::Write_snps_table(prefix, f.result, f.input(), console.io));
+  EXPECT_FALSE(qm::Write_snps_table(prefix, f.result, f.input(), console.observer));
   EXPECT_NE(console.err.str().find("run.blocks.tsv"), std::string::npos);
   EXPECT_NE(console.err.str().find("run.snps.tsv"), std::string::npos);
   EXPECT_TRUE(fs::is_empty(dir));

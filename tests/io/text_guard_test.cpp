@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string>
 
+#include "base/console.h"
 #include "io/genotype_file.h"
 #include "io/haplotype_file.h"
 #include "io/text_guard.h"
@@ -54,9 +55,10 @@ Outcome Read_genotypes(std::istream& in, uint32_t shownErrors = qm::kEveryDataEr
   std::istringstream none;
   std::ostringstream out, err;
   qm::Console io(none, out, err);
+  qm::ConsoleObserver told{io};
   qm::GenotypeData data;
   Outcome outcome;
-  outcome.read = qm::ReadGenotypeStream(in, data, io, shownErrors);
+  outcome.read = qm::Read_genotype_stream(in, data, told, shownErrors);
   outcome.err = err.str();
   return outcome;
 }
@@ -65,10 +67,11 @@ Outcome Read_haplotypes(std::istream& in) {
   std::istringstream none;
   std::ostringstream out, err;
   qm::Console io(none, out, err);
+  qm::ConsoleObserver told{io};
   qm::AlleleMatrix matrix;
   qm::SnpRecords snps;
   Outcome outcome;
-  outcome.read = qm::ReadHaplotypeStream(in, "in.txt", matrix, snps, io);
+  outcome.read = qm::Read_haplotype_stream(in, "in.txt", matrix, snps, told);
   outcome.err = err.str();
   return outcome;
 }

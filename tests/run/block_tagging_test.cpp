@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/console.h"
+#include "base/observed_streams.h"
 #include "engine/block_tagging.h"
 
 namespace qm {
@@ -24,9 +26,10 @@ BlockList Five_blocks() {
 // hand: tags at every column but the last (none for a single SNP, no record
 // for block 8-9), nodes 10 x the block's length (two blocks tie at 20), a
 // line on each stream. The first blocks wait, so that later ones end first.
-std::unique_ptr<BlockRecord> Fake_search(uint32_t first, uint32_t last, Console& io,
+std::unique_ptr<BlockRecord> Fake_search(uint32_t first, uint32_t last, StageObserver& observer,
                                          SearchTally* tally) {
   if (first == 1) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ObservedStreams io(observer);
   io.out << "block " << first << "\n";
   io.err << "searched " << first << "-" << last << "\n";
   const uint64_t nodes = 10 * uint64_t{last - first + 1};
@@ -47,8 +50,9 @@ TEST(BlockTagging, SideBySideGivesTheListTextAndTallyOfOneByOne) {
     std::istringstream in;
     std::ostringstream out, err;
     Console io(in, out, err);
+    qm::ConsoleObserver told{io};
     SearchTally tally;
-    Tag_blocks_side_by_side(list, Fake_search, threads, io, &tally);
+    Tag_blocks_side_by_side(list, Fake_search, threads, told, &tally);
     EXPECT_EQ(out.str(), "block 1\nblock 3\nblock 4\nblock 8\nblock 10\n") << threads;
     EXPECT_EQ(err.str(), "searched 1-2\nsearched 3-3\nsearched 4-7\nsearched 8-9\nsearched 10-10\n");
     // Tags 1, none, 4 5 6, none (no record), none.
@@ -56,7 +60,7 @@ TEST(BlockTagging, SideBySideGivesTheListTextAndTallyOfOneByOne) {
     EXPECT_EQ(list.blockCount, 5u);
     std::vector<std::string> blocks;
     for (const BlockRecord* r = list.head.get(); r != nullptr; r = r->next.get()) {
-      std::string text = std::to_string(r->firstSnp) + "-" + std::to_string(r->lastSnp) + ":";
+      std::string text = std::to_string(r->firstColumn) + "-" + std::to_string(r->lastColumn) + ":";
       for (const int32_t tag : r->tagPositions) text += " " + std::to_string(tag);
       blocks.push_back(text);
     }
@@ -77,8 +81,9 @@ TEST(BlockTagging, TheFirstOfEqualLargestSearchesIsKept) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   SearchTally tally;
-  Tag_blocks_side_by_side(list, Fake_search, 4, io, &tally);
+  Tag_blocks_side_by_side(list, Fake_search, 4, told, &tally);
   EXPECT_EQ(tally.mostNodes, 20u);
   EXPECT_EQ(tally.mostFirst, 1u);
   EXPECT_EQ(tally.mostLast, 2u);

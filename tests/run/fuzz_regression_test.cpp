@@ -41,9 +41,10 @@ TEST(FuzzRegression, SnpsWithoutAHaplotypeStopAtTheFilter) {
   std::istringstream in;
   std::ostringstream out, err;
   Console io(in, out, err);
+  qm::ConsoleObserver told{io};
   AlleleMatrix read;
   SnpRecords snps;
-  ASSERT_TRUE(ReadHaplotypeFile(path, read, snps, io));
+  ASSERT_TRUE(Read_haplotype_file(path, read, snps, told));
   EXPECT_EQ(read.haplotypeCount(), 0u);
   EXPECT_EQ(read.snpCount(), 4u);
 

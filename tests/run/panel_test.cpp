@@ -98,7 +98,8 @@ TEST(Panel, ExactSearchKeepsRequiredTagsAvoidsExcludedAndIsSmallestOnSmallBlocks
   const std::vector<Choice> choices = {
       {{3}, {}}, {{0, 4}, {}}, {{}, {1, 2, 3, 5}}, {{7}, {0, 1, 2}}, {{}, {0, 1, 2, 3, 4, 5, 6}}};
   qm::SilentObserver io;
-  for (int32_t criterion : {1, 2, 3}) {
+  for (qm::TagCriterion criterion :
+       {qm::TagCriterion::kCoverage, qm::TagCriterion::kDiversity, qm::TagCriterion::kRSquare}) {
     for (uint32_t start : starts) {
       const uint32_t first = start, last = start + 7;
       for (const Choice& c : choices) {
@@ -106,9 +107,9 @@ TEST(Panel, ExactSearchKeepsRequiredTagsAvoidsExcludedAndIsSmallestOnSmallBlocks
         for (uint32_t k : c.forced) choice.forcedColumns.push_back(first + k);
         for (uint32_t k : c.barred) choice.barredColumns.push_back(first + k);
         qm::PartitionParams params;
-        params.blocks.definition = 3;
+        params.blocks.definition = qm::BlockDefinition::kGabriel;
         params.tags.criterion = criterion;
-        params.tags.search = 1;
+        params.tags.search = qm::TagSearch::kExact;
         params.tags.tagThreshold = threshold;
         qm::RunResult result;
         result.blocks.push_back({first, last, first, last, {}, 0.0f});
@@ -117,7 +118,7 @@ TEST(Panel, ExactSearchKeepsRequiredTagsAvoidsExcludedAndIsSmallestOnSmallBlocks
         qm::Apply_panel(data.alleles, weights, params, choice, result, marks, notes);
         std::vector<uint32_t> tags = result.blocks[0].tagColumns;
         std::sort(tags.begin(), tags.end());
-        const std::string where = "criterion " + std::to_string(criterion) + ", SNPs " +
+        const std::string where = "criterion " + std::to_string(static_cast<int>(criterion)) + ", SNPs " +
                                   std::to_string(first) + "-" + std::to_string(last);
         for (uint32_t s : choice.forcedColumns) {
           EXPECT_TRUE(std::binary_search(tags.begin(), tags.end(), s)) << where << ": " << s;
@@ -129,7 +130,7 @@ TEST(Panel, ExactSearchKeepsRequiredTagsAvoidsExcludedAndIsSmallestOnSmallBlocks
         const std::vector<std::string> patterns =
             Heaviest_patterns(data.rows, first, last, c.barred, threshold);
         const auto reaches = [&](const std::vector<uint32_t>& set) {
-          if (criterion == 1) return !patterns.empty() && Tells_apart(patterns, first, set);
+          if (criterion == qm::TagCriterion::kCoverage) return !patterns.empty() && Tells_apart(patterns, first, set);
           return qm::Measure_score(data.alleles, weights, criterion, first, last, set, io) >=
                  threshold;
         };
@@ -158,7 +159,7 @@ TEST(Panel, ExactSearchKeepsRequiredTagsAvoidsExcludedAndIsSmallestOnSmallBlocks
             }
           }
           const float best =
-              criterion == 1
+              criterion == qm::TagCriterion::kCoverage
                   ? qm::Cover_share(data.alleles, weights, first, last, allowed)
                   : qm::Measure_score(data.alleles, weights, criterion, first, last, allowed, io);
           EXPECT_EQ(result.blocks[0].reached, best) << where;

@@ -59,15 +59,16 @@ TEST(JointSearch, TheExactSetIsTheSmallestThatReachesInEveryPopulation) {
   const uint32_t snpCount = 10;
   uint32_t blocksWithTags = 0;
   uint32_t greedyLarger = 0;  // blocks where the greedy set is not the smallest
-  for (int32_t criterion = 1; criterion <= 4; ++criterion) {
+  for (const qm::TagCriterion criterion : {qm::TagCriterion::kCoverage, qm::TagCriterion::kDiversity,
+                                           qm::TagCriterion::kRSquare, qm::TagCriterion::kCapture}) {
     for (uint64_t seed = 1; seed <= 16; ++seed) {
-      SCOPED_TRACE("criterion " + std::to_string(criterion) + ", seed " + std::to_string(seed));
+      SCOPED_TRACE("criterion " + std::to_string(static_cast<int>(criterion)) + ", seed " + std::to_string(seed));
       std::vector<int32_t> rowPopulation;
       const qm::AlleleMatrix matrix = Two_population_block(seed, 20, snpCount, rowPopulation);
       qm::SnpRecords snps(snpCount);
       const std::vector<uint32_t> inputs = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
       const std::vector<qm::PopulationView> views = qm::Make_population_views(
-          matrix, rowPopulation, {"A", "B"}, snps, {}, inputs, qm::MafRule{0.05, false}, criterion == 4, 1);
+          matrix, rowPopulation, {"A", "B"}, snps, {}, inputs, qm::MafRule{0.05, false}, criterion == qm::TagCriterion::kCapture, 1);
       ASSERT_EQ(views.size(), 2u);
       qm::JointProblem problem;
       problem.rule = qm::JointRule{criterion, 0.8f};
@@ -141,7 +142,7 @@ TEST(JointSearch, ANodeLimitKeepsTheGreedySet) {
   const std::vector<qm::PopulationView> views = qm::Make_population_views(
       matrix, rowPopulation, {"A", "B"}, snps, {}, {1, 2, 3, 4, 5, 6, 7}, qm::MafRule{0.05, false}, false, 1);
   qm::JointProblem problem;
-  problem.rule = qm::JointRule{3, 0.99f};
+  problem.rule = qm::JointRule{qm::TagCriterion::kRSquare, 0.99f};
   problem.allowed = {1, 2, 3, 4, 5, 6, 7};
   for (const qm::PopulationView& view : views) {
     problem.populations.push_back(qm::Population_block(view, problem.rule, 1, 7, problem.allowed));

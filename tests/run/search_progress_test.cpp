@@ -43,15 +43,15 @@ TEST(SearchProgress, ThePartitionTellsEachBlockAndCandidate) {
   kept.inputNumbers = {1, 2, 3, 4};
   kept.records.resize(4);
   PartitionParams params;
-  params.blocks.definition = 4;
-  params.tags.criterion = 1;
+  params.blocks.definition = BlockDefinition::kFourGamete;
+  params.tags.criterion = TagCriterion::kCoverage;
   params.tags.tagThreshold = 0.8f;
   std::vector<PartitionStep> steps;
   params.observe = [&steps](const PartitionStep& step) { steps.push_back(step); };
   qmtest::ConsoleCapture console;
   RunResult result;
-  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.io, result),
-            PartitionStatus::kDone);
+  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kOk);
   ASSERT_EQ(steps.size(), 2u);
   EXPECT_EQ(steps[0].block, 1u);
   EXPECT_EQ(steps[0].lastColumn, 2u);
@@ -61,12 +61,12 @@ TEST(SearchProgress, ThePartitionTellsEachBlockAndCandidate) {
   EXPECT_FALSE(steps[1].candidates);
 
   steps.clear();
-  params.blocks.definition = 1;
+  params.blocks.definition = BlockDefinition::kCoverage;
   params.blocks.alpha = 0.8f;
   params.blocks.evaluatorDecides = true;
   params.tags.coverageDefinition = true;
-  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.io, result),
-            PartitionStatus::kDone);
+  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kOk);
   ASSERT_FALSE(steps.empty());
   for (size_t i = 0; i < steps.size(); ++i) {
     EXPECT_TRUE(steps[i].candidates);

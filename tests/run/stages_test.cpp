@@ -6,6 +6,7 @@
 
 #include "blocks/block_definitions.h"
 #include "engine/stages.h"
+#include "run/stage_codes.h"
 #include "support/matrix_fixtures.h"
 
 namespace qm {
@@ -24,27 +25,73 @@ TEST(Stages, SettingsBecomeTheParametersOfEachStage) {
   s.commonThreshold = 0.1f;
   s.missingMethod = 2;
   s.windowWidth = 5;
-  const ReadParams read = Read_params(s);
+  const ReadParams read = Read_params(Stage_settings_of(s));
   EXPECT_TRUE(read.genotypeFile);
   EXPECT_TRUE(read.genotypeRows);  // blocks first under definition 3
   EXPECT_EQ(read.assignmentFile, "data/g.txt.ind");
-  const PartitionParams partition = Partition_params(s, true);
+  const PartitionParams partition = Partition_params(Stage_settings_of(s), true);
   EXPECT_TRUE(partition.blocks.genotypeMode);
   EXPECT_TRUE(partition.blocks.regroupMissing);
   EXPECT_EQ(partition.blocks.maxSpanKb, 0u);  // no span limit unless asked for
-  EXPECT_EQ(partition.tags.search, 2);
+  EXPECT_EQ(partition.blocks.definition, BlockDefinition::kGabriel);
+  EXPECT_EQ(partition.tags.search, TagSearch::kGreedy);
   EXPECT_FALSE(partition.tags.coverageDefinition);
-  EXPECT_EQ(Fill_params(s).completionFile, "data/g.txt.ind");
+  EXPECT_EQ(Fill_params(Stage_settings_of(s)).method, MissingMethod::kEm);
+  EXPECT_EQ(Fill_params(Stage_settings_of(s)).completionFile, "data/g.txt.ind");
 
   // Phasing first, or another definition, keeps the genotypes off the block stage.
   s.gabrielOrder = 2;
-  EXPECT_FALSE(Read_params(s).genotypeRows);
+  EXPECT_FALSE(Read_params(Stage_settings_of(s)).genotypeRows);
   s.gabrielOrder = 1;
   s.blockDefinition = 4;
-  EXPECT_FALSE(Partition_params(s, false).blocks.genotypeMode);
+  EXPECT_FALSE(Partition_params(Stage_settings_of(s), false).blocks.genotypeMode);
   s.blockDefinition = 1;
-  EXPECT_TRUE(Partition_params(s, false).blocks.evaluatorDecides);
-  EXPECT_TRUE(Partition_params(s, false).tags.coverageDefinition);
+  EXPECT_TRUE(Partition_params(Stage_settings_of(s), false).blocks.evaluatorDecides);
+  EXPECT_TRUE(Partition_params(Stage_settings_of(s), false).tags.coverageDefinition);
+
+  // The codes outside the named ones: any search but 2 is branch and bound,
+  // any fill-in method but 1 and 2 leaves the alleles missing.
+  s.search = 7;
+  s.missingMethod = 3;
+  EXPECT_EQ(Stage_settings_of(s).search, TagSearch::kExact);
+  EXPECT_EQ(Fill_params(Stage_settings_of(s)).method, MissingMethod::kNone);
+  // A result folder puts the files there under the input's base name.
+  s.hasResultDir = true;
+  s.resultDir = "out/";
+  EXPECT_EQ(Read_params(Stage_settings_of(s)).frequencyFile, "out/g.txt.hap");
+}
+
+TEST(Stages, ALongRunsReportStatesTheCodesOfItsChoices) {
+  // The report's codes as the prompting face numbers its choices; the long
+  // face's own choices take the codes of what the stages do with them.
+  struct Case { BlockDefinition blocks; TagCriterion tags; TagSearch search; PhaseOrder order;
+                int32_t definition, criterion, searchCode, gabrielOrder; };
+  const Case cases[] = {
+      {BlockDefinition::kCoverage, TagCriterion::kCoverage, TagSearch::kExact, PhaseOrder::kBlocksFirst, 1, 1, 1, 1},
+      {BlockDefinition::kMeanDprime, TagCriterion::kDiversity, TagSearch::kGreedy, PhaseOrder::kWholeFirst, 2, 2, 2, 2},
+      {BlockDefinition::kGabriel, TagCriterion::kRSquare, TagSearch::kExact, PhaseOrder::kBlocksFirst, 3, 3, 1, 1},
+      {BlockDefinition::kFourGamete, TagCriterion::kCapture, TagSearch::kExact, PhaseOrder::kBlocksFirst, 4, 4, 1, 1},
+      {BlockDefinition::kPlink, TagCriterion::kNone, TagSearch::kGreedy, PhaseOrder::kBlocksFirst, 3, 5, 2, 1},
+  };
+  for (const Case& c : cases) {
+    StageSettings settings;
+    settings.inputName = "in.vcf";
+    settings.genotypeFile = c.definition == 2;
+    settings.blocks = c.blocks;
+    settings.tags = c.tags;
+    settings.search = c.search;
+    settings.order = c.order;
+    settings.windowWidth = 7;
+    const ReportFacts facts = Report_facts_of(settings);
+    SCOPED_TRACE(c.definition);
+    EXPECT_EQ(facts.inputName, "in.vcf");
+    EXPECT_EQ(facts.dataType, c.definition == 2 ? 1 : 2);
+    EXPECT_EQ(facts.blockDefinition, c.definition);
+    EXPECT_EQ(facts.criterion, c.criterion);
+    EXPECT_EQ(facts.search, c.searchCode);
+    EXPECT_EQ(facts.gabrielOrder, c.gabrielOrder);
+    EXPECT_EQ(facts.windowWidth, 7);
+  }
 }
 
 TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
@@ -59,14 +106,14 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   kept.records = {{"rs2", "", 0, "", ""}, {"rs3", "", 0, "", ""}, {"rs5", "", 0, "", ""},
                   {"rs8", "", 0, "", ""}};
   PartitionParams params;
-  params.blocks.definition = 4;
-  params.tags.criterion = 1;
-  params.tags.search = 1;
+  params.blocks.definition = BlockDefinition::kFourGamete;
+  params.tags.criterion = TagCriterion::kCoverage;
+  params.tags.search = TagSearch::kExact;
   params.tags.tagThreshold = 0.8f;
   qmtest::ConsoleCapture console;
   RunResult result;
-  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.io, result),
-            PartitionStatus::kDone);
+  ASSERT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kOk);
   ASSERT_EQ(result.blocks.size(), 2u);
   EXPECT_EQ(result.blocks[0].firstColumn, 1u);
   EXPECT_EQ(result.blocks[0].lastColumn, 2u);
@@ -87,11 +134,12 @@ TEST(Stages, PartitionGivesBlocksInSnpOrderNamedByInputSnps) {
   EXPECT_FLOAT_EQ(result.blocks[0].reached, 1.0f);
   EXPECT_FLOAT_EQ(result.blocks[1].reached, 5.0f / 6.0f);
 
-  // A definition outside the table gives no partition.
-  params.blocks.definition = 9;
-  EXPECT_EQ(Find_block_definition(9), nullptr);
-  EXPECT_EQ(Partition_and_tag(matrix, weights, params, kept, console.io, result),
-            PartitionStatus::kNoPartition);
+  // A definition outside the table (PLINK's rule cuts its own blocks) gives
+  // no partition.
+  params.blocks.definition = BlockDefinition::kPlink;
+  EXPECT_EQ(Find_block_definition(BlockDefinition::kPlink), nullptr);
+  EXPECT_EQ(Partition_and_tag(matrix, weights, params, kept, console.observer, result).code,
+            StatusCode::kNoPartition);
   EXPECT_EQ(Block_definitions().size(), 4u);
 }
 

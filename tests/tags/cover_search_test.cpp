@@ -120,7 +120,7 @@ TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) 
   BlockRecord record(1, 4);
   // After the forced SNPs 2 and 3, SNPs 1 and 4 (equal scores, ranked 1, 4)
   // each resolve the node; the child of SNP 4 is built first and is kept.
-  ASSERT_TRUE(BB_cover(matrix, Rows{0, 1, 2, 3}, 1, record, io.observer));
+  ASSERT_TRUE(Branch_and_bound_cover(matrix, Rows{0, 1, 2, 3}, kExact, record, io.observer));
   EXPECT_EQ(record.tagCount, 3u);
   EXPECT_EQ(record.tagPositions, Tags({2, 3, 4}));
   // The greedy walk takes the best-ranked SNP 1.
@@ -128,13 +128,13 @@ TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) 
   ASSERT_TRUE(Greedy_cover(matrix, Rows{0, 1, 2, 3}, greedy, io.observer));
   EXPECT_EQ(greedy.tagPositions, Tags({2, 3, 1}));
   BlockRecord byCode(1, 4);
-  ASSERT_TRUE(BB_cover(matrix, Rows{0, 1, 2, 3}, 2, byCode, io.observer));
+  ASSERT_TRUE(Branch_and_bound_cover(matrix, Rows{0, 1, 2, 3}, kGreedy, byCode, io.observer));
   EXPECT_EQ(byCode.tagPositions, Tags({2, 3, 1}));
 
   // A root that the forced SNPs resolve gives them in ascending position.
   const AlleleMatrix forced = Matrix_of({"1111", "2111", "2211", "1112"});
   BlockRecord root(1, 4);
-  ASSERT_TRUE(BB_cover(forced, Rows{3, 2, 0, 1}, 1, root, io.observer));
+  ASSERT_TRUE(Branch_and_bound_cover(forced, Rows{3, 2, 0, 1}, kExact, root, io.observer));
   EXPECT_EQ(root.tagPositions, Tags({1, 2, 4}));
   EXPECT_EQ(io.out.str(), "");
 }
@@ -146,7 +146,7 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
     TestConsole io;
     io.in.str("y z");
     BlockRecord record(1, 2);
-    EXPECT_FALSE(BB_cover(matrix, Rows{0, 1, 2}, 1, record, io.observer));
+    EXPECT_FALSE(Branch_and_bound_cover(matrix, Rows{0, 1, 2}, kExact, record, io.observer));
     EXPECT_EQ(record.tagCount, 0u);
     EXPECT_TRUE(record.tagPositions.empty());
     EXPECT_EQ(io.out.str(), "can not test cover this block set!!\n");
@@ -158,7 +158,7 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
   {
     TestConsole io;
     const RowWeights weights(3, 1.0f);
-    auto record = Tag_cover(1, 2, 1.0f, Tag_params(1, 1, 1.0f, 4), matrix, weights, io.observer);
+    auto record = Tag_cover(1, 2, 1.0f, Tag_params(kCover, kExact, 1.0f, BlockDefinition::kFourGamete), matrix, weights, io.observer);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->tagCount, 0u);
     EXPECT_TRUE(record->tagPositions.empty());
@@ -169,9 +169,9 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
     TestConsole io;
     const AlleleMatrix none = Matrix_of({"10", "01"});
     BlockRecord record(1, 2);
-    EXPECT_FALSE(BB_cover(none, Rows{0, 1}, 1, record, io.observer));
+    EXPECT_FALSE(Branch_and_bound_cover(none, Rows{0, 1}, kExact, record, io.observer));
     EXPECT_EQ(io.out.str(), "");
-    auto kept = Tag_cover(1, 2, 1.0f, Tag_params(1, 1, 1.0f, 2), none, RowWeights(2, 1.0f), io.observer);
+    auto kept = Tag_cover(1, 2, 1.0f, Tag_params(kCover, kExact, 1.0f, BlockDefinition::kMeanDprime), none, RowWeights(2, 1.0f), io.observer);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->tagCount, 0u);
     EXPECT_EQ(io.out.str(), "");
@@ -245,13 +245,13 @@ TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
                                          "1111", "1121", "1112", "1111",
                                          "2111"});  // D, weight 1: not common
   const RowWeights weights(8, 1.0f);
-  const TagParams coverage = Tag_params(1, 1, 0.5f, 1, 0.25f);
+  const TagParams coverage = Tag_params(kCover, kExact, 0.5f, BlockDefinition::kCoverage, 0.25f);
   TestConsole io;
   // B and C weigh exactly 0.25 x 8 and are common: A, B and C cover 7/8.
   auto block = Tag_cover(1, 4, 0.875f, coverage, matrix, weights, io.observer);
   ASSERT_TRUE(block);
-  EXPECT_EQ(block->firstSnp, 1u);
-  EXPECT_EQ(block->lastSnp, 4u);
+  EXPECT_EQ(block->firstColumn, 1u);
+  EXPECT_EQ(block->lastColumn, 4u);
   // Sets {A,B}, {A,C}, {B,C} each need one SNP: 3, 4 and 4. The first stays.
   EXPECT_EQ(block->tagCount, 1u);
   EXPECT_EQ(block->tagPositions, Tags({3}));
@@ -261,7 +261,7 @@ TEST(CoverSearch, CoverageDefinitionTestsTheRangeAndKeepsTheEarliestBestSet) {
 
   // One haplotype needs no tag.
   const AlleleMatrix same = Matrix_of({"121", "121", "121"});
-  auto single = Tag_cover(1, 3, 0.8f, Tag_params(1, 1, 0.8f, 1, 0.25f), same, RowWeights(3, 1.0f), io.observer);
+  auto single = Tag_cover(1, 3, 0.8f, Tag_params(kCover, kExact, 0.8f, BlockDefinition::kCoverage, 0.25f), same, RowWeights(3, 1.0f), io.observer);
   ASSERT_TRUE(single);
   EXPECT_EQ(single->tagCount, 0u);
   EXPECT_TRUE(single->tagPositions.empty());
@@ -274,10 +274,10 @@ TEST(CoverSearch, OtherDefinitionsTellApartTheShortestHeavyPrefix) {
   TestConsole io;
   // Weights 3, 3, 1, 1 of 8: the first two reach 0.75 x 8 and need SNP 2
   // only; all four would need three SNPs.
-  auto block = Tag_cover(1, 3, 0.75f, Tag_params(1, 1, 0.75f, 3), matrix, RowWeights(8, 1.0f), io.observer);
+  auto block = Tag_cover(1, 3, 0.75f, Tag_params(kCover, kExact, 0.75f, BlockDefinition::kGabriel), matrix, RowWeights(8, 1.0f), io.observer);
   ASSERT_TRUE(block);
   EXPECT_EQ(block->tagPositions, Tags({2}));
-  auto all = Tag_cover(1, 3, 1.0f, Tag_params(1, 1, 1.0f, 3), matrix, RowWeights(8, 1.0f), io.observer);
+  auto all = Tag_cover(1, 3, 1.0f, Tag_params(kCover, kExact, 1.0f, BlockDefinition::kGabriel), matrix, RowWeights(8, 1.0f), io.observer);
   ASSERT_TRUE(all);
   EXPECT_EQ(all->tagCount, 3u);
   EXPECT_EQ(io.out.str(), "");
@@ -309,7 +309,7 @@ void Check_random_blocks(uint32_t seed, uint32_t blocks, uint32_t maxRows, uint3
     }
     TestConsole io;
     BlockRecord exact(1, width);
-    ASSERT_TRUE(BB_cover(matrix, rows, 1, exact, io.observer)) << "trial " << trial;
+    ASSERT_TRUE(Branch_and_bound_cover(matrix, rows, kExact, exact, io.observer)) << "trial " << trial;
     EXPECT_EQ(exact.tagCount, fewest) << "trial " << trial;
     EXPECT_EQ(exact.tagPositions.size(), exact.tagCount);
     EXPECT_TRUE(Separates(matrix, rows, As_snps(exact.tagPositions)));
@@ -342,7 +342,7 @@ TEST(CoverSearch, GroupsOfMoreThanThirtyOneRowsAreBoundedWithoutMessages) {
   }
   const AlleleMatrix matrix = Matrix_of(texts);
   TestConsole io;
-  auto block = Tag_cover(1, 9, 1.0f, Tag_params(1, 1, 1.0f, 2), matrix, RowWeights(40, 1.0f), io.observer);
+  auto block = Tag_cover(1, 9, 1.0f, Tag_params(kCover, kExact, 1.0f, BlockDefinition::kMeanDprime), matrix, RowWeights(40, 1.0f), io.observer);
   ASSERT_TRUE(block);
   EXPECT_GE(block->tagCount, 6u);  // 2^5 < 40 rows
   EXPECT_TRUE(Separates(matrix, All_rows(40), As_snps(block->tagPositions)));
@@ -387,7 +387,8 @@ TEST(CoverShare, RecordCarriesTheShareOfItsTags) {
     if (trial % 2 == 1) {
       for (float& w : weights) w = 0.1f * static_cast<float>(1 + random() % 20);
     }
-    TagParams params = Tag_params(1, 1 + static_cast<int32_t>(trial % 2), 0.8f, trial % 3 == 0 ? 1 : 2);
+    TagParams params = Tag_params(kCover, trial % 2 == 0 ? kExact : kGreedy, 0.8f,
+                                  trial % 3 == 0 ? BlockDefinition::kCoverage : BlockDefinition::kMeanDprime);
     if (trial % 4 == 1) params.barredColumns = {1 + static_cast<uint32_t>(random() % snps)};
     if (trial % 4 == 2) params.forcedColumns = {1 + static_cast<uint32_t>(random() % snps)};
     const uint32_t first = 1 + random() % snps;

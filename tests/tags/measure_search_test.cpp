@@ -14,8 +14,6 @@ namespace {
 using Rows = std::vector<uint32_t>;
 using Tags = std::vector<int32_t>;
 
-constexpr int32_t kDiversity = 2;
-constexpr int32_t kRsquare = 3;
 
 // The scores written out row by row, straight from their definitions, to
 // check the search's own evaluation (which works on row patterns).
@@ -101,7 +99,7 @@ struct Reference {
   }
 
   // The score of a set of SNPs; rootCandidates make the r-square norm.
-  float Score(int32_t criterion, const Rows& chosen, const Rows& rootCandidates) const {
+  float Score(TagCriterion criterion, const Rows& chosen, const Rows& rootCandidates) const {
     if (criterion == kRsquare) return Rsquare_sum(chosen) / Rsquare_sum(rootCandidates);
     return 1.0f - Diversity_left(chosen) / Diversity_left({});
   }
@@ -113,7 +111,7 @@ struct Reference {
 struct MeasureWalk {
   SearchContext& context;
   const Reference& reference;
-  int32_t criterion;
+  TagCriterion criterion;
   Rows rootCandidates;
   float threshold;
   bool found = false;
@@ -137,7 +135,7 @@ struct MeasureWalk {
   }
 };
 
-std::optional<Rows> Reference_measure(const AlleleMatrix& matrix, int32_t criterion,
+std::optional<Rows> Reference_measure(const AlleleMatrix& matrix, TagCriterion criterion,
                                       const RowWeights& weights,
                                       uint32_t width, float threshold) {
   const Reference reference{matrix, weights, All_rows(static_cast<uint32_t>(weights.size())), 1, width};
@@ -182,7 +180,7 @@ TEST(MeasureSearch, ScoresOfAHandWorkedBlock) {
 }
 
 TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
-  struct Case { int32_t criterion; float threshold; Tags tags; Tags greedyTags; };
+  struct Case { TagCriterion criterion; float threshold; Tags tags; Tags greedyTags; };
   const Case cases[] = {
       // One SNP scores exactly 0.75 (diversity) or 0.5 (r square): accepted.
       // Both SNPs score the same; branch and bound builds the worse-ranked
@@ -197,17 +195,17 @@ TEST(MeasureSearch, ThresholdsDecideTheTagSet) {
       {kDiversity, -1.0f, {}, {}},
   };
   for (const Case& c : cases) {
-    for (int32_t search : {1, 2}) {
+    for (TagSearch search : {kExact, kGreedy}) {
       const AlleleMatrix matrix = Matrix_of(kSquare);
       TestConsole io;
       auto record = Tag_measure(1, 2, Tag_params(c.criterion, search, c.threshold), matrix,
                                 RowWeights(4, 1.0f), io.observer);
       ASSERT_TRUE(record);
-      const Tags& expected = search == 2 ? c.greedyTags : c.tags;
-      EXPECT_EQ(record->tagPositions, expected) << c.criterion << " " << c.threshold << " " << search;
+      const Tags& expected = search == kGreedy ? c.greedyTags : c.tags;
+      EXPECT_EQ(record->tagPositions, expected) << static_cast<int>(c.criterion) << " " << c.threshold << " " << static_cast<int>(search);
       EXPECT_EQ(record->tagCount, expected.size());
-      EXPECT_EQ(record->firstSnp, 1u);
-      EXPECT_EQ(record->lastSnp, 2u);
+      EXPECT_EQ(record->firstColumn, 1u);
+      EXPECT_EQ(record->lastColumn, 2u);
       EXPECT_EQ(io.out.str() + io.err.str(), "");
     }
   }
@@ -234,19 +232,19 @@ TEST(MeasureSearch, TagsComeInOrderOfChoice) {
   const AlleleMatrix matrix = Matrix_of({"11", "21", "22", "22"});
   TestConsole io;
   auto record =
-      Tag_measure(1, 2, Tag_params(kDiversity, 1, 1.0f), matrix, RowWeights(4, 1.0f), io.observer);
+      Tag_measure(1, 2, Tag_params(kDiversity, kExact, 1.0f), matrix, RowWeights(4, 1.0f), io.observer);
   ASSERT_TRUE(record);
   EXPECT_EQ(record->tagPositions, Tags({2, 1}));
 }
 
 TEST(MeasureSearch, BlocksWithoutVariationNeedNoTag) {
-  for (int32_t criterion : {kDiversity, kRsquare}) {
+  for (TagCriterion criterion : {kDiversity, kRsquare}) {
     TestConsole io;
-    auto same = Tag_measure(1, 3, Tag_params(criterion, 1, 0.9f, 3),
+    auto same = Tag_measure(1, 3, Tag_params(criterion, kExact, 0.9f, BlockDefinition::kGabriel),
                             Matrix_of({"121", "121", "121"}), RowWeights(3, 1.0f), io.observer);
     ASSERT_TRUE(same);
     EXPECT_EQ(same->tagCount, 0u);
-    auto one = Tag_measure(1, 3, Tag_params(criterion, 1, 0.9f, 3), Matrix_of({"122"}),
+    auto one = Tag_measure(1, 3, Tag_params(criterion, kExact, 0.9f, BlockDefinition::kGabriel), Matrix_of({"122"}),
                            RowWeights(1, 1.0f), io.observer);
     ASSERT_TRUE(one);
     EXPECT_EQ(one->tagCount, 0u);
@@ -256,16 +254,16 @@ TEST(MeasureSearch, BlocksWithoutVariationNeedNoTag) {
 }
 
 TEST(MeasureSearch, AnUnreachableThresholdFails) {
-  for (int32_t criterion : {kDiversity, kRsquare}) {
-    for (int32_t search : {1, 2}) {
+  for (TagCriterion criterion : {kDiversity, kRsquare}) {
+    for (TagSearch search : {kExact, kGreedy}) {
       const AlleleMatrix matrix = Matrix_of({"1112", "1211", "2121", "2222", "1221"});
       const RowWeights weights(5, 1.0f);
       TestConsole io;
       BlockRecord direct(1, 4);
-      EXPECT_FALSE(BB_measure(matrix, weights, Tag_params(criterion, search, 1.5f), All_rows(5),
+      EXPECT_FALSE(Branch_and_bound_measure(matrix, weights, Tag_params(criterion, search, 1.5f), All_rows(5),
                               direct, io.observer));
       EXPECT_EQ(direct.tagCount, 0u);
-      auto block = Tag_measure(1, 4, Tag_params(criterion, search, 1.5f, 3), matrix, weights,
+      auto block = Tag_measure(1, 4, Tag_params(criterion, search, 1.5f, BlockDefinition::kGabriel), matrix, weights,
                                io.observer);
       ASSERT_TRUE(block);
       EXPECT_EQ(block->tagCount, 0u);
@@ -273,7 +271,7 @@ TEST(MeasureSearch, AnUnreachableThresholdFails) {
       EXPECT_NE(io.err.str().find("1 to 4"), std::string::npos) << io.err.str();
       // Under the coverage definition the range is simply no block.
       TestConsole quiet;
-      EXPECT_FALSE(Tag_measure(1, 4, Tag_params(criterion, search, 1.5f, 1), matrix, weights,
+      EXPECT_FALSE(Tag_measure(1, 4, Tag_params(criterion, search, 1.5f, BlockDefinition::kCoverage), matrix, weights,
                                quiet.observer));
       EXPECT_EQ(quiet.out.str() + quiet.err.str(), "");
     }
@@ -309,7 +307,7 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
   const float thresholds[] = {0.3f, 0.5f, 0.6f, 0.75f, 0.8f, 0.9f, 0.95f, 1.0f};
   const float weightChoices[] = {0.5f, 1.0f, 1.5f, 0.25f, 3.0f};
   for (uint32_t trial = 0; trial < 400; ++trial) {
-    const int32_t criterion = trial % 2 == 0 ? kDiversity : kRsquare;
+    const TagCriterion criterion = trial % 2 == 0 ? kDiversity : kRsquare;
     const uint32_t width = 2 + random() % 5;
     const uint32_t patterns = 2 + random() % 6;
     const uint32_t rowCount = 2 + random() % 15;
@@ -356,7 +354,7 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
     if (rootCandidates.empty()) fewest = 0;
 
     BlockRecord exact(1, width);
-    const bool found = BB_measure(matrix, weights, Tag_params(criterion, 1, threshold),
+    const bool found = Branch_and_bound_measure(matrix, weights, Tag_params(criterion, kExact, threshold),
                                   reference.rows, exact, io.observer);
     const std::optional<Rows> walked = Reference_measure(matrix, criterion, weights, width, threshold);
     ASSERT_EQ(found, walked.has_value()) << trial;
@@ -366,7 +364,7 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
       EXPECT_EQ(exact.tagPositions, Tags(walked->begin(), walked->end())) << trial;
     }
     BlockRecord greedy(1, width);
-    if (Greedy_measure(matrix, weights, Tag_params(criterion, 1, threshold), reference.rows, greedy,
+    if (Greedy_measure(matrix, weights, Tag_params(criterion, kExact, threshold), reference.rows, greedy,
                        io.observer)) {
       EXPECT_TRUE(found);
       EXPECT_GE(greedy.tagCount, exact.tagCount) << trial;

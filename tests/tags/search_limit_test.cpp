@@ -23,26 +23,26 @@ const std::vector<std::string> kTrap = {"11111111", "11221111", "11112211",
                                         "22221122", "22222222", "22222211"};
 const Tags kGreedyTags = {1, 5, 3, 7};
 
-// One search of the whole trap block, by criterion (1 coverage, 2
-// diversity, 3 r square) at the threshold that needs every row told apart.
+// One search of the whole trap block, by criterion (coverage, diversity or
+// r square) at the threshold that needs every row told apart.
 struct Search {
-  int32_t criterion;
+  TagCriterion criterion;
   bool found = false;
   BlockRecord record{1, 8};
 
-  Search(int32_t criterion, int32_t search, uint64_t nodeLimit, Tags forced = {})
+  Search(TagCriterion criterion, TagSearch search, uint64_t nodeLimit, Tags forced = {})
       : criterion(criterion) {
     const AlleleMatrix matrix = Matrix_of(kTrap);
     const RowWeights weights(kTrap.size(), 1.0f);
     TestConsole io;
     const Rows rows = All_rows(static_cast<uint32_t>(kTrap.size()));
-    if (criterion == 1) {
+    if (criterion == kCover) {
       const Rows forcedColumns(forced.begin(), forced.end());
-      found = BB_cover(matrix, rows, search, record, io.observer, forcedColumns, {}, nodeLimit);
+      found = Branch_and_bound_cover(matrix, rows, search, record, io.observer, forcedColumns, {}, nodeLimit);
     } else {
       TagParams params = Tag_params(criterion, search, 1.0f);
       params.nodeLimit = nodeLimit;
-      found = BB_measure(matrix, weights, params, rows, record, io.observer);
+      found = Branch_and_bound_measure(matrix, weights, params, rows, record, io.observer);
     }
   }
   bool Resolves() const {
@@ -52,25 +52,25 @@ struct Search {
 };
 
 TEST(SearchLimit, ATinyLimitGivesTheGreedyTagsAndNoLimitTheLeast) {
-  for (const int32_t criterion : {1, 2, 3}) {
-    SCOPED_TRACE(criterion);
-    const Search limited(criterion, 1, 5);
+  for (const TagCriterion criterion : {kCover, kDiversity, kRsquare}) {
+    SCOPED_TRACE(static_cast<int>(criterion));
+    const Search limited(criterion, kExact, 5);
     ASSERT_TRUE(limited.found);
     EXPECT_EQ(limited.record.tagPositions, kGreedyTags);
     EXPECT_TRUE(limited.record.tagsGreedy);
     EXPECT_GT(limited.record.searchNodes, 5u);
     // The asked-for greedy search agrees and is marked so too.
-    const Search greedy(criterion, 2, 0);
+    const Search greedy(criterion, kGreedy, 0);
     EXPECT_EQ(greedy.record.tagPositions, kGreedyTags);
     EXPECT_TRUE(greedy.record.tagsGreedy);
 
-    const Search exact(criterion, 1, 0);
+    const Search exact(criterion, kExact, 0);
     ASSERT_TRUE(exact.found);
     EXPECT_EQ(exact.record.tagCount, 3u);
     EXPECT_TRUE(exact.Resolves());
     EXPECT_FALSE(exact.record.tagsGreedy);
     // A limit the whole search stays within changes nothing.
-    const Search enough(criterion, 1, exact.record.searchNodes);
+    const Search enough(criterion, kExact, exact.record.searchNodes);
     EXPECT_EQ(enough.record.tagPositions, exact.record.tagPositions);
     EXPECT_FALSE(enough.record.tagsGreedy);
   }
@@ -81,13 +81,13 @@ TEST(SearchLimit, StoppingLaterNeverGivesMoreTags) {
   // later; whatever the limit, the answer is the better of the greedy set
   // and the best set found so far, so its size never grows with the limit
   // and never passes the greedy one.
-  for (const int32_t criterion : {1, 2, 3}) {
-    SCOPED_TRACE(criterion);
-    const uint64_t total = Search(criterion, 1, 0).record.searchNodes;
+  for (const TagCriterion criterion : {kCover, kDiversity, kRsquare}) {
+    SCOPED_TRACE(static_cast<int>(criterion));
+    const uint64_t total = Search(criterion, kExact, 0).record.searchNodes;
     uint32_t previous = static_cast<uint32_t>(kGreedyTags.size());
     bool smallerBeforeTheEnd = false;
     for (uint64_t limit = 1; limit < total; ++limit) {
-      const Search search(criterion, 1, limit);
+      const Search search(criterion, kExact, limit);
       SCOPED_TRACE(limit);
       ASSERT_TRUE(search.found);
       EXPECT_TRUE(search.Resolves());
@@ -103,7 +103,7 @@ TEST(SearchLimit, StoppingLaterNeverGivesMoreTags) {
 TEST(SearchLimit, TheGreedyFinishKeepsTheRequiredTags) {
   // With c (column 7) required: groups {1,2,3,6} and {4,5}; b scores 2 + 1,
   // then a splits {1,2} and {3,6}: tags 7 5 3, the least there is.
-  const Search limited(1, 1, 2, {7});
+  const Search limited(kCover, kExact, 2, {7});
   ASSERT_TRUE(limited.found);
   EXPECT_EQ(limited.record.tagPositions, (Tags{7, 5, 3}));
   EXPECT_TRUE(limited.record.tagsGreedy);

@@ -21,15 +21,23 @@ inline AlleleMatrix Matrix_of(const std::vector<std::string>& rows) {
   return qmtest::Matrix_of(rows);
 }
 
+// Short names of the choices, for the tables of cases.
+inline constexpr TagCriterion kCover = TagCriterion::kCoverage;
+inline constexpr TagCriterion kDiversity = TagCriterion::kDiversity;
+inline constexpr TagCriterion kRsquare = TagCriterion::kRSquare;
+inline constexpr TagSearch kExact = TagSearch::kExact;
+inline constexpr TagSearch kGreedy = TagSearch::kGreedy;
+
 // Tag parameters of a criterion, search, threshold and block definition.
-inline TagParams Tag_params(int32_t criterion, int32_t search, float tagThreshold,
-                            int32_t blockDefinition = 2, float commonThreshold = 0.05f) {
+inline TagParams Tag_params(TagCriterion criterion, TagSearch search, float tagThreshold,
+                            BlockDefinition blocks = BlockDefinition::kMeanDprime,
+                            float commonThreshold = 0.05f) {
   TagParams params;
   params.criterion = criterion;
   params.search = search;
   params.tagThreshold = tagThreshold;
   params.commonThreshold = commonThreshold;
-  params.coverageDefinition = blockDefinition == 1;
+  params.coverageDefinition = blocks == BlockDefinition::kCoverage;
   return params;
 }
 

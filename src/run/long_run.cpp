@@ -69,7 +69,7 @@
 #include "engine/whole_phasing_bound.h"
 #include "engine/sample_phasing.h"
 #include "engine/sample_screen.h"
-#include "engine/settings.h"
+#include "run/settings.h"
 #include "engine/stages.h"
 
 namespace qm {

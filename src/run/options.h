@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "base/console.h"
-#include "engine/output_name.h"
-#include "engine/settings.h"
+#include "run/output_name.h"
+#include "run/settings.h"
 
 namespace qm {
 

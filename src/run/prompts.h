@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/console.h"
-#include "engine/settings.h"
+#include "run/settings.h"
 
 namespace qm {
 

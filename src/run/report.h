@@ -9,7 +9,7 @@
 #include "model/allele_matrix.h"
 #include "model/run_result.h"
 #include "base/console.h"
-#include "engine/settings.h"
+#include "run/settings.h"
 
 namespace qm {
 

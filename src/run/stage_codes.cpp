@@ -1,6 +1,6 @@
 #include "run/stage_codes.h"
 
-#include "engine/output_name.h"
+#include "run/output_name.h"
 
 namespace qm {
 

@@ -4,7 +4,7 @@
 // codes its report states.
 #pragma once
 
-#include "engine/settings.h"
+#include "run/settings.h"
 #include "engine/stage_settings.h"
 #include "run/report.h"
 

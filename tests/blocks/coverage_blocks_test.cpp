@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "blocks/block_fixtures.h"
-#include "engine/settings.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <sstream>
 
 #include "blocks/block_fixtures.h"
-#include "engine/settings.h"
 
 namespace {
 

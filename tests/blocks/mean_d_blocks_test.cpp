@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "blocks/block_fixtures.h"
-#include "engine/settings.h"
 
 namespace {
 

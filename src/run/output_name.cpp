@@ -1,4 +1,4 @@
-#include "engine/output_name.h"
+#include "run/output_name.h"
 
 namespace qm {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/settings.h"
+#include "run/settings.h"
 
 namespace qm {
 

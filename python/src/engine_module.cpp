@@ -19,14 +19,12 @@
 #include <span>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <sched.h>
 
 #include "base/console.h"
 #include "base/null_buffer.h"
 #include "base/output_set.h"
+#include "base/processors.h"
 #include "base/random.h"
 #include "engine/analysis.h"
 #include "engine/memory_input.h"
@@ -376,17 +374,6 @@ py::tuple Session::phased() {
   return py::make_tuple(out, names);
 }
 
-// The processors this process may run on, at least 1.
-uint32_t Processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
-    return static_cast<uint32_t>(CPU_COUNT(&set));
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
-}
-
 // A list option: the Python list when one was given, else the file named.
 bool Read_list_option(const std::optional<std::vector<std::string>>& given,
                       const std::string& file, std::vector<std::string>& names,
@@ -420,7 +407,7 @@ std::unique_ptr<Session> Run_analysis(std::vector<std::string> args,
     Raise(Fault::kValue, Message_of(err, "the options can not be used"));
   }
   LongOptions& o = s.options;
-  s.threadCount = o.threads != 0 ? o.threads : Processors();
+  s.threadCount = o.threads != 0 ? o.threads : Available_processors();
   MemoryData data;
   if (arrays) {
     const py::buffer_info info = arrays->values.request();

@@ -9,17 +9,6 @@ namespace qm {
 
 namespace {
 
-// The even bits of a word (bits 0, 2, ..., 62) packed into its low 32 bits.
-uint64_t Even_bits(uint64_t x) {
-  x &= 0x5555555555555555ull;
-  x = (x | (x >> 1)) & 0x3333333333333333ull;
-  x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Full;
-  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
-  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-  x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
-  return x;
-}
-
 bool Same_chromosome(const SnpRecord& a, const SnpRecord& b) {
   return a.chromosome == b.chromosome;
 }
@@ -58,8 +47,8 @@ CapturePlanes Make_capture_planes(const AlleleMatrix& matrix, uint32_t threadCou
       const uint32_t cellWords = (planes.rowCount + kCellsPerWord - 1) / kCellsPerWord;
       for (uint32_t w = 0; w < cellWords; ++w) {
         const uint64_t cells = words[w];
-        const uint64_t low = Even_bits(cells);
-        const uint64_t high = Even_bits(cells >> 1);
+        const uint64_t low = Gather_low_bits(cells);
+        const uint64_t high = Gather_low_bits(cells >> 1);
         const uint64_t two = high & ~low;
         const uint64_t any = high ^ low;
         const uint32_t shift = (w % 2) * 32;

@@ -185,6 +185,22 @@ bool Split_by_tags(const CapturePlanes& planes, std::span<const uint32_t> tags,
   return true;
 }
 
+// The rows of plane a column called (count), and of them those holding its
+// second allele (second), over words words. Inlined into its callers, so
+// that each of their builds counts with its own instructions.
+[[gnu::always_inline]] inline void Count_called(const uint64_t* plane, std::span<const uint64_t> called,
+                  std::span<const uint64_t> second, uint32_t words, uint64_t& count,
+                  uint64_t& secondCount) {
+  uint64_t in = 0, two = 0;
+  for (uint32_t w = 0; w < words; ++w) {
+    const uint64_t here = plane[w] & called[w];
+    in += static_cast<uint64_t>(std::popcount(here));
+    two += static_cast<uint64_t>(std::popcount(here & second[w]));
+  }
+  count = in;
+  secondCount = two;
+}
+
 // The haplotype of allele word key over tagCount tags (the first tag the
 // highest bit) as allele codes 1 and 2 in tag order.
 std::vector<uint8_t> Haplotype_of_key(uint64_t key, size_t tagCount) {
@@ -210,21 +226,10 @@ void Count_groups_by_planes(const CapturePlanes& planes, std::span<const uint32_
     const std::span<const uint64_t> called = planes.calledOf(c);
     const std::span<const uint64_t> second = planes.secondOf(c);
     uint64_t n = 0, secondCount = 0;
-    for (uint32_t w = 0; w < words; ++w) {
-      const uint64_t here = usable[w] & called[w];
-      n += static_cast<uint64_t>(std::popcount(here));
-      secondCount += static_cast<uint64_t>(std::popcount(here & second[w]));
-    }
+    Count_called(usable.data(), called, second, words, n, secondCount);
     for (size_t h = 0; h < groups; ++h) {
-      const uint64_t* plane = groupPlanes.data() + h * words;
-      uint64_t in = 0, two = 0;
-      for (uint32_t w = 0; w < words; ++w) {
-        const uint64_t here = plane[w] & called[w];
-        in += static_cast<uint64_t>(std::popcount(here));
-        two += static_cast<uint64_t>(std::popcount(here & second[w]));
-      }
-      inGroup[h] = in;
-      secondInGroup[h] = two;
+      Count_called(groupPlanes.data() + h * words, called, second, words, inGroup[h],
+                   secondInGroup[h]);
     }
     SnpCapture& snp = capture[c - 1];
     const auto [best, bestGroup] = Best_group(n, inGroup, secondCount, secondInGroup, groups);
@@ -338,22 +343,11 @@ void Best_haplotypes_packed(const CapturePlanes& planes, ColumnSpan block,
     const std::span<const uint64_t> called = planes.calledOf(c);
     const std::span<const uint64_t> second = planes.secondOf(c);
     uint64_t n = 0, secondCount = 0;
-    for (uint32_t w = 0; w < words; ++w) {
-      const uint64_t here = usable[w] & called[w];
-      n += static_cast<uint64_t>(std::popcount(here));
-      secondCount += static_cast<uint64_t>(std::popcount(here & second[w]));
-    }
+    Count_called(usable.data(), called, second, words, n, secondCount);
     if (byPlanes) {
       for (size_t h = 0; h < groups; ++h) {
-        const uint64_t* plane = groupPlanes.data() + h * words;
-        uint64_t in = 0, two = 0;
-        for (uint32_t w = 0; w < words; ++w) {
-          const uint64_t here = plane[w] & called[w];
-          in += static_cast<uint64_t>(std::popcount(here));
-          two += static_cast<uint64_t>(std::popcount(here & second[w]));
-        }
-        inGroup[h] = in;
-        secondInGroup[h] = two;
+        Count_called(groupPlanes.data() + h * words, called, second, words, inGroup[h],
+                     secondInGroup[h]);
       }
     } else {
       std::fill(inGroup.begin(), inGroup.end(), 0);

@@ -46,6 +46,35 @@ constexpr SampleReaderEntry kSampleReaders[] = {
 
 }  // namespace
 
+void Take_sample_input(SampleInput&& sample, LongInput& input) {
+  input.sampleIds = sample.sampleIds;
+  input.recordNumbers = std::move(sample.snpRecordNumbers);
+  input.skipped = std::move(sample.skipped);
+  input.recordsRead = sample.recordsRead;
+  input.haploidCalls = sample.haploidCalls;
+  input.halfMissingCalls = sample.halfMissingCalls;
+  input.otherPloidyCalls = sample.otherPloidyCalls;
+  input.badAlleleCalls = sample.badAlleleCalls;
+  input.warnings = sample.warnings;
+  input.unknownSamples = sample.unknownSamples;
+  input.reorderedList = sample.reorderedList;
+  input.phased = sample.phased;
+  input.samplePhased = std::move(sample.samplePhased);
+  if (sample.phased) {
+    input.haplotypes = std::move(sample.alleles);
+    input.snps = std::move(sample.snps);
+  } else {
+    input.genotypes = To_genotype_data(std::move(sample));
+    // One list of records for the run: the phasing stages do not read the
+    // genotypes' own.
+    input.snps = std::move(input.genotypes.snps);
+  }
+  const std::string repeated = Repeated_record_warning(input.skipped);
+  if (!repeated.empty()) input.warnings.push_back(repeated);
+  const std::string shared = Shared_name_warning(input.snps);
+  if (!shared.empty()) input.warnings.push_back(shared);
+}
+
 bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& input, StageObserver& observer) {
   ObservedStreams io(observer);
   std::ostream& err = io.err;
@@ -98,32 +127,7 @@ bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& i
     if (reader.format == o.format) read = reader.read(o.input, selection, sample, err, threadCount);
   }
   if (!read) return false;
-  input.sampleIds = sample.sampleIds;
-  input.recordNumbers = std::move(sample.snpRecordNumbers);
-  input.skipped = std::move(sample.skipped);
-  input.recordsRead = sample.recordsRead;
-  input.haploidCalls = sample.haploidCalls;
-  input.halfMissingCalls = sample.halfMissingCalls;
-  input.otherPloidyCalls = sample.otherPloidyCalls;
-  input.badAlleleCalls = sample.badAlleleCalls;
-  input.warnings = sample.warnings;
-  input.unknownSamples = sample.unknownSamples;
-  input.reorderedList = sample.reorderedList;
-  input.phased = sample.phased;
-  input.samplePhased = std::move(sample.samplePhased);
-  if (sample.phased) {
-    input.haplotypes = std::move(sample.alleles);
-    input.snps = std::move(sample.snps);
-  } else {
-    input.genotypes = To_genotype_data(std::move(sample));
-    // One list of records for the run: the phasing stages do not read the
-    // genotypes' own.
-    input.snps = std::move(input.genotypes.snps);
-  }
-  const std::string repeated = Repeated_record_warning(input.skipped);
-  if (!repeated.empty()) input.warnings.push_back(repeated);
-  const std::string shared = Shared_name_warning(input.snps);
-  if (!shared.empty()) input.warnings.push_back(shared);
+  Take_sample_input(std::move(sample), input);
   return true;
 }
 

@@ -38,6 +38,12 @@ struct LongInput {
   std::string reorderedList;               // variant list put in position order; empty when none
 };
 
+// Hands on what a reader read (sample) as the run's input: the samples,
+// records, skipped records and call counts, the haplotypes or the
+// genotypes, and the warnings of repeated records and of names shared by
+// several positions.
+void Take_sample_input(SampleInput&& sample, LongInput& input);
+
 // Reads the input the options name, with threadCount threads for a .bed.
 // Returns false after a message naming the file on io.err.
 bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& input, StageObserver& observer);

@@ -78,22 +78,7 @@ bool Read_memory_input(const MemoryData& data, const InputSelection& selection, 
   }
   sample.recordsRead = recordNumber;
   sample.phased = data.phased;
-  // As Read_long_input hands on what a reader read.
-  input.sampleIds = sample.sampleIds;
-  input.recordNumbers = std::move(sample.snpRecordNumbers);
-  input.skipped = std::move(sample.skipped);
-  input.recordsRead = sample.recordsRead;
-  input.phased = sample.phased;
-  input.samplePhased = std::move(sample.samplePhased);
-  if (sample.phased) {
-    input.haplotypes = std::move(sample.alleles);
-    input.snps = std::move(sample.snps);
-  } else {
-    input.genotypes = To_genotype_data(std::move(sample));
-    input.snps = std::move(input.genotypes.snps);
-  }
-  const std::string shared = Shared_name_warning(input.snps);
-  if (!shared.empty()) input.warnings.push_back(shared);
+  Take_sample_input(std::move(sample), input);
   return true;
 }
 

@@ -12,18 +12,6 @@ namespace {
 // The low bit of every two-bit cell of a packed word.
 constexpr uint64_t kLowBits = 0x5555555555555555ull;
 
-// The low bits of the 32 cells of a packed word gathered into 32 bits, cell
-// r's bit at position r.
-uint64_t Gather_low_bits(uint64_t x) {
-  x &= kLowBits;
-  x = (x | (x >> 1)) & 0x3333333333333333ull;
-  x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Full;
-  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
-  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
-  x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
-  return x;
-}
-
 // The four planes of 32 rows of one packed word, in the low halves: missing,
 // then not contradicting codes 1, 2 and 3.
 void Word_planes(uint64_t word, uint64_t rows, uint64_t out[4]) {

@@ -54,6 +54,18 @@ inline bool Wide_popcount_runs() {
 inline bool Wide_popcount_runs() { return false; }
 #endif
 
+// The low bits of the 32 cells of a packed word (bits 0, 2, ..., 62)
+// gathered into its low 32 bits, cell r's bit at position r.
+inline uint64_t Gather_low_bits(uint64_t x) {
+  x &= 0x5555555555555555ull;
+  x = (x | (x >> 1)) & 0x3333333333333333ull;
+  x = (x | (x >> 2)) & 0x0F0F0F0F0F0F0F0Full;
+  x = (x | (x >> 4)) & 0x00FF00FF00FF00FFull;
+  x = (x | (x >> 8)) & 0x0000FFFF0000FFFFull;
+  x = (x | (x >> 16)) & 0x00000000FFFFFFFFull;
+  return x;
+}
+
 // Code of row `row` in the packed words of one column (columnWords).
 inline uint8_t Column_cell(std::span<const uint64_t> words, uint32_t row) {
   return static_cast<uint8_t>((words[row / kCellsPerWord] >> (2u * (row % kCellsPerWord))) & 3u);

@@ -14,10 +14,8 @@
 #include <span>
 #include <sstream>
 #include <system_error>
-#include <thread>
 #include <utility>
 
-#include <sched.h>
 #include <unistd.h>
 
 #include "impute/window_fill.h"
@@ -38,6 +36,7 @@
 #include "picture/ld_plot.h"
 #include "capture/genotype_two_locus.h"
 #include "base/format.h"
+#include "base/processors.h"
 #include "engine/capture_report.h"
 #include "run/ld_outputs.h"
 #include "run/ld_viewer_output.h"
@@ -80,17 +79,6 @@ constexpr const char* kProgramVersion = "2.0.0";
 
 std::string Fixed(double value, int decimals) {
   return Format("%.*f", decimals, value);
-}
-
-// The processors this process may run on (its affinity), at least 1.
-uint32_t Available_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
-    return static_cast<uint32_t>(CPU_COUNT(&set));
-  }
-  const unsigned hardware = std::thread::hardware_concurrency();
-  return hardware > 0 ? hardware : 1;
 }
 
 // Whether the summary line reached standard output (a full disk or a closed

@@ -267,18 +267,29 @@ _TEXT_COLUMNS = {"chrom"}
 
 
 def _column(texts, name=""):
-    """A table column: whole numbers, then numbers, when every value reads as one; text else."""
-    for kind in ((np.int64, np.float64) if name not in _TEXT_COLUMNS else ()):
-        try:
-            values = np.array(texts, dtype=kind) if kind is np.float64 else np.array(
-                [int(t) for t in texts], dtype=kind)
-        except (ValueError, OverflowError):
-            continue
-        if kind is np.float64 and any(t.strip().lower() in ("nan", "inf", "-inf", "infinity")
-                                      for t in texts):
-            continue
-        return values
-    return np.array(texts, dtype=object)
+    """A table column: whole numbers, then numbers, when every value reads as one or is
+    "." (the tables' mark of no value, read as missing: pandas' nullable integers, or NaN);
+    text else."""
+    if name in _TEXT_COLUMNS:
+        return np.array(texts, dtype=object)
+    present = [t for t in texts if t != "."]
+    if not present:
+        return np.array(texts, dtype=object)
+    try:
+        whole = [int(t) for t in present]
+    except (ValueError, OverflowError):
+        whole = None
+    if whole is not None:
+        if len(present) == len(texts):
+            return np.array(whole, dtype=np.int64)
+        if _pandas is not None:
+            return _pandas.array([None if t == "." else int(t) for t in texts], dtype="Int64")
+    if any(t.strip().lower() in ("nan", "inf", "-inf", "infinity") for t in present):
+        return np.array(texts, dtype=object)
+    try:
+        return np.array([np.nan if t == "." else float(t) for t in texts], dtype=np.float64)
+    except ValueError:
+        return np.array(texts, dtype=object)
 
 
 def _table(path):

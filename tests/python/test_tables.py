@@ -9,6 +9,11 @@ import numpy as np
 import pytest
 
 import quillmark
+
+try:
+    from pandas import NA as pd_NA
+except ImportError:  # the tables are dicts of arrays without pandas
+    pd_NA = None
 from conftest import INPUTS, log_lines, run_cli
 
 DEFINITIONS = ["gabriel", "four-gamete", "mean-dprime", "coverage", "plink"]
@@ -32,6 +37,8 @@ def assert_frame_is_file(frame, path):
             text = row[i]
             if isinstance(value, str):
                 assert value == text, (name, value, text)
+            elif text == ".":
+                assert value is None or value is pd_NA or math.isnan(value), (name, value)
             else:
                 assert value == float(text), (name, value, text)
 
@@ -155,6 +162,9 @@ def test_without_pandas_the_tables_are_dicts_of_arrays(tmp_path):
               "b = r.blocks\n"
               "assert isinstance(b, dict) and isinstance(b['snps'], np.ndarray), type(b)\n"
               "assert b['snps'].dtype.kind == 'i' and b['tags'].dtype == object\n"
+              "s = r.snps; gone = s['status'] != 'kept'\n"
+              "assert gone.any() and np.isnan(s['r2_pairwise'][gone]).all()\n"
+              "assert np.isnan(s['block'][gone]).all() and not np.isnan(s['block'][~gone]).any()\n"
               "assert isinstance(r.ld('r2'), np.ndarray)\n"
               "print(len(b['block']), ','.join(b))\n")
     done = __import__("subprocess").run([__import__("sys").executable, "-c", script],
@@ -163,3 +173,15 @@ def test_without_pandas_the_tables_are_dicts_of_arrays(tmp_path):
     count, columns = done.stdout.split()
     frame = quillmark.analyse(vcf=str(INPUTS["phased-vcf"][1])).blocks
     assert int(count) == len(frame) and columns.split(",") == list(frame.columns)
+
+
+def test_numeric_columns_read_the_tables_dot_as_missing():
+    # The SNPs the filter dropped have "." in every column of the kept SNPs.
+    snps = quillmark.analyse(vcf=str(INPUTS["phased-vcf"][1])).snps
+    gone = snps["status"] != "kept"
+    assert gone.any() and (~gone).any()
+    assert str(snps["block"].dtype) == "Int64" and snps["block"][gone].isna().all()
+    assert snps["block"][~gone].notna().all()
+    assert snps["r2_pairwise"].dtype == np.float64 and snps["r2_pairwise"][gone].isna().all()
+    assert (snps["r2_pairwise"][~gone] >= 0).all() and snps["maf"].dtype == np.float64
+    assert snps["tag"].dtype == object and set(snps["tag"][gone]) == {"."}

@@ -257,7 +257,6 @@ void Refine_joint_panel(const std::vector<PopulationView>& views, const Partitio
   look.captureKb = captureKb;
   look.forced = choice.forcedColumns;
   look.barred = choice.barredColumns;
-  look.apart = params.blocks.genotypeMode;
   look.threadCount = params.threadCount;
   if (Refine_population_tags(views, look, result) == 0) return;
   for (size_t b = 0; b < result.blocks.size(); ++b) {
@@ -353,8 +352,10 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
     panel.tags.push_back(std::move(tags));
     result.tagTotal += static_cast<uint32_t>(block.tagColumns.size());
   }
-  if (rule.criterion == TagCriterion::kCapture && !choice.evaluate &&
-      params.tags.search != TagSearch::kGreedy) {
+  // Only where the rows are phased across the region (credit): blocks
+  // phased one at a time on all samples have haplotypes that a population
+  // phased alone need not share, so the joint search's margin is kept.
+  if (credit && params.tags.search != TagSearch::kGreedy) {
     Refine_joint_panel(views, params, choice, captureKb, result, panel);
   }
   if (rule.criterion == TagCriterion::kCapture) {

@@ -1,12 +1,9 @@
 #include "tags/population_refine.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "base/shared_pieces.h"
 #include "capture/capture_kernels.h"
-#include "capture/genotype_frequency_bound.h"
-#include "capture/genotype_two_locus.h"
 #include "tags/capture_pass.h"
 #include "tags/capture_search.h"
 
@@ -249,15 +246,9 @@ struct JointRefiner {
 
 // The pairs across blocks of one side, for the view columns that are or
 // may become tags.
-void Make_cross(Side& side, const JointRefiner& refiner, bool apart, float threshold) {
+void Make_cross(Side& side, const JointRefiner& refiner, float threshold) {
   const PopulationView& view = *side.view;
   const uint32_t columns = static_cast<uint32_t>(view.runColumn.size());
-  std::unique_ptr<GenotypePlanes> genotypes;
-  std::vector<ColumnDoses> doses;
-  if (apart) {
-    genotypes = std::make_unique<GenotypePlanes>(Make_genotype_planes(view.matrix, 1));
-    doses = Column_doses(*genotypes, 1);
-  }
   side.crossStart.assign(columns + 1, 0);
   for (uint32_t v = 1; v <= columns; ++v) {
     const uint32_t c = view.runColumn[v - 1];
@@ -268,7 +259,7 @@ void Make_cross(Side& side, const JointRefiner& refiner, bool apart, float thres
     }
     for (uint32_t s = side.windows[v - 1].first; s <= side.windows[v - 1].last; ++s) {
       if (side.blockOf[s] == side.blockOf[v] ||
-          !Across_captures_counted(view.rows, genotypes.get(), doses, v, s, threshold)) {
+          !Across_captures(view.rows, nullptr, v, s, threshold)) {
         continue;
       }
       side.crossList.push_back(s);
@@ -337,7 +328,7 @@ uint32_t Refine_population_tags(const std::vector<PopulationView>& views,
       if (side.first[b] > side.last[b]) side.first[b] = v;
       side.last[b] = v;
     }
-    Make_cross(side, refiner, params.apart, params.threshold);
+    Make_cross(side, refiner, params.threshold);
   });
   // The panel as given: own-block captures, captures from other blocks,
   // and the SNPs captured, which must stay so.

@@ -23,7 +23,6 @@ struct PopulationRefineParams {
   uint32_t captureKb = 250;            // the capture window (--capture-kb), as Capture_windows takes it
   std::span<const uint32_t> forced;    // run columns that stay tags, ascending
   std::span<const uint32_t> barred;    // run columns never added, ascending
-  bool apart = false;                  // rows phased within blocks only: SNPs of two blocks paired through genotypes
   uint32_t threadCount = 1;            // threads sharing the pair tables (one population a piece)
 };
 

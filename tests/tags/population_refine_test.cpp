@@ -268,7 +268,9 @@ TEST(PopulationRefine, NeverLargerEveryCaptureKeptInEveryPopulationOnRandomRegio
     for (uint32_t p = 0; p < populations; ++p) {
       const std::vector<bool> after = plains[p].Captured(result, Tags_of(result));
       for (uint32_t c = 1; c <= snpCount; ++c) {
-        if (before[p][c - 1]) EXPECT_TRUE(after[c - 1]) << "population " << p << " SNP " << c;
+        if (before[p][c - 1]) {
+          EXPECT_TRUE(after[c - 1]) << "population " << p << " SNP " << c;
+        }
       }
     }
     std::vector<uint32_t> all;

@@ -9,6 +9,7 @@
 #include "capture/genotype_two_locus.h"
 #include "engine/sample_screen.h"
 #include "tags/capture_pass.h"
+#include "tags/population_refine.h"
 #include "tags/tag_params.h"
 
 namespace qm {
@@ -246,6 +247,27 @@ std::vector<float> View_capture_shares(const PopulationView& view, const RunResu
   return values;
 }
 
+// The region-wide look over the joint capture panel (Refine_population_tags)
+// and the per-population tag counts it changes.
+void Refine_joint_panel(const std::vector<PopulationView>& views, const PartitionParams& params,
+                        const PanelChoice& choice, uint32_t captureKb, RunResult& result,
+                        PopulationPanel& panel) {
+  PopulationRefineParams look;
+  look.threshold = params.tags.tagThreshold;
+  look.captureKb = captureKb;
+  look.forced = choice.forcedColumns;
+  look.barred = choice.barredColumns;
+  look.threadCount = params.threadCount;
+  if (Refine_population_tags(views, look, result) == 0) return;
+  for (size_t b = 0; b < result.blocks.size(); ++b) {
+    for (size_t p = 0; p < views.size(); ++p) {
+      uint32_t count = 0;
+      for (const uint32_t c : result.blocks[b].tagColumns) count += views[p].viewColumn[c - 1] != 0 ? 1 : 0;
+      panel.tags[b][p] = count;
+    }
+  }
+}
+
 }  // namespace
 
 PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
@@ -329,6 +351,12 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
     panel.snps.push_back(std::move(snps));
     panel.tags.push_back(std::move(tags));
     result.tagTotal += static_cast<uint32_t>(block.tagColumns.size());
+  }
+  // Only where the rows are phased across the region (credit): blocks
+  // phased one at a time on all samples have haplotypes that a population
+  // phased alone need not share, so the joint search's margin is kept.
+  if (credit && params.tags.search != TagSearch::kGreedy) {
+    Refine_joint_panel(views, params, choice, captureKb, result, panel);
   }
   if (rule.criterion == TagCriterion::kCapture) {
     for (size_t p = 0; p < views.size(); ++p) {

@@ -111,6 +111,34 @@ size_t Write_completions(std::ostream& file, uint32_t locusCount,
   return Write_completions(file, locusCount, tables, references, threshold, choices);
 }
 
+size_t Write_completions(std::ostream& file, std::span<const AlleleTable> tables,
+                         const CompactStore& store, double threshold,
+                         std::vector<size_t>& choices) {
+  choices = Choose_assignments(store, threshold);
+  for (const size_t chosen : choices) file << Decoded_line(store, chosen, tables) << "\n";
+  file << "//";
+  return choices.size();
+}
+
+std::string Decoded_line(const CompactStore& store, size_t instance,
+                         std::span<const AlleleTable> tables) {
+  const size_t locusCount = tables.size();
+  std::string line(locusCount, ' ');
+  for (size_t j = 0; j < locusCount; ++j) {
+    line[j] = Decode_allele(Compact_allele(store, instance, j), tables[j]);
+  }
+  return line;
+}
+
+std::string Digit_line(const CompactStore& store, size_t instance, size_t locusCount) {
+  std::string line(locusCount, '0');
+  for (size_t j = 0; j < locusCount; ++j) {
+    const int code = Compact_allele(store, instance, j);
+    if (code >= kMissingAllele && code <= kUnphasedAllele) line[j] = static_cast<char>('0' + code);
+  }
+  return line;
+}
+
 void Write_frequency_header(std::ostream& file, size_t locusCount,
                             std::span<const std::string> names) {
   file << "\n";

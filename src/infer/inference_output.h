@@ -56,6 +56,19 @@ size_t Write_completions(std::ostream& file, uint32_t locusCount,
                         const std::vector<InstancePtr>& records, double threshold,
                         std::vector<size_t>& choices);
 
+// The same completions read from a phased compact store, its loci those of
+// tables.
+size_t Write_completions(std::ostream& file, std::span<const AlleleTable> tables,
+                         const CompactStore& store, double threshold,
+                         std::vector<size_t>& choices);
+
+// Instance i's haplotype of a compact store in the characters of the input
+// file (one per table), and in the digits 0, 1 and 2 (3 for an unphased
+// site, 0 for any other code) that the haplotype data file reader accepts.
+std::string Decoded_line(const CompactStore& store, size_t instance,
+                         std::span<const AlleleTable> tables);
+std::string Digit_line(const CompactStore& store, size_t instance, size_t locusCount);
+
 // The head of the frequency file's body: an empty line, the locus names
 // vertically (one line per character of the longest name,
 // "\tProbability\tCumulative" after the last) and an empty line.

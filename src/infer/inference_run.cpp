@@ -66,27 +66,6 @@ bool Committed(OutputFile& file, StageObserver& observer) {
 // compact store: a list of instance objects of all haplotypes would cost
 // again the memory the store saves.
 
-// Instance i's haplotype in the characters of the input file.
-std::string Decoded_line(const CompactStore& store, size_t instance,
-                         std::span<const AlleleTable> tables) {
-  const size_t locusCount = tables.size();
-  std::string line(locusCount, ' ');
-  for (size_t j = 0; j < locusCount; ++j) {
-    line[j] = Decode_allele(Compact_allele(store, instance, j), tables[j]);
-  }
-  return line;
-}
-
-// Instance i's haplotype in the digits 0, 1 and 2 (3 for an unphased site).
-std::string Digit_line(const CompactStore& store, size_t instance, size_t locusCount) {
-  std::string line(locusCount, '0');
-  for (size_t j = 0; j < locusCount; ++j) {
-    const int code = Compact_allele(store, instance, j);
-    if (code >= kMissingAllele && code <= kUnphasedAllele) line[j] = static_cast<char>('0' + code);
-  }
-  return line;
-}
-
 // The frequency body: the head of Write_frequency_header, one line per
 // distinct haplotype with its frequency and the running sum, then "//".
 // Returns the number of haplotype lines.

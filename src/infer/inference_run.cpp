@@ -66,22 +66,6 @@ bool Committed(OutputFile& file, StageObserver& observer) {
 // compact store: a list of instance objects of all haplotypes would cost
 // again the memory the store saves.
 
-// The frequency body: the head of Write_frequency_header, one line per
-// distinct haplotype with its frequency and the running sum, then "//".
-// Returns the number of haplotype lines.
-size_t Write_frequencies(std::ostream& file, std::span<const std::string> names,
-                         std::span<const AlleleTable> tables, const CompactStore& store,
-                         std::span<const uint32_t> distinct) {
-  Write_frequency_header(file, tables.size(), names);
-  double cumulative = 0.0;
-  for (const uint32_t instance : distinct) {
-    Write_frequency_line(file, Decoded_line(store, instance, tables),
-                         Compact_frequency(store, instance), cumulative);
-  }
-  file << "//";
-  return distinct.size();
-}
-
 // The assignment body: one assignment chosen per subject among those of
 // largest weight, its two haplotypes as digit lines, then "//". Returns the
 // number of haplotype lines, two per subject.

@@ -61,10 +61,9 @@ bool Committed(OutputFile& file, StageObserver& observer) {
   return false;
 }
 
-// The writers below hold the frequency and assignment files of the
-// inference in the forms of Write_estimates, reading the haplotypes from the
-// compact store: a list of instance objects of all haplotypes would cost
-// again the memory the store saves.
+// The assignment file is written straight from the compact store (the
+// frequency file by Write_frequencies): a list of instance objects of all
+// haplotypes would cost again the memory the store saves.
 
 // The assignment body: one assignment chosen per subject among those of
 // largest weight, its two haplotypes as digit lines, then "//". Returns the

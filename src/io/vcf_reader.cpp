@@ -558,8 +558,10 @@ PassEnd Read_once(const std::string& fileName, hFILE* opened, const InputSelecti
   bool gtAdded = false;
   if (format->format != bcf && !Declares_gt(h.header)) {
     gtAdded = Declares_format(h.header);
-    if (bcf_hdr_append(h.header, "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">") == 0) {
-      bcf_hdr_sync(h.header);
+    if (bcf_hdr_append(h.header, "##FORMAT=<ID=GT,Number=1,Type=String,Description=\"Genotype\">") == 0 &&
+        bcf_hdr_sync(h.header) < 0) {
+      err << fileName << ": the header's dictionary could not be remade with GT added" << std::endl;
+      return PassEnd::kFailed;
     }
   }
   if (!Declares_gt(h.header)) {

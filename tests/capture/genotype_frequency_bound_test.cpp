@@ -46,10 +46,14 @@ TEST(GenotypeFrequencyBound, RulesOutOnlyPairsWhoseTableBoundFallsShort) {
       for (uint32_t b = 1; b <= columns; ++b) {
         const double bound = qm::Two_locus_r2_bound(qm::Genotype_table(planes, a, b));
         const bool out = qm::Frequencies_rule_out(doses[a - 1], doses[b - 1], samples, limit);
-        if (out) EXPECT_LT(bound, limit) << a << " " << b << " " << limit;
+        if (out) {
+          EXPECT_LT(bound, limit) << a << " " << b << " " << limit;
+        }
         const bool near = a + 3 >= b && b + 3 >= a;
         const bool looseRules = near && qm::Loose_rule_out(loose[a - 1], loose[b - 1], limit);
-        if (looseRules) EXPECT_TRUE(out) << a << " " << b << " " << limit;
+        if (looseRules) {
+          EXPECT_TRUE(out) << a << " " << b << " " << limit;
+        }
         ruledOut += out;
         short_of += bound < limit;
         nearOut += near && out;

@@ -30,7 +30,9 @@ TEST(AlleleKinds, EachPairTakesItsReason) {
     qm::SkipReason reason = qm::SkipReason::kIndel;
     EXPECT_EQ(qm::Allele_pair_skip(row.allele1, row.allele2, reason), row.skipped)
         << row.allele1 << "/" << row.allele2;
-    if (row.skipped) EXPECT_EQ(reason, row.reason) << row.allele1 << "/" << row.allele2;
+    if (row.skipped) {
+      EXPECT_EQ(reason, row.reason) << row.allele1 << "/" << row.allele2;
+    }
   }
 }
 

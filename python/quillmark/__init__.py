@@ -28,7 +28,9 @@ except ImportError:  # the tables are then dicts of numpy arrays
     _pandas = None
 
 from . import _engine
+from ._name_lists import names_of_frame
 from ._options import INPUTS, parse_help
+from ._positions import array_positions
 
 # The long options as keywords, read from the engine's --help.
 OPTIONS = parse_help(_engine.option_help())
@@ -147,7 +149,7 @@ def _array_input(kwargs, samples):
     if names is None or positions is None:
         raise ValueError(f"{what} needs snp_names= and positions= (one a SNP)")
     names = [str(n) for n in names]
-    positions = [int(p) for p in positions]
+    positions = array_positions(positions, names)
     chromosomes = kwargs.get("chromosomes")
     if chromosomes is None or isinstance(chromosomes, (str, int)):
         chromosomes = [str(chromosomes if chromosomes is not None else "")] * snps
@@ -156,6 +158,8 @@ def _array_input(kwargs, samples):
     sample_ids = ([f"sample{k + 1}" for k in range(samples_count)] if sample_ids is None
                   else [str(s) for s in sample_ids])
     alleles = kwargs.get("alleles")
+    if alleles is not None and any(_is_list(pair) is False or len(pair) != 2 for pair in alleles):
+        raise ValueError("alleles is a list of pairs of texts (first allele, second), one a SNP")
     alleles = [("", "")] * snps if alleles is None else [(str(a), str(b)) for a, b in alleles]
     for label, column in (("snp_names", names), ("positions", positions),
                           ("chromosomes", chromosomes), ("alleles", alleles)):
@@ -226,7 +230,8 @@ def analyse(**kwargs):
                     args.append("--" + option.name)
                 continue
             if keyword in _LIST_OPTIONS and _is_list(value):
-                lists[keyword] = [str(name).strip() for name in value]
+                lists[keyword] = (names_of_frame(keyword, value) if hasattr(value, "columns")
+                                  else [str(name).strip() for name in value])
                 args += ["--" + option.name, f"(list of {len(lists[keyword])} names)"]
                 continue
             if keyword == "samples" and _is_list(value):
@@ -383,6 +388,8 @@ class Result:
         """The pair matrix of the kept SNPs (see quillmark.ld)."""
         if max_kb is None:
             max_kb = self._options.get("plot_max_kb", OPTIONS["plot_max_kb"].default)
+        if int(max_kb) < 0:
+            raise ValueError(f"max_kb must be 0 (every pair) or more, not {max_kb}")
         matrix = self._session.ld(measure, int(max_kb))
         if _pandas is None:
             return matrix
@@ -393,6 +400,8 @@ class Result:
         """The haplotypes of block (numbered from 1, as in the blocks table) over its SNPs,
         most frequent first: one column a SNP (1 allele 1, 2 allele 2, 0 missing, 3 of
         unknown phase) and their frequency."""
+        if int(block) < 1:
+            raise IndexError(f"block {int(block)} is not one of the blocks (numbered from 1)")
         rows = self._session.haplotypes(int(block))
         first, last = self._session.block_columns[int(block) - 1]
         names = self.kept_snps[first - 1:last]

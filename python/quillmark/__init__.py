@@ -28,6 +28,7 @@ except ImportError:  # the tables are then dicts of numpy arrays
     _pandas = None
 
 from . import _engine
+from ._array_checks import check_code_type, check_sample_names
 from ._name_lists import names_of_frame
 from ._options import INPUTS, parse_help
 from ._positions import array_positions
@@ -103,6 +104,8 @@ def _frame_file(folder, name, frame):
     """A data frame (or Result) given for --blocks-from or --populations as a file."""
     if isinstance(frame, Result):
         frame = frame.blocks
+    if _pandas is not None and isinstance(frame, _pandas.Series) and name == "populations.txt":
+        frame = frame.to_dict()  # sample names as the index, populations as values
     path = os.path.join(folder, name)
     if isinstance(frame, dict) and name == "populations.txt":
         return _write_lines(folder, name, [f"{s}\t{p}" for s, p in frame.items()])
@@ -129,6 +132,7 @@ def _array_input(kwargs, samples):
     what = "haplotypes" if phased else "genotypes"
     if values.ndim != 2:
         raise ValueError(f"{what} must be a matrix (rows by SNPs), not of {values.ndim} dimensions")
+    check_code_type(values, what)
     if not np.issubdtype(values.dtype, np.integer):
         if not np.all(np.isin(values[~np.isnan(values)] if values.dtype.kind == "f" else values,
                               (-1, 0, 1, 2))):
@@ -179,6 +183,7 @@ def _array_input(kwargs, samples):
         last = (chromosome, position)
     if len(sample_ids) != samples_count:
         raise ValueError(f"sample_names has {len(sample_ids)} names for {samples_count} samples")
+    check_sample_names(sample_ids)
     if samples is not None:
         wanted = set(str(s) for s in samples)
         keep = [k for k, s in enumerate(sample_ids) if s in wanted]
@@ -209,6 +214,12 @@ def analyse(**kwargs):
         given_inputs = [name for name in INPUTS if kwargs.get(name) is not None]
         uses_arrays = kwargs.get("haplotypes") is not None or kwargs.get("genotypes") is not None
         samples = kwargs.get("samples")
+        if samples is not None and hasattr(samples, "columns"):
+            samples = names_of_frame("samples", samples, "sample")
+            kwargs = dict(kwargs, samples=samples)
+        if kwargs.get("progress") is not None and not callable(kwargs["progress"]):
+            raise TypeError(f"progress must be callable (given each step's text), "
+                            f"not {kwargs['progress']!r}")
         if uses_arrays:
             if given_inputs:
                 raise ValueError(f"give either arrays or --{given_inputs[0]}, not both")

@@ -66,6 +66,10 @@ BAD = [
     (small_arrays(positions=[0, 200, 300]), ValueError, "column 1 (a) has the position 0"),
     (small_arrays(positions=[2**64, 2**64 + 1, 2**64 + 2]), ValueError, "column 1 (a)"),
     (small_arrays(alleles=["A", "C", "G"]), ValueError, "pairs"),
+    (small_arrays(haplotypes=np.array([["0", "1", "0"], ["1", "0", "1"]])), ValueError, "<U1"),
+    (small_arrays(haplotypes=np.array([[0, 1j, 0], [1, 0, 1]])), ValueError, "complex"),
+    (small_arrays(sample_names=["x", "x"]), ValueError, "sample x is named twice, samples 1 and 2"),
+    (small_arrays(progress=5), TypeError, "progress must be callable"),
     (dict(vcf=str(INPUTS["vcf"][1]), evaluate=__import__("pandas").DataFrame(
         {"chrom": ["22"], "pos": [1]})), TypeError, "evaluate: a data frame of 2 columns"),
 ]
@@ -160,3 +164,17 @@ def test_bad_block_and_distance_of_a_result():
         result.haplotypes(-1)
     with pytest.raises(ValueError, match="max_kb"):
         result.ld("r2", -5)
+
+
+def test_samples_and_populations_as_pandas_are_the_list_and_the_dict():
+    pandas = pytest.importorskip("pandas")
+    vcf = str(INPUTS["phased-vcf"][1])
+    chosen = ["NA06985", "NA06991", "NA06993"]
+    by_list = quillmark.analyse(vcf=vcf, samples=chosen)
+    by_frame = quillmark.analyse(vcf=vcf, samples=pandas.DataFrame({"sample": chosen}))
+    assert by_frame.samples == chosen == by_list.samples
+    everyone = quillmark.analyse(vcf=vcf, tags="none").samples
+    groups = {name: "AB"[k % 2] for k, name in enumerate(everyone)}
+    by_dict = quillmark.analyse(vcf=vcf, populations=groups).blocks
+    by_series = quillmark.analyse(vcf=vcf, populations=pandas.Series(groups)).blocks
+    assert by_series.equals(by_dict)

@@ -29,6 +29,7 @@ except ImportError:  # the tables are then dicts of numpy arrays
 
 from . import _engine
 from ._array_checks import check_code_type, check_sample_names
+from ._input_files import check_named_files
 from ._name_lists import names_of_frame
 from ._options import INPUTS, parse_help
 from ._positions import array_positions
@@ -217,6 +218,7 @@ def analyse(**kwargs):
         if samples is not None and hasattr(samples, "columns"):
             samples = names_of_frame("samples", samples, "sample")
             kwargs = dict(kwargs, samples=samples)
+        check_named_files(kwargs)
         if kwargs.get("progress") is not None and not callable(kwargs["progress"]):
             raise TypeError(f"progress must be callable (given each step's text), "
                             f"not {kwargs['progress']!r}")

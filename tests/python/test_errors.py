@@ -70,6 +70,10 @@ BAD = [
     (small_arrays(haplotypes=np.array([[0, 1j, 0], [1, 0, 1]])), ValueError, "complex"),
     (small_arrays(sample_names=["x", "x"]), ValueError, "sample x is named twice, samples 1 and 2"),
     (small_arrays(progress=5), TypeError, "progress must be callable"),
+    (dict(vcf=str(INPUTS["vcf"][1]), evaluate="panel.txt"), FileNotFoundError,
+     "can not read the SNP list panel.txt (evaluate)"),
+    (dict(vcf=str(INPUTS["vcf"][1]), blocks_from="old.blocks.tsv"), FileNotFoundError,
+     "old.blocks.tsv"),
     (dict(vcf=str(INPUTS["vcf"][1]), evaluate=__import__("pandas").DataFrame(
         {"chrom": ["22"], "pos": [1]})), TypeError, "evaluate: a data frame of 2 columns"),
 ]

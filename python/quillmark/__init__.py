@@ -28,7 +28,11 @@ except ImportError:  # the tables are then dicts of numpy arrays
     _pandas = None
 
 from . import _engine
+from ._array_checks import check_code_type, check_sample_names
+from ._input_files import check_named_files
+from ._name_lists import names_of_frame
 from ._options import INPUTS, parse_help
+from ._positions import array_positions
 
 # The long options as keywords, read from the engine's --help.
 OPTIONS = parse_help(_engine.option_help())
@@ -101,6 +105,8 @@ def _frame_file(folder, name, frame):
     """A data frame (or Result) given for --blocks-from or --populations as a file."""
     if isinstance(frame, Result):
         frame = frame.blocks
+    if _pandas is not None and isinstance(frame, _pandas.Series) and name == "populations.txt":
+        frame = frame.to_dict()  # sample names as the index, populations as values
     path = os.path.join(folder, name)
     if isinstance(frame, dict) and name == "populations.txt":
         return _write_lines(folder, name, [f"{s}\t{p}" for s, p in frame.items()])
@@ -127,6 +133,7 @@ def _array_input(kwargs, samples):
     what = "haplotypes" if phased else "genotypes"
     if values.ndim != 2:
         raise ValueError(f"{what} must be a matrix (rows by SNPs), not of {values.ndim} dimensions")
+    check_code_type(values, what)
     if not np.issubdtype(values.dtype, np.integer):
         if not np.all(np.isin(values[~np.isnan(values)] if values.dtype.kind == "f" else values,
                               (-1, 0, 1, 2))):
@@ -147,7 +154,7 @@ def _array_input(kwargs, samples):
     if names is None or positions is None:
         raise ValueError(f"{what} needs snp_names= and positions= (one a SNP)")
     names = [str(n) for n in names]
-    positions = [int(p) for p in positions]
+    positions = array_positions(positions, names)
     chromosomes = kwargs.get("chromosomes")
     if chromosomes is None or isinstance(chromosomes, (str, int)):
         chromosomes = [str(chromosomes if chromosomes is not None else "")] * snps
@@ -156,6 +163,8 @@ def _array_input(kwargs, samples):
     sample_ids = ([f"sample{k + 1}" for k in range(samples_count)] if sample_ids is None
                   else [str(s) for s in sample_ids])
     alleles = kwargs.get("alleles")
+    if alleles is not None and any(_is_list(pair) is False or len(pair) != 2 for pair in alleles):
+        raise ValueError("alleles is a list of pairs of texts (first allele, second), one a SNP")
     alleles = [("", "")] * snps if alleles is None else [(str(a), str(b)) for a, b in alleles]
     for label, column in (("snp_names", names), ("positions", positions),
                           ("chromosomes", chromosomes), ("alleles", alleles)):
@@ -175,6 +184,7 @@ def _array_input(kwargs, samples):
         last = (chromosome, position)
     if len(sample_ids) != samples_count:
         raise ValueError(f"sample_names has {len(sample_ids)} names for {samples_count} samples")
+    check_sample_names(sample_ids)
     if samples is not None:
         wanted = set(str(s) for s in samples)
         keep = [k for k, s in enumerate(sample_ids) if s in wanted]
@@ -205,6 +215,13 @@ def analyse(**kwargs):
         given_inputs = [name for name in INPUTS if kwargs.get(name) is not None]
         uses_arrays = kwargs.get("haplotypes") is not None or kwargs.get("genotypes") is not None
         samples = kwargs.get("samples")
+        if samples is not None and hasattr(samples, "columns"):
+            samples = names_of_frame("samples", samples, "sample")
+            kwargs = dict(kwargs, samples=samples)
+        check_named_files(kwargs)
+        if kwargs.get("progress") is not None and not callable(kwargs["progress"]):
+            raise TypeError(f"progress must be callable (given each step's text), "
+                            f"not {kwargs['progress']!r}")
         if uses_arrays:
             if given_inputs:
                 raise ValueError(f"give either arrays or --{given_inputs[0]}, not both")
@@ -226,7 +243,8 @@ def analyse(**kwargs):
                     args.append("--" + option.name)
                 continue
             if keyword in _LIST_OPTIONS and _is_list(value):
-                lists[keyword] = [str(name).strip() for name in value]
+                lists[keyword] = (names_of_frame(keyword, value) if hasattr(value, "columns")
+                                  else [str(name).strip() for name in value])
                 args += ["--" + option.name, f"(list of {len(lists[keyword])} names)"]
                 continue
             if keyword == "samples" and _is_list(value):
@@ -383,6 +401,8 @@ class Result:
         """The pair matrix of the kept SNPs (see quillmark.ld)."""
         if max_kb is None:
             max_kb = self._options.get("plot_max_kb", OPTIONS["plot_max_kb"].default)
+        if int(max_kb) < 0:
+            raise ValueError(f"max_kb must be 0 (every pair) or more, not {max_kb}")
         matrix = self._session.ld(measure, int(max_kb))
         if _pandas is None:
             return matrix
@@ -393,6 +413,8 @@ class Result:
         """The haplotypes of block (numbered from 1, as in the blocks table) over its SNPs,
         most frequent first: one column a SNP (1 allele 1, 2 allele 2, 0 missing, 3 of
         unknown phase) and their frequency."""
+        if int(block) < 1:
+            raise IndexError(f"block {int(block)} is not one of the blocks (numbered from 1)")
         rows = self._session.haplotypes(int(block))
         first, last = self._session.block_columns[int(block) - 1]
         names = self.kept_snps[first - 1:last]

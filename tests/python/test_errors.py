@@ -59,6 +59,23 @@ BAD = [
     (small_arrays(chromosomes=["1", "2", "1"]), ValueError, "column 3 (c)"),
     (small_arrays(positions=None), ValueError, "positions"),
     (small_arrays(genotypes=np.zeros((2, 3))), ValueError, "not both"),
+    # Positions as the VCF reader takes them: whole numbers from 1 up.
+    (small_arrays(positions=[100, 200.5, 300]), ValueError, "column 2 (b) has the position 200.5"),
+    (small_arrays(positions=[100, float("nan"), 300]), ValueError, "column 2 (b)"),
+    (small_arrays(positions=[-300, -200, -100]), ValueError, "column 1 (a) has the position -300"),
+    (small_arrays(positions=[0, 200, 300]), ValueError, "column 1 (a) has the position 0"),
+    (small_arrays(positions=[2**64, 2**64 + 1, 2**64 + 2]), ValueError, "column 1 (a)"),
+    (small_arrays(alleles=["A", "C", "G"]), ValueError, "pairs"),
+    (small_arrays(haplotypes=np.array([["0", "1", "0"], ["1", "0", "1"]])), ValueError, "<U1"),
+    (small_arrays(haplotypes=np.array([[0, 1j, 0], [1, 0, 1]])), ValueError, "complex"),
+    (small_arrays(sample_names=["x", "x"]), ValueError, "sample x is named twice, samples 1 and 2"),
+    (small_arrays(progress=5), TypeError, "progress must be callable"),
+    (dict(vcf=str(INPUTS["vcf"][1]), evaluate="panel.txt"), FileNotFoundError,
+     "can not read the SNP list panel.txt (evaluate)"),
+    (dict(vcf=str(INPUTS["vcf"][1]), blocks_from="old.blocks.tsv"), FileNotFoundError,
+     "old.blocks.tsv"),
+    (dict(vcf=str(INPUTS["vcf"][1]), evaluate=__import__("pandas").DataFrame(
+        {"chrom": ["22"], "pos": [1]})), TypeError, "evaluate: a data frame of 2 columns"),
 ]
 
 
@@ -123,3 +140,45 @@ def test_the_notebook_example_runs_to_its_end(tmp_path):
     assert (tmp_path / "ld_r2.png").stat().st_size > 1000
     assert (tmp_path / "ceph.blocks.tsv").exists()
     assert "captures" in done.stdout
+
+
+def test_whole_numbered_float_positions_are_taken():
+    # A pandas column of positions is often float64: 100.0 is the position 100.
+    as_floats = quillmark.analyse(**small_arrays(positions=np.array([100.0, 200.0, 300.0])))
+    assert list(as_floats.snps["pos"]) == [100, 200, 300]
+
+
+def test_panel_as_a_data_frame_is_its_snp_column():
+    pandas = pytest.importorskip("pandas")
+    panel = ["rs5993821", "rs361944"]
+    vcf = str(INPUTS["phased-vcf"][1])
+    by_list = quillmark.analyse(vcf=vcf, evaluate=panel).snps
+    for frame in (pandas.DataFrame({"chrom": ["22", "22"], "snp": panel}),
+                  pandas.DataFrame({"name": panel})):
+        by_frame = quillmark.analyse(vcf=vcf, evaluate=frame).snps
+        assert list(by_frame["captured"]) == list(by_list["captured"])
+    # Both listed SNPs are tags of the panel: they capture themselves.
+    captured = by_list.set_index("snp")["captured"]
+    assert captured["rs5993821"] == "yes" and captured["rs361944"] == "yes"
+
+
+def test_bad_block_and_distance_of_a_result():
+    result = quillmark.analyse(**small_arrays())
+    with pytest.raises(IndexError):
+        result.haplotypes(-1)
+    with pytest.raises(ValueError, match="max_kb"):
+        result.ld("r2", -5)
+
+
+def test_samples_and_populations_as_pandas_are_the_list_and_the_dict():
+    pandas = pytest.importorskip("pandas")
+    vcf = str(INPUTS["phased-vcf"][1])
+    chosen = ["NA06985", "NA06991", "NA06993"]
+    by_list = quillmark.analyse(vcf=vcf, samples=chosen)
+    by_frame = quillmark.analyse(vcf=vcf, samples=pandas.DataFrame({"sample": chosen}))
+    assert by_frame.samples == chosen == by_list.samples
+    everyone = quillmark.analyse(vcf=vcf, tags="none").samples
+    groups = {name: "AB"[k % 2] for k, name in enumerate(everyone)}
+    by_dict = quillmark.analyse(vcf=vcf, populations=groups).blocks
+    by_series = quillmark.analyse(vcf=vcf, populations=pandas.Series(groups)).blocks
+    assert by_series.equals(by_dict)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -93,7 +94,8 @@ bool Read_snp_list(const std::string& fileName, std::vector<std::string>& names,
                    std::ostream& err) {
   const NameLines read = Read_name_lines(fileName);
   if (read.openError != 0) {
-    err << "quillmark: can not read the SNP list " << fileName << std::endl;
+    err << "quillmark: can not read the SNP list " << fileName << ": "
+        << std::strerror(read.openError) << std::endl;
     return false;
   }
   std::set<std::string> seen;

@@ -48,8 +48,11 @@ TEST(NameLines, EachListKeepsItsOwnRules) {
             std::string::npos);
   EXPECT_FALSE(Read_sample_list((dir / "absent.txt").string(), samples, err));
   EXPECT_NE(err.str().find("No such file or directory"), std::string::npos);
+  err.str("");
   EXPECT_FALSE(Read_snp_list((dir / "absent.txt").string(), snps, err));
-  EXPECT_NE(err.str().find("quillmark: can not read the SNP list"), std::string::npos);
+  EXPECT_NE(err.str().find("quillmark: can not read the SNP list " + (dir / "absent.txt").string() +
+                           ": No such file or directory"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -94,13 +94,13 @@ int main(int argc, char** argv) {
   // 1 cM/Mb, the simulator's spacing.
   std::vector<double> morgans(n);
   for (uint32_t j = 0; j < n; ++j) morgans[j] = j * 1e-5;
-  const qm::PhasingStatus status =
+  const qm::Status status =
       method == "ligate" ? qm::Phase_by_ligation(genotypes, settings, result)
       : method == "hmm"  ? qm::Phase_by_copying(genotypes, morgans, copying, result)
                          : qm::Phase_whole(genotypes, settings.frequencyFloor, result);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (status != qm::PhasingStatus::kPhased) {
+  if (!qm::Is_ok(status)) {
     std::cerr << "phase_genotypes: phasing of " << genoPath << " failed\n";
     return 1;
   }

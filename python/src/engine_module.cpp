@@ -348,8 +348,8 @@ py::tuple Session::phased() {
     std::lock_guard<std::mutex> hold(Engine_lock());
     const PhaseStretch stretch =
         Stretch_phaser(options.phaseMethod, result.morgans, result.threadCount);
-    if (Phase_each_chromosome(read.genotypes.alleles, Chromosome_runs(read.snps), kFrequencyFloor,
-                              stretch, result.phasing) == PhasingStatus::kPhased) {
+    if (Is_ok(Phase_each_chromosome(read.genotypes.alleles, Chromosome_runs(read.snps),
+                                    kFrequencyFloor, stretch, result.phasing))) {
       result.wholePhased = false;
       matrix = &result.phasing.haplotypes;
     }

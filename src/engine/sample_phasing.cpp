@@ -13,8 +13,8 @@
 
 namespace qm {
 
-PhasingStatus Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
-                            PhasingResult& result, uint32_t threadCount) {
+Status Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
+                     PhasingResult& result, uint32_t threadCount) {
   if (method == PhaseMethod::kLigate) {
     LigationSettings settings;
     settings.threadCount = threadCount;
@@ -22,10 +22,10 @@ PhasingStatus Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
   }
   GenotypeData data;
   data.alleles = genotypes;
-  const PhasingStatus status = Phase_whole_sample(data, kFrequencyFloor, result);
+  const Status status = Phase_whole_sample(data, kFrequencyFloor, result);
   // The engine drops unlikely phasings as it adds loci; over a short
   // window full EM over every phasing then reaches the maximum it misses.
-  if (status == PhasingStatus::kPhased) Polish_em(genotypes, kFrequencyFloor, result);
+  if (Is_ok(status)) Polish_em(genotypes, kFrequencyFloor, result);
   return status;
 }
 
@@ -44,7 +44,7 @@ PhaseStretch Stretch_phaser(PhaseMethod method, std::span<const double> morgans,
     const size_t first = *done;
     *done += genotypes.snpCount();
     if (method != PhaseMethod::kHmm) return Phase_stretch(genotypes, method, result, threads);
-    if (first + genotypes.snpCount() > morgans.size()) return PhasingStatus::kNoSubject;
+    if (first + genotypes.snpCount() > morgans.size()) return Failed_status(StatusCode::kBadInput);
     CopyingSettings settings;
     settings.threads = threads;
     return Phase_by_copying(genotypes, morgans.subspan(first, genotypes.snpCount()), settings,
@@ -69,7 +69,7 @@ PhaseStretch Known_stretch_phaser(std::span<const double> morgans, uint32_t thre
                                                     PhasingResult& result) {
     const size_t first = *done;
     *done += genotypes.snpCount();
-    if (first + genotypes.snpCount() > morgans.size()) return PhasingStatus::kNoSubject;
+    if (first + genotypes.snpCount() > morgans.size()) return Failed_status(StatusCode::kBadInput);
     CopyingSettings settings;
     settings.threads = threads;
     return Phase_with_known_by_copying(genotypes, rowSample, known,

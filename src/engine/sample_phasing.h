@@ -26,8 +26,8 @@ constexpr double kFrequencyFloor = 0.001;
 // A whole-sample phasing of the genotype rows by the method; the ligation
 // phases its segments and joins on up to threadCount threads, with the same
 // result for any count.
-PhasingStatus Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
-                            PhasingResult& result, uint32_t threadCount = 1);
+Status Phase_stretch(const AlleleMatrix& genotypes, PhaseMethod method,
+                     PhasingResult& result, uint32_t threadCount = 1);
 
 // The genetic positions (Morgans) of the SNPs for --phase-method hmm: from
 // the --map file when there is one, else at 1 cM per Mb (Genetic_positions).

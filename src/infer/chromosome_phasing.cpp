@@ -34,15 +34,15 @@ void List_phased_rows(double frequencyFloor, PhasingResult& joined) {
   }
 }
 
-PhasingStatus Phase_each_chromosome(const AlleleMatrix& genotypes,
-                                    std::span<const ChromosomeRun> runs, double frequencyFloor,
-                                    const PhaseStretch& phase, PhasingResult& result) {
+Status Phase_each_chromosome(const AlleleMatrix& genotypes,
+                             std::span<const ChromosomeRun> runs, double frequencyFloor,
+                             const PhaseStretch& phase, PhasingResult& result) {
   // Genotypes without a SNP (every record of the input monomorphic) hold no
   // phase to find: their haplotypes are the same rows without a column.
   if (genotypes.snpCount() == 0) {
     result = PhasingResult();
     result.haplotypes = AlleleMatrix(genotypes.haplotypeCount(), 0);
-    return PhasingStatus::kPhased;
+    return Ok_status();
   }
   if (runs.size() < 2) return phase(genotypes, result);
   PhasingResult joined;
@@ -52,8 +52,8 @@ PhasingStatus Phase_each_chromosome(const AlleleMatrix& genotypes,
     std::vector<uint32_t> columns(run.last - run.first + 1);
     std::iota(columns.begin(), columns.end(), run.first);
     PhasingResult part;
-    const PhasingStatus status = phase(genotypes.keepColumns(columns), part);
-    if (status != PhasingStatus::kPhased) return status;
+    const Status status = phase(genotypes.keepColumns(columns), part);
+    if (!Is_ok(status)) return status;
     for (uint32_t j = 1; j <= part.haplotypes.snpCount(); ++j) {
       joined.haplotypes.appendColumnWords(part.haplotypes.columnWords(j));
     }
@@ -66,7 +66,7 @@ PhasingStatus Phase_each_chromosome(const AlleleMatrix& genotypes,
   // whole, so their shares among the rows stand for their frequencies.
   List_phased_rows(frequencyFloor, joined);
   result = std::move(joined);
-  return PhasingStatus::kPhased;
+  return Ok_status();
 }
 
 }  // namespace qm

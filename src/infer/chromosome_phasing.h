@@ -14,7 +14,7 @@
 namespace qm {
 
 // Phases one stretch of SNP columns of the genotype rows.
-using PhaseStretch = std::function<PhasingStatus(const AlleleMatrix& genotypes, PhasingResult& result)>;
+using PhaseStretch = std::function<Status(const AlleleMatrix& genotypes, PhasingResult& result)>;
 
 // Lists the distinct rows of result.haplotypes whose share of the rows is at
 // least frequencyFloor in result.listedHaplotypes and result.frequencies
@@ -29,9 +29,9 @@ void List_phased_rows(double frequencyFloor, PhasingResult& result);
 // the listed haplotypes the distinct rows of the whole result whose share of
 // the rows is at least frequencyFloor (largest first, then in order of first
 // appearance), the rest counted as dropped. Returns the first status other
-// than kPhased that a run gives, with result untouched, else kPhased.
-PhasingStatus Phase_each_chromosome(const AlleleMatrix& genotypes,
-                                    std::span<const ChromosomeRun> runs, double frequencyFloor,
-                                    const PhaseStretch& phase, PhasingResult& result);
+// than ok that a run gives, with result untouched, else ok.
+Status Phase_each_chromosome(const AlleleMatrix& genotypes,
+                             std::span<const ChromosomeRun> runs, double frequencyFloor,
+                             const PhaseStretch& phase, PhasingResult& result);
 
 }  // namespace qm

@@ -225,8 +225,8 @@ void Copying_rounds(const AlleleMatrix& genotypes, std::span<const double> morga
   }
 }
 
-PhasingStatus Phase_by_copying(const AlleleMatrix& genotypes, std::span<const double> morgans,
-                               const CopyingSettings& settings, PhasingResult& result) {
+Status Phase_by_copying(const AlleleMatrix& genotypes, std::span<const double> morgans,
+                        const CopyingSettings& settings, PhasingResult& result) {
   PhasingResult phased;
   {
     // The start is ligated stretch by stretch, so that its memory stays
@@ -236,13 +236,13 @@ PhasingStatus Phase_by_copying(const AlleleMatrix& genotypes, std::span<const do
     const uint32_t stretch =
         std::max<uint32_t>(kStartMinSnps, static_cast<uint32_t>(settings.startGenotypes / samples));
     if (genotypes.snpCount() <= stretch) {
-      const PhasingStatus status = Phase_by_ligation(genotypes, LigationSettings{}, phased);
-      if (status != PhasingStatus::kPhased) return status;
+      const Status status = Phase_by_ligation(genotypes, LigationSettings{}, phased);
+      if (!Is_ok(status)) return status;
     } else {
       // The stretches are ligated side by side, each on its own.
       const uint32_t stretchCount = (genotypes.snpCount() + stretch - 1) / stretch;
       std::vector<PhasingResult> parts(stretchCount);
-      std::vector<PhasingStatus> statuses(stretchCount, PhasingStatus::kPhased);
+      std::vector<Status> statuses(stretchCount);
       Share_pieces(stretchCount, std::max<uint32_t>(1, settings.threads), [&](size_t piece) {
         const uint32_t first = 1 + static_cast<uint32_t>(piece) * stretch;
         const uint32_t last = std::min(genotypes.snpCount(), first + stretch - 1);
@@ -254,7 +254,7 @@ PhasingStatus Phase_by_copying(const AlleleMatrix& genotypes, std::span<const do
       phased.haplotypes = AlleleMatrix(genotypes.haplotypeCount(), 0);
       phased.haplotypes.reserveColumns(genotypes.snpCount());
       for (uint32_t piece = 0; piece < stretchCount; ++piece) {
-        if (statuses[piece] != PhasingStatus::kPhased) return statuses[piece];
+        if (!Is_ok(statuses[piece])) return statuses[piece];
         const PhasingResult& part = parts[piece];
         for (uint32_t j = 1; j <= part.haplotypes.snpCount(); ++j) {
           phased.haplotypes.appendColumnWords(part.haplotypes.columnWords(j));
@@ -269,15 +269,15 @@ PhasingStatus Phase_by_copying(const AlleleMatrix& genotypes, std::span<const do
   return Finish_copied_phasing(settings, phased, result);
 }
 
-PhasingStatus Finish_copied_phasing(const CopyingSettings& settings, PhasingResult& phased,
-                                    PhasingResult& result) {
+Status Finish_copied_phasing(const CopyingSettings& settings, PhasingResult& phased,
+                             PhasingResult& result) {
   phased.listedHaplotypes = AlleleMatrix();
   phased.frequencies.clear();
   phased.droppedCount = 0;
   List_phased_rows(kDefaultFrequencyFloor, phased);
   phased.segmentCount = settings.rounds;
   result = std::move(phased);
-  return PhasingStatus::kPhased;
+  return Ok_status();
 }
 
 }  // namespace qm

@@ -80,16 +80,16 @@ void Copying_rounds(const AlleleMatrix& genotypes, std::span<const double> morga
 // threads, their joins left to the rounds). The result's
 // list holds the distinct phased rows by their share (at least
 // kDefaultFrequencyFloor), segmentLength and levelCount are the start's, and
-// segmentCount the rounds run. Returns kPhased with result filled, or the
-// start's kNoSubject / kEngineFailed with result untouched.
-PhasingStatus Phase_by_copying(const AlleleMatrix& genotypes, std::span<const double> morgans,
-                               const CopyingSettings& settings, PhasingResult& result);
+// segmentCount the rounds run. Returns ok with result filled, or the
+// start's bad input / out of memory with result untouched.
+Status Phase_by_copying(const AlleleMatrix& genotypes, std::span<const double> morgans,
+                        const CopyingSettings& settings, PhasingResult& result);
 
 // The last step of a phasing by copying, once the rounds have changed
 // phased.haplotypes: the list of distinct phased rows made again from them
 // (at least kDefaultFrequencyFloor), segmentCount set to the rounds run, and
-// phased moved into result. Returns kPhased.
-PhasingStatus Finish_copied_phasing(const CopyingSettings& settings, PhasingResult& phased,
-                                    PhasingResult& result);
+// phased moved into result. Returns ok.
+Status Finish_copied_phasing(const CopyingSettings& settings, PhasingResult& phased,
+                             PhasingResult& result);
 
 }  // namespace qm

@@ -6,18 +6,18 @@
 
 namespace qm {
 
-PhasingStatus Phase_with_known_by_copying(const AlleleMatrix& rows,
-                                          std::span<const uint32_t> rowSample,
-                                          std::span<const uint8_t> known,
-                                          std::span<const double> morgans,
-                                          const CopyingSettings& settings, PhasingResult& result) {
+Status Phase_with_known_by_copying(const AlleleMatrix& rows,
+                                   std::span<const uint32_t> rowSample,
+                                   std::span<const uint8_t> known,
+                                   std::span<const double> morgans,
+                                   const CopyingSettings& settings, PhasingResult& result) {
   PhasingResult phased;
-  const PhasingStatus status =
+  const Status status =
       Phase_with_known(rows, rowSample, known, KnownPhaseMethod::kLigation, phased);
-  if (status != PhasingStatus::kPhased) return status;
+  if (!Is_ok(status)) return status;
   const uint32_t rowCount = rows.haplotypeCount();
   const uint32_t snpCount = rows.snpCount();
-  if (morgans.size() != snpCount) return PhasingStatus::kNoSubject;
+  if (morgans.size() != snpCount) return Failed_status(StatusCode::kBadInput);
 
   // The unknown samples' row pairs first, then the known rows; order[i] is
   // the row of rows that row i of the rounds stands for.

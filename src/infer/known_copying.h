@@ -17,11 +17,11 @@ namespace qm {
 // haplotype (its missing cells count as allele 1 when it is copied). morgans
 // holds the genetic position of every column. The known rows stay exactly as
 // given; the list holds the distinct rows of the result by their share.
-// Returns Phase_with_known's status, with result untouched unless kPhased.
-PhasingStatus Phase_with_known_by_copying(const AlleleMatrix& rows,
-                                          std::span<const uint32_t> rowSample,
-                                          std::span<const uint8_t> known,
-                                          std::span<const double> morgans,
-                                          const CopyingSettings& settings, PhasingResult& result);
+// Returns Phase_with_known's status, with result untouched unless ok.
+Status Phase_with_known_by_copying(const AlleleMatrix& rows,
+                                   std::span<const uint32_t> rowSample,
+                                   std::span<const uint8_t> known,
+                                   std::span<const double> morgans,
+                                   const CopyingSettings& settings, PhasingResult& result);
 
 }  // namespace qm

@@ -7,12 +7,12 @@
 
 namespace qm {
 
-PhasingStatus Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_t> rowSample,
-                               std::span<const uint8_t> known, KnownPhaseMethod method,
-                               PhasingResult& result) {
+Status Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_t> rowSample,
+                        std::span<const uint8_t> known, KnownPhaseMethod method,
+                        PhasingResult& result) {
   const uint32_t rowCount = rows.haplotypeCount();
   const uint32_t snpCount = rows.snpCount();
-  if (rowSample.size() != rowCount || snpCount == 0) return PhasingStatus::kNoSubject;
+  if (rowSample.size() != rowCount || snpCount == 0) return Failed_status(StatusCode::kBadInput);
   // The subjects of the phasing, two rows each: a known row twice, or the
   // two rows of an unknown sample. source[2t + c] is the row of rows that
   // subject t's copy c is made from.
@@ -21,7 +21,7 @@ PhasingStatus Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_
   uint32_t unknownCount = 0;  // samples to be phased
   for (uint32_t r = 0; r < rowCount; ++r) {
     const uint32_t s = rowSample[r];
-    if (s >= known.size()) return PhasingStatus::kNoSubject;
+    if (s >= known.size()) return Failed_status(StatusCode::kBadInput);
     if (known[s] == 1) {
       source.push_back(r);
       source.push_back(r);
@@ -31,10 +31,10 @@ PhasingStatus Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_
       source.push_back(r + 1);
       ++r;
     } else {
-      return PhasingStatus::kNoSubject;  // an unknown sample needs both rows
+      return Failed_status(StatusCode::kBadInput);  // an unknown sample needs both rows
     }
   }
-  if (unknownCount == 0) return PhasingStatus::kNoSubject;
+  if (unknownCount == 0) return Failed_status(StatusCode::kBadInput);
 
   GenotypeData subjects;
   subjects.identifiers.resize(source.size() / 2);
@@ -52,11 +52,11 @@ PhasingStatus Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_
   }
 
   PhasingResult phased;
-  const PhasingStatus status =
+  const Status status =
       method == KnownPhaseMethod::kLigation
           ? Phase_by_ligation(subjects.alleles, LigationSettings{}, phased)
           : Phase_whole_sample(subjects, kDefaultFrequencyFloor, phased);
-  if (status != PhasingStatus::kPhased) return status;
+  if (!Is_ok(status)) return status;
 
   // The known rows as given; each unknown sample's rows from its subject.
   AlleleMatrix haplotypes = rows;
@@ -75,7 +75,7 @@ PhasingStatus Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_
   }
   phased.haplotypes = std::move(haplotypes);
   result = std::move(phased);
-  return PhasingStatus::kPhased;
+  return Ok_status();
 }
 
 }  // namespace qm

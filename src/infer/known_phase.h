@@ -27,11 +27,11 @@ enum class KnownPhaseMethod : uint8_t {
 // as an unknown one, in the same proportions among themselves). The result's
 // haplotypes have the rows of rows: a known row exactly as given (missing
 // cells still missing), an unknown sample's two rows as phased; its list of
-// haplotypes and frequencies is the phasing's. Returns kPhased with result
-// filled, kNoSubject when no sample is to be phased or the shapes disagree,
-// kEngineFailed when memory ran out.
-PhasingStatus Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_t> rowSample,
-                               std::span<const uint8_t> known, KnownPhaseMethod method,
-                               PhasingResult& result);
+// haplotypes and frequencies is the phasing's. Returns ok with result
+// filled, bad input when no sample is to be phased or the shapes disagree,
+// out of memory when memory ran out.
+Status Phase_with_known(const AlleleMatrix& rows, std::span<const uint32_t> rowSample,
+                        std::span<const uint8_t> known, KnownPhaseMethod method,
+                        PhasingResult& result);
 
 }  // namespace qm

@@ -688,11 +688,11 @@ void Refine_gaps(std::vector<std::vector<uint64_t>>& rows, uint32_t locusCount, 
 
 }  // namespace
 
-PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
-                                PhasingResult& result) {
+Status Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
+                         PhasingResult& result) {
   const uint32_t subjectCount = genotypes.haplotypeCount() / 2;
   const uint32_t locusCount = genotypes.snpCount();
-  if (subjectCount == 0 || locusCount == 0) return PhasingStatus::kNoSubject;
+  if (subjectCount == 0 || locusCount == 0) return Failed_status(StatusCode::kBadInput);
 
   // Segments of nearly equal length, the longer ones first, so that no short
   // remnant is phased on its own.
@@ -746,7 +746,7 @@ PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSet
   Share_pieces(pieces.size(), settings.threadCount, [&](size_t q) {
     if (!engineFailed.load() && !make(level, q, pieces[q])) engineFailed.store(true);
   });
-  if (engineFailed.load()) return PhasingStatus::kEngineFailed;
+  if (engineFailed.load()) return Failed_status(StatusCode::kOutOfMemory);
   while (pieces.size() > 1) {
     std::vector<Piece> next((pieces.size() + 1) / 2);
     Share_pieces(next.size(), settings.threadCount, [&](size_t q) {
@@ -814,17 +814,19 @@ PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSet
   result.segmentLength = length;
   result.segmentCount = segmentCount;
   result.levelCount = levelCount;
-  return PhasingStatus::kPhased;
+  return Ok_status();
 }
 
-PhasingStatus Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
-                          PhasingResult& result) {
+Status Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
+                   PhasingResult& result) {
   const uint32_t locusCount = genotypes.snpCount();
-  if (genotypes.haplotypeCount() / 2 == 0 || locusCount == 0) return PhasingStatus::kNoSubject;
+  if (genotypes.haplotypeCount() / 2 == 0 || locusCount == 0) {
+    return Failed_status(StatusCode::kBadInput);
+  }
   Piece piece;
   EngineListing listing;
   if (!Engine_phase(genotypes, 1, locusCount, 0, locusCount, 1, frequencyFloor, piece, &listing)) {
-    return PhasingStatus::kEngineFailed;
+    return Failed_status(StatusCode::kOutOfMemory);
   }
   result = PhasingResult();
   result.haplotypes = Chosen_haplotypes(piece);
@@ -834,7 +836,7 @@ PhasingStatus Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
   result.segmentLength = locusCount;
   result.segmentCount = 1;
   result.levelCount = 0;
-  return PhasingStatus::kPhased;
+  return Ok_status();
 }
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/status.h"
 #include "model/allele_matrix.h"
 
 namespace qm {
@@ -48,13 +49,6 @@ struct LigationSettings {
   uint32_t threadCount = 1;  // threads phasing the segments, and joining the pairs of a level, side by side
 };
 
-// How a phasing ended.
-enum class PhasingStatus : int {
-  kPhased = 0,        // result filled
-  kNoSubject = 1,     // the matrix holds no subject or no locus
-  kEngineFailed = 2,  // the EM engine left no instance (memory ran out)
-};
-
 struct PhasingResult {
   AlleleMatrix haplotypes;          // rows 2k and 2k+1: subject k's two haplotypes, codes 1/2
   AlleleMatrix listedHaplotypes;    // one row per listed haplotype, largest frequency first
@@ -71,15 +65,16 @@ struct PhasingResult {
 // neighbouring loci (settings.refineWindow). The listed haplotypes and their
 // frequencies are those of the last join, before that re-weighing.
 // Deterministic: the same matrix and settings give the same result, for any
-// thread count (segments and joins are independent of each other). Returns kPhased with result filled, or
-// kNoSubject / kEngineFailed with result untouched.
-PhasingStatus Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
-                                PhasingResult& result);
+// thread count (segments and joins are independent of each other). Returns ok
+// with result filled, or bad input (no subject or no locus) or out of memory
+// with result untouched.
+Status Phase_by_ligation(const AlleleMatrix& genotypes, const LigationSettings& settings,
+                         PhasingResult& result);
 
 // The same result from the engine's single pass over all loci: each subject
 // gets its assignment of largest weight (the first of equal ones), the list
 // holds the engine's distinct haplotypes by frequency.
-PhasingStatus Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
-                          PhasingResult& result);
+Status Phase_whole(const AlleleMatrix& genotypes, double frequencyFloor,
+                   PhasingResult& result);
 
 }  // namespace qm

@@ -8,11 +8,11 @@
 
 namespace qm {
 
-PhasingStatus Phase_whole_sample(const GenotypeData& data, double frequencyFloor,
-                                 PhasingResult& result) {
+Status Phase_whole_sample(const GenotypeData& data, double frequencyFloor,
+                          PhasingResult& result) {
   const uint32_t locusCount = data.alleles.snpCount();
   const uint32_t subjectCount = data.alleles.haplotypeCount() / 2;
-  if (subjectCount == 0 || locusCount == 0) return PhasingStatus::kNoSubject;
+  if (subjectCount == 0 || locusCount == 0) return Failed_status(StatusCode::kBadInput);
 
   CompactStore store;
   store.locusCount = static_cast<int32_t>(locusCount);
@@ -27,11 +27,11 @@ PhasingStatus Phase_whole_sample(const GenotypeData& data, double frequencyFloor
     }
     // Subjects are keyed by their number, as the file's inference keys them.
     if (!Load_assignment(store, k + 1ull, first.data(), second.data())) {
-      return PhasingStatus::kNoSubject;
+      return Failed_status(StatusCode::kBadInput);
     }
   }
   store.phasedCount = 0;
-  if (!Phase_compact(store, LocusKind::kGenotype)) return PhasingStatus::kEngineFailed;
+  if (!Phase_compact(store, LocusKind::kGenotype)) return Failed_status(StatusCode::kOutOfMemory);
   const std::vector<uint32_t> distinct = Distinct_compact(store);
 
   result = PhasingResult();
@@ -67,7 +67,7 @@ PhasingStatus Phase_whole_sample(const GenotypeData& data, double frequencyFloor
   result.segmentLength = locusCount;
   result.segmentCount = 1;
   result.levelCount = 0;
-  return PhasingStatus::kPhased;
+  return Ok_status();
 }
 
 }  // namespace qm

@@ -13,9 +13,9 @@ namespace qm {
 // assignment per subject (one draw of the process-wide generator each) as
 // the inference of a genotype file. The haplotypes of frequency at least
 // frequencyFloor are listed, largest first; the others are counted as
-// dropped. Returns kNoSubject when data has no subject or no locus, and
-// kEngineFailed when memory ran out.
-PhasingStatus Phase_whole_sample(const GenotypeData& data, double frequencyFloor,
-                                 PhasingResult& result);
+// dropped. Returns bad input when data has no subject or no locus, and
+// out of memory when memory ran out.
+Status Phase_whole_sample(const GenotypeData& data, double frequencyFloor,
+                          PhasingResult& result);
 
 }  // namespace qm

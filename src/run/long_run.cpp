@@ -143,10 +143,10 @@ bool Write_phased_output(const LongOptions& o, const AnalysisInput& in, Analysis
     phased = &a.phasing.haplotypes;
   } else if (!input.phased) {
     const PhaseStretch phaseStretch = Stretch_phaser(o.phaseMethod, a.morgans, a.threadCount);
-    const PhasingStatus phaseStatus =
+    const Status phaseStatus =
         Phase_each_chromosome(input.genotypes.alleles, Chromosome_runs(input.snps),
                               kFrequencyFloor, phaseStretch, a.phasing);
-    if (phaseStatus != PhasingStatus::kPhased) {
+    if (!Is_ok(phaseStatus)) {
       progress.clear();
       err << "quillmark: " << o.input << ": the genotypes could not be phased for "
           << prefix << ".phased.vcf.gz" << std::endl;
@@ -276,7 +276,7 @@ bool Write_summary_line(const LongOptions& o, const AnalysisResult& a, std::ostr
 // --version included), kUsage for a usage error, and the failure's status
 // otherwise; every message is told on err by then.
 Status Long_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-                bool stderrIsTerminal) {
+         bool stderrIsTerminal) {
   const auto started = std::chrono::steady_clock::now();
   Current_run_stage() = RunStage{};
   LongOptions o;

@@ -9,7 +9,6 @@ namespace {
 using qm::AlleleMatrix;
 using qm::ChromosomeRun;
 using qm::PhasingResult;
-using qm::PhasingStatus;
 
 // Six rows over five columns; rows 0, 2 and 4 are alike, rows 1 and 3 too.
 AlleleMatrix Six_rows() {
@@ -31,12 +30,12 @@ TEST(PhaseEachChromosome, OneRunIsThePhasingItselfAndSeveralAreJoinedSideBySide)
     result.segmentCount = 1;
     result.segmentLength = stretch.snpCount();
     result.levelCount = 7;  // seen only when the result is the call's own
-    return PhasingStatus::kPhased;
+    return qm::Ok_status();
   };
 
   PhasingResult one;
   const std::vector<ChromosomeRun> single = {{1, 5}};
-  ASSERT_EQ(qm::Phase_each_chromosome(genotypes, single, 0.2, keep, one), PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_each_chromosome(genotypes, single, 0.2, keep, one)));
   EXPECT_EQ(widths, std::vector<uint32_t>({5}));
   EXPECT_EQ(one.levelCount, 7u);
   EXPECT_EQ(one.haplotypes, genotypes);
@@ -44,7 +43,7 @@ TEST(PhaseEachChromosome, OneRunIsThePhasingItselfAndSeveralAreJoinedSideBySide)
   widths.clear();
   PhasingResult joined;
   const std::vector<ChromosomeRun> two = {{1, 2}, {3, 5}};
-  ASSERT_EQ(qm::Phase_each_chromosome(genotypes, two, 0.2, keep, joined), PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_each_chromosome(genotypes, two, 0.2, keep, joined)));
   EXPECT_EQ(widths, std::vector<uint32_t>({2, 3}));
   EXPECT_EQ(joined.haplotypes, genotypes);
   EXPECT_EQ(joined.segmentCount, 2u);
@@ -66,15 +65,15 @@ TEST(PhaseEachChromosome, OneRunIsThePhasingItselfAndSeveralAreJoinedSideBySide)
 TEST(PhaseEachChromosome, ARunThatFailsLeavesTheResultUntouched) {
   const AlleleMatrix genotypes = Six_rows();
   const qm::PhaseStretch failSecond = [](const AlleleMatrix& stretch, PhasingResult& result) {
-    if (stretch.snpCount() == 3) return PhasingStatus::kEngineFailed;
+    if (stretch.snpCount() == 3) return qm::Failed_status(qm::StatusCode::kOutOfMemory);
     result.haplotypes = stretch;
-    return PhasingStatus::kPhased;
+    return qm::Ok_status();
   };
   PhasingResult result;
   result.segmentCount = 42;
   const std::vector<ChromosomeRun> two = {{1, 2}, {3, 5}};
-  EXPECT_EQ(qm::Phase_each_chromosome(genotypes, two, 0.001, failSecond, result),
-            PhasingStatus::kEngineFailed);
+  EXPECT_EQ(qm::Phase_each_chromosome(genotypes, two, 0.001, failSecond, result).code,
+            qm::StatusCode::kOutOfMemory);
   EXPECT_EQ(result.segmentCount, 42u);
   EXPECT_TRUE(result.haplotypes.empty());
 }

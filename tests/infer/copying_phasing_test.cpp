@@ -86,9 +86,9 @@ TEST(CopyingPhasing, FewerSwitchesThanTheStartTypedGenotypesKeptMissingOnesFille
   ASSERT_EQ(truth.size(), 300u);
   const qm::AlleleMatrix genotypes = Genotypes(truth, 41);
   qm::PhasingResult start;
-  ASSERT_EQ(qm::Phase_by_ligation(genotypes, {}, start), qm::PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_by_ligation(genotypes, {}, start)));
   qm::PhasingResult copied;
-  ASSERT_EQ(qm::Phase_by_copying(genotypes, Morgans(600), {}, copied), qm::PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_by_copying(genotypes, Morgans(600), {}, copied)));
   EXPECT_LT(3 * Switches(truth, copied.haplotypes), 2 * Switches(truth, start.haplotypes));
   EXPECT_GT(Switches(truth, start.haplotypes), 0u);
   EXPECT_EQ(copied.segmentCount, qm::kCopyingRounds);
@@ -138,8 +138,7 @@ TEST(CopyingPhasing, TheSamePhaseForAnyThreadCount) {
         settings.threads = threads;
         settings.startGenotypes = startGenotypes;
         qm::PhasingResult result;
-        ASSERT_EQ(qm::Phase_by_copying(genotypes, Morgans(400), settings, result),
-                  qm::PhasingStatus::kPhased);
+        ASSERT_TRUE(qm::Is_ok(qm::Phase_by_copying(genotypes, Morgans(400), settings, result)));
         phased.push_back(result.haplotypes);
       }
       EXPECT_EQ(phased[0], phased[1]);

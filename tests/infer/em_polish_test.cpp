@@ -46,7 +46,7 @@ TEST(EmPolish, ReachesTheLikelihoodOfHaploEmOnShortWindows) {
     window.alleles = data.alleles.keepColumns(columns);
     window.identifiers = data.identifiers;
     qm::PhasingResult result;
-    ASSERT_EQ(qm::Phase_whole_sample(window, 0.001, result), qm::PhasingStatus::kPhased);
+    ASSERT_TRUE(qm::Is_ok(qm::Phase_whole_sample(window, 0.001, result)));
     const qm::PolishOutcome outcome = qm::Polish_em(window.alleles, 0.001, result);
     ASSERT_TRUE(outcome.polished);
     EXPECT_NEAR(outcome.logLikelihood, w.haploEm, 0.1);

@@ -57,7 +57,7 @@ TEST(KnownPhase, KeepsKnownRowsAndPhasesTheOthersFromThem) {
        {qm::KnownPhaseMethod::kLigation, qm::KnownPhaseMethod::kWhole}) {
     SCOPED_TRACE(method == qm::KnownPhaseMethod::kLigation ? "ligation" : "whole");
     qm::PhasingResult result;
-    ASSERT_EQ(qm::Phase_with_known(rows, sample, known, method, result), qm::PhasingStatus::kPhased);
+    ASSERT_TRUE(qm::Is_ok(qm::Phase_with_known(rows, sample, known, method, result)));
     const std::vector<std::string> out = Rows_of(result.haplotypes);
     ASSERT_EQ(out.size(), text.size());
     for (size_t r = 0; r + 4 < text.size(); ++r) EXPECT_EQ(out[r], text[r]) << "row " << r;
@@ -77,16 +77,16 @@ TEST(KnownPhase, RefusesWhatCannotBePhased) {
   qm::PhasingResult result;
   // Nothing to phase: every sample known.
   EXPECT_EQ(qm::Phase_with_known(rows, std::vector<uint32_t>{0, 0, 1}, std::vector<uint8_t>{1, 1},
-                                 qm::KnownPhaseMethod::kLigation, result),
-            qm::PhasingStatus::kNoSubject);
+                                 qm::KnownPhaseMethod::kLigation, result).code,
+            qm::StatusCode::kBadInput);
   // An unknown sample of one row.
   EXPECT_EQ(qm::Phase_with_known(rows, std::vector<uint32_t>{0, 0, 1}, std::vector<uint8_t>{1, 0},
-                                 qm::KnownPhaseMethod::kLigation, result),
-            qm::PhasingStatus::kNoSubject);
+                                 qm::KnownPhaseMethod::kLigation, result).code,
+            qm::StatusCode::kBadInput);
   // A row without a sample.
   EXPECT_EQ(qm::Phase_with_known(rows, std::vector<uint32_t>{0, 0}, std::vector<uint8_t>{0},
-                                 qm::KnownPhaseMethod::kLigation, result),
-            qm::PhasingStatus::kNoSubject);
+                                 qm::KnownPhaseMethod::kLigation, result).code,
+            qm::StatusCode::kBadInput);
 }
 
 }  // namespace

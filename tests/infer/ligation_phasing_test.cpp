@@ -72,13 +72,13 @@ TEST(LigationPhasing, PhaseFixedByThePopulationIsRecoveredExactlyByBothMethods) 
   qm::LigationSettings settings;
   settings.segmentLength = 8;
   qm::PhasingResult ligated;
-  ASSERT_EQ(qm::Phase_by_ligation(genotypes, settings, ligated), qm::PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_by_ligation(genotypes, settings, ligated)));
   EXPECT_EQ(ligated.segmentCount, 4u);
   EXPECT_EQ(ligated.levelCount, 2u);  // 4 pieces, then 2, then 1
   // The wrong phasings fall below the trim: nothing else is left to list.
   EXPECT_EQ(ligated.droppedCount, 0u);
   qm::PhasingResult whole;
-  ASSERT_EQ(qm::Phase_whole(genotypes, 0.001, whole), qm::PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_whole(genotypes, 0.001, whole)));
   for (const qm::PhasingResult* result : {&ligated, &whole}) {
     const SwitchCount count = Count_switches(truth, result->haplotypes);
     EXPECT_GT(count.opportunities, 0u);
@@ -102,7 +102,7 @@ TEST(LigationPhasing, TypedGenotypesAreKeptAndMissingOnesFilled) {
   qm::LigationSettings settings;
   settings.segmentLength = 4;
   qm::PhasingResult result;
-  ASSERT_EQ(qm::Phase_by_ligation(genotypes, settings, result), qm::PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_by_ligation(genotypes, settings, result)));
   for (uint32_t r = 0; r < 6; r += 2) {
     for (uint32_t j = 1; j <= 13; ++j) {
       const uint8_t a = result.haplotypes.cell(r, j);
@@ -120,9 +120,9 @@ TEST(LigationPhasing, TypedGenotypesAreKeptAndMissingOnesFilled) {
 TEST(LigationPhasing, NoSubjectOrNoLocusIsRefused) {
   qm::PhasingResult result;
   result.segmentCount = 7;
-  EXPECT_EQ(qm::Phase_by_ligation(qm::AlleleMatrix(), {}, result), qm::PhasingStatus::kNoSubject);
-  EXPECT_EQ(qm::Phase_whole(qm::AlleleMatrix(2, 0), 0.001, result),
-            qm::PhasingStatus::kNoSubject);
+  EXPECT_EQ(qm::Phase_by_ligation(qm::AlleleMatrix(), {}, result).code, qm::StatusCode::kBadInput);
+  EXPECT_EQ(qm::Phase_whole(qm::AlleleMatrix(2, 0), 0.001, result).code,
+            qm::StatusCode::kBadInput);
   EXPECT_EQ(result.segmentCount, 7u);  // untouched
 }
 
@@ -157,8 +157,8 @@ TEST(LigationPhasing, SimulatedDataAreCloseToTheTruthAndEveryRunIsTheSame) {
 
   qm::PhasingResult first;
   qm::PhasingResult second;
-  ASSERT_EQ(qm::Phase_by_ligation(genotypes, {}, first), qm::PhasingStatus::kPhased);
-  ASSERT_EQ(qm::Phase_by_ligation(genotypes, {}, second), qm::PhasingStatus::kPhased);
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_by_ligation(genotypes, {}, first)));
+  ASSERT_TRUE(qm::Is_ok(qm::Phase_by_ligation(genotypes, {}, second)));
   EXPECT_EQ(first.haplotypes, second.haplotypes);
   EXPECT_EQ(first.listedHaplotypes, second.listedHaplotypes);
   EXPECT_EQ(first.frequencies, second.frequencies);
@@ -184,8 +184,8 @@ TEST(LigationPhasing, ReweighingTheGapsRemovesSwitchesOfTheJoins) {
     joinsOnly.refineWindow = 0;
     qm::PhasingResult joined;
     qm::PhasingResult refined;
-    ASSERT_EQ(qm::Phase_by_ligation(genotypes, joinsOnly, joined), qm::PhasingStatus::kPhased);
-    ASSERT_EQ(qm::Phase_by_ligation(genotypes, {}, refined), qm::PhasingStatus::kPhased);
+    ASSERT_TRUE(qm::Is_ok(qm::Phase_by_ligation(genotypes, joinsOnly, joined)));
+    ASSERT_TRUE(qm::Is_ok(qm::Phase_by_ligation(genotypes, {}, refined)));
     EXPECT_LT(Count_switches(truth, refined.haplotypes).switches,
               Count_switches(truth, joined.haplotypes).switches);
     for (uint32_t r = 0; r < 200; r += 2) {

@@ -38,12 +38,12 @@ class Option:
         return f"Option(--{self.name}, {self.kind}, default={self.default!r})"
 
 
-def _option(name, spec):
-    if spec is None:
+def _option(name, form):
+    if form is None:
         return Option(name, "flag", (), False)
-    kind_word = spec.group("type")
-    constraint = spec.group("constraint") or ""
-    text = spec.group("default")
+    kind_word = form.group("type")
+    constraint = form.group("constraint") or ""
+    text = form.group("default")
     if kind_word == "WORD" and constraint.startswith("{"):
         return Option(name, "choice", tuple(constraint[1:-1].split(",")), text)
     if kind_word == "FLOAT":

@@ -177,7 +177,8 @@ OutputFile::OutputFile(const std::string& name, StageObserver& observer)
     }
   }
   if (descriptor_ < 0) {
-    observer_.message("can not write " + name_ + ": " + std::strerror(errno ? errno : EIO));
+    openError_ = errno ? errno : EIO;
+    observer_.message("can not write " + name_ + ": " + std::strerror(openError_));
     stream_.setstate(std::ios::badbit);
     pending_.reset();
     return;
@@ -230,34 +231,30 @@ bool OutputFile::commit() {
   return true;
 }
 
-int Create_locked_file(const std::string& name, const std::string& text) {
-  std::vector<char> pattern = Pattern(name + ".tmpXXXXXX");
-  InterruptsHeld held;  // the temporary made and registered in one step
-  const int descriptor = Create_unique(pattern);
-  if (descriptor < 0) return -1;
-  PendingTemporary temporary;
-  temporary.path = pattern.data();
-  temporary.cPath = temporary.path.c_str();
-  Keep_for_interrupt(&temporary);
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(descriptor, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    written += static_cast<size_t>(count);
-  }
-  // Locked before it is linked: no other process can find the name unlocked.
-  const bool made = written == text.size() && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
-                    ::link(temporary.cPath, name.c_str()) == 0;
-  const int error = errno;
-  ::unlink(temporary.cPath);
-  Drop_from_interrupt(&temporary);
-  if (!made) {
-    ::close(descriptor);
-    errno = written == text.size() ? error : (error != 0 ? error : EIO);
+int OutputFile::commit_locked() {
+  if (!is_open() || committed_) {
+    errno = is_open() ? EBADF : openError_;
     return -1;
   }
-  return descriptor;
+  committed_ = true;
+  stream_.flush();
+  buffer_.drain();
+  int error = buffer_.error();
+  if (error == 0 && !stream_) error = EIO;
+  // Locked before it is linked: no other process can find the name unlocked.
+  if (error == 0 && ::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) error = errno;
+  if (error == 0 && ::link(pending_->cPath, name_.c_str()) != 0) error = errno;
+  ::unlink(pending_->cPath);
+  Drop_from_interrupt(pending_.get());
+  pending_.reset();
+  const int locked = descriptor_;
+  descriptor_ = -1;
+  if (error != 0) {
+    ::close(locked);
+    errno = error;
+    return -1;
+  }
+  return locked;
 }
 
 bool Remove_temporaries_on_interrupt() {
@@ -281,13 +278,11 @@ bool Remove_temporaries_on_interrupt() {
 }
 
 int Probe_folder(const std::string& folder) {
-  std::vector<char> pattern = Pattern(folder + "/.quillmark_probe_XXXXXX");
-  errno = 0;
-  const int descriptor = Create_unique(pattern);
-  if (descriptor < 0) return errno != 0 ? errno : EIO;
-  ::close(descriptor);
-  ::unlink(pattern.data());
-  return 0;
+  // A temporary never committed: removed when the probe ends, or by an
+  // interrupt before.
+  SilentObserver silent;
+  const OutputFile probe(folder + "/.quillmark_probe", silent);
+  return probe.is_open() ? 0 : probe.open_error();
 }
 
 }  // namespace qm

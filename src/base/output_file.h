@@ -36,14 +36,6 @@ void Keep_for_interrupt(PendingTemporary* entry);
 // Takes the entry off that list (nothing when it is not on it).
 void Drop_from_interrupt(PendingTemporary* entry);
 
-// Makes the file `name` holding exactly `text`, under an exclusive advisory
-// lock (flock) from the moment the name exists: the text is written to an
-// unpredictable temporary beside it (exclusive creation, removed on
-// interrupt), the temporary locked and then linked to `name`, which never
-// replaces or follows anything there. Returns the open, locked descriptor,
-// or -1 with errno set (EEXIST when something is named `name` already).
-int Create_locked_file(const std::string& name, const std::string& text);
-
 // While one lives, SIGINT, SIGTERM and SIGHUP wait: they are blocked in this
 // thread, and one that another thread receives is held back, then handled
 // when the last InterruptsHeld ends. Guards a step that must not be cut in
@@ -83,14 +75,15 @@ class DescriptorBuffer : public std::streambuf {
 class OutputFile {
  public:
   // Creates the temporary file. On failure tells the observer a message
-  // naming the file and the reason; is_open() is then false and writes go
-  // nowhere.
+  // naming the file and the reason; is_open() is then false, open_error()
+  // the errno of the failure, and writes go nowhere.
   OutputFile(const std::string& name, StageObserver& observer);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
   bool is_open() const { return descriptor_ >= 0; }
+  int open_error() const { return openError_; }
   std::ostream& stream() { return stream_; }
 
   // The temporary's descriptor, for a writer that writes the file itself
@@ -109,10 +102,21 @@ class OutputFile {
   // temporary is then removed.
   bool commit();
 
+  // Writes out what is held and gives the file its final name under an
+  // exclusive advisory lock (flock) from the moment the name exists: the
+  // temporary is locked, then linked to the name, which never replaces or
+  // follows anything there (a lock file). Returns the open, locked
+  // descriptor, which the caller now owns; -1 with errno set when the file
+  // is not open (open_error()), a write or the lock failed, or something is
+  // named so already (EEXIST). No message is told. The temporary is removed
+  // either way.
+  int commit_locked();
+
  private:
   std::string name_;
   StageObserver& observer_;                      // told the messages of failures
   int descriptor_ = -1;                          // the open temporary, -1 when none
+  int openError_ = 0;                            // errno of a failed creation, 0 when made
   DescriptorBuffer buffer_;                      // what stream() writes to
   std::ostream stream_;                          // formats into buffer_
   bool committed_ = false;                       // commit() was called

@@ -57,14 +57,20 @@ OutputSet::~OutputSet() {
 
 bool OutputSet::lock(const std::string& prefix) {
   const std::string path = prefix + ".lock";
-  // The lock file's text, the id of this process; the file itself is made
-  // by Create_locked_file under an unpredictable temporary name.
-  const std::string text = std::to_string(::getpid()) + "\n";
   // A few tries: each one that finds the lock file removed, made anew or
   // left by a run that ended starts again.
   for (int attempt = 0; attempt < 8; ++attempt) {
     InterruptsHeld held;  // the lock file made and registered in one step
-    const int made = Create_locked_file(path, text);
+    int made = -1;
+    int error = 0;
+    {
+      // The lock file's text is the id of this process.
+      SilentObserver silent;
+      OutputFile file(path, silent);
+      file.stream() << ::getpid() << '\n';
+      made = file.commit_locked();
+      error = errno;
+    }
     if (made >= 0) {
       lock_ = std::make_unique<PendingTemporary>();
       lock_->path = path;
@@ -73,7 +79,6 @@ bool OutputSet::lock(const std::string& prefix) {
       lockDescriptor_ = made;
       return true;
     }
-    int error = errno;
     int descriptor = -1;
     if (error == EEXIST) {
       descriptor = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);

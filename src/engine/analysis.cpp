@@ -110,7 +110,7 @@ struct AnalysisWork {
 // known phase. Returns kBadInput with its message when nothing is left to
 // analyse.
 Status Screen_input(const AnalysisSettings& o, LongInput& input, AnalysisObserver& observer,
-             AnalysisWork& w, AnalysisResult& r) {
+                    AnalysisWork& w, AnalysisResult& r) {
   if (input.snps.empty() && input.haplotypes.snpCount() == 0 &&
       input.genotypes.alleles.snpCount() == 0 && !Holds_monomorphic_snp(input.skipped)) {
     observer.pause();
@@ -208,7 +208,7 @@ void Log_input_counts(const AnalysisSettings& o, const AnalysisInput& in, const 
 // Returns kBadInput when the founders can not be told (told on
 // observer.errors()).
 Status Count_called(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObserver& observer,
-             AnalysisWork& w, AnalysisResult& r) {
+                    AnalysisWork& w, AnalysisResult& r) {
   const LongInput& input = in.read;
   w.calledCounts = Column_code_counts(input.phased ? input.haplotypes : input.genotypes.alleles,
                                       r.threadCount);
@@ -240,7 +240,7 @@ Status Count_called(const AnalysisSettings& o, const AnalysisInput& in, Analysis
 // phase when there are some) and makes the haplotypes the working matrix.
 // Returns kBadInput, or kOutOfMemory, when the genotypes could not be phased.
 Status Phase_whole_sample(const AnalysisSettings& o, LongInput& input, AnalysisObserver& observer,
-                   AnalysisWork& w, AnalysisResult& r) {
+                          AnalysisWork& w, AnalysisResult& r) {
   PhasingResult& phasing = r.phasing;
   const SampleRoute& route = r.route;
   observer.step("phasing " + Counted(w.rowCount / 2, "sample", "samples"));
@@ -306,7 +306,7 @@ Status Phase_whole_sample(const AnalysisSettings& o, LongInput& input, AnalysisO
 // phased block by block, or haplotypes of a whole-sample phasing. Returns
 // the phasing's status.
 Status Make_working_matrix(const AnalysisSettings& o, LongInput& input, AnalysisObserver& observer,
-                    AnalysisWork& w, AnalysisResult& r) {
+                           AnalysisWork& w, AnalysisResult& r) {
   if (input.phased) {
     w.working = std::move(input.haplotypes);
     w.missingCount = static_cast<int32_t>(Count_missing(w.working));
@@ -332,7 +332,7 @@ Status Make_working_matrix(const AnalysisSettings& o, LongInput& input, Analysis
 // Fills the missing alleles of the haplotypes. Returns kBadInput when the
 // fill-in failed (told on observer.errors()).
 Status Fill_stage(const AnalysisSettings& o, AnalysisObserver& observer, AnalysisWork& w,
-           AnalysisResult& r) {
+                  AnalysisResult& r) {
   bool filled = false;
   if (w.missingCount != 0) {
     observer.step("filling " + std::to_string(w.missingCount) + " missing alleles");
@@ -387,7 +387,7 @@ void Filter_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisOb
 // message when a list has no name kept or a SNP is both required and
 // excluded.
 Status Match_lists(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObserver& observer,
-            AnalysisWork& w, AnalysisResult& r) {
+                   AnalysisWork& w, AnalysisResult& r) {
   PanelChoice& choice = w.choice;
   choice.evaluate = !o.evaluatePanel.empty();
   std::string failure;
@@ -438,7 +438,7 @@ Status Match_lists(const AnalysisSettings& o, const AnalysisInput& in, AnalysisO
 // or kNoPartition when a stage that tells its own message failed; a
 // partition that found none is left in w.status.
 Status Partition_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObserver& observer,
-                AnalysisWork& w, AnalysisResult& r) {
+                       AnalysisWork& w, AnalysisResult& r) {
   const PopulationList& populations = in.populations;
   PartitionParams& params = w.params;
   // With --populations the joint search tags the blocks: the partition
@@ -556,7 +556,7 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
 // lists, the partition, the tags and the searches' summary. Returns the
 // status of the stage that failed, kOk otherwise.
 Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObserver& observer,
-                AnalysisWork& w, AnalysisResult& r) {
+                       AnalysisWork& w, AnalysisResult& r) {
   // Compacted where it lies: a copy would hold two matrices at once.
   w.working.keepColumnsInPlace(r.kept.inputNumbers);
   r.keptMatrix = std::move(w.working);
@@ -634,7 +634,7 @@ Status Blocks_and_tags(const AnalysisSettings& o, const AnalysisInput& in, Analy
 }  // namespace
 
 Status Analyse(const AnalysisSettings& o, uint32_t threadCount, AnalysisInput& in,
-        AnalysisObserver& observer, AnalysisResult& r) {
+               AnalysisObserver& observer, AnalysisResult& r) {
   // The stages' transcript is kept by nobody, and their messages go to the
   // observer's error stream; they never wait for a key.
   MessageObserver stages(observer.errors());

@@ -52,9 +52,9 @@ std::vector<ColumnRange> Partition_plink(const AlleleMatrix& working, bool genot
 }  // namespace
 
 Status Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
-                                        const PartitionParams& params, const KeptSnps& kept,
-                                        bool genotypeRows, uint32_t maxKb, StageObserver& observer,
-                                        RunResult& result, std::span<const uint8_t> founderRows) {
+                               const PartitionParams& params, const KeptSnps& kept,
+                               bool genotypeRows, uint32_t maxKb, StageObserver& observer,
+                               RunResult& result, std::span<const uint8_t> founderRows) {
   ObservedStreams io(observer);
   std::vector<int64_t> positions;
   for (const SnpRecord& record : kept.records) {

@@ -16,9 +16,9 @@ namespace qm {
 // (the rule measures spans in bases). founderRows (one flag a row, empty:
 // every row) names the rows the rule counts; the tagging reads them all.
 Status Partition_plink_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
-                                        const PartitionParams& params, const KeptSnps& kept,
-                                        bool genotypeRows, uint32_t maxKb, StageObserver& observer,
-                                        RunResult& result,
-                                        std::span<const uint8_t> founderRows = {});
+                               const PartitionParams& params, const KeptSnps& kept,
+                               bool genotypeRows, uint32_t maxKb, StageObserver& observer,
+                               RunResult& result,
+                               std::span<const uint8_t> founderRows = {});
 
 }  // namespace qm

@@ -401,12 +401,12 @@ PopulationPanel Apply_population_panel(const std::vector<PopulationView>& views,
 namespace qm {
 
 Status Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
-                                        const std::vector<int32_t>& rowPopulation,
-                                        const std::vector<std::string>& names, uint32_t population,
-                                        const SnpRecords& keptNamed,
-                                        const PopulationCounts& counts, const MafRule& maf,
-                                        const PartitionParams& params, const KeptSnps& kept,
-                                        StageObserver& observer, RunResult& result) {
+                               const std::vector<int32_t>& rowPopulation,
+                               const std::vector<std::string>& names, uint32_t population,
+                               const SnpRecords& keptNamed,
+                               const PopulationCounts& counts, const MafRule& maf,
+                               const PartitionParams& params, const KeptSnps& kept,
+                               StageObserver& observer, RunResult& result) {
   ObservedStreams io(observer);
   std::vector<int32_t> only(rowPopulation.size(), -1);
   for (size_t r = 0; r < rowPopulation.size(); ++r) {

@@ -119,11 +119,11 @@ namespace qm {
 // Tag_given_blocks does. Returns the partition's status; kNoPartition
 // after a message on io.err when the population has no rows.
 Status Partition_in_population(AlleleMatrix& matrix, const RowWeights& weights,
-                                        const std::vector<int32_t>& rowPopulation,
-                                        const std::vector<std::string>& names, uint32_t population,
-                                        const SnpRecords& keptNamed,
-                                        const PopulationCounts& counts, const MafRule& maf,
-                                        const PartitionParams& params, const KeptSnps& kept,
-                                        StageObserver& observer, RunResult& result);
+                               const std::vector<int32_t>& rowPopulation,
+                               const std::vector<std::string>& names, uint32_t population,
+                               const SnpRecords& keptNamed,
+                               const PopulationCounts& counts, const MafRule& maf,
+                               const PartitionParams& params, const KeptSnps& kept,
+                               StageObserver& observer, RunResult& result);
 
 }  // namespace qm

@@ -250,6 +250,24 @@ RunResult Result_of(const BlockList& list, const KeptSnps& kept, const AlleleMat
   return result;
 }
 
+// The end of a partition made since `before` (partitioned: one was found):
+// the blocks tagged side by side when their tags waited for the cut, then
+// the run's result of the list and the stage's time. Returns kOk;
+// kOutOfMemory when a block's phasing ran out (engineFailed), else
+// kNoPartition when no partition was found.
+Status Finish_partition(bool partitioned, bool sideBySide, bool engineFailed, long before,
+                        BlockList& list, AlleleMatrix& matrix, const RowWeights& weights,
+                        const PartitionParams& params, const KeptSnps& kept,
+                        StageObserver& observer, RunResult& result) {
+  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, observer);
+  const long after = Clock_ms();
+  result = Result_of(list, kept, matrix, weights, params.tags, observer);
+  result.haplotypeCount = matrix.haplotypeCount();
+  result.seconds = (after - before) / 1000;
+  if (engineFailed) return Failed_status(StatusCode::kOutOfMemory);
+  return partitioned ? Ok_status() : Failed_status(StatusCode::kNoPartition);
+}
+
 }  // namespace
 
 ReadParams Read_params(const StageSettings& settings) {
@@ -376,8 +394,8 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
 }
 
 Status Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
-                                  const PartitionParams& params, const KeptSnps& kept,
-                                  StageObserver& observer, RunResult& result) {
+                         const PartitionParams& params, const KeptSnps& kept,
+                         StageObserver& observer, RunResult& result) {
   const BlockDefinitionEntry* definition = Find_block_definition(params.blocks.definition);
   bool engineFailed = false;
   const bool sideBySide = Tags_side_by_side(params, params.blocks.definition == BlockDefinition::kCoverage);
@@ -416,19 +434,14 @@ Status Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
                                BlockInput{matrix, weights, blockParams, evaluate, genotype, observer, positions,
                                           chromosomeRuns, batch.get()},
                                list);
-  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, observer);
-  const long after = Clock_ms();
-  result = Result_of(list, kept, matrix, weights, params.tags, observer);
-  result.haplotypeCount = matrix.haplotypeCount();
-  result.seconds = (after - before) / 1000;
-  if (engineFailed) return Failed_status(StatusCode::kOutOfMemory);
-  return partitioned ? Ok_status() : Failed_status(StatusCode::kNoPartition);
+  return Finish_partition(partitioned, sideBySide, engineFailed, before, list, matrix, weights,
+                          params, kept, observer, result);
 }
 
 Status Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
-                                 const PartitionParams& params, const KeptSnps& kept,
-                                 std::span<const ColumnRange> given, StageObserver& observer,
-                                 RunResult& result) {
+                        const PartitionParams& params, const KeptSnps& kept,
+                        std::span<const ColumnRange> given, StageObserver& observer,
+                        RunResult& result) {
   bool engineFailed = false;
   // Given blocks are tagged once each, in order, whatever the definition.
   const bool sideBySide = Tags_side_by_side(params, false);
@@ -440,13 +453,8 @@ Status Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
   const long before = Clock_ms();
   const bool partitioned = Partition_given(matrix, weights, params.blocks.genotypeMode, evaluate,
                                            genotype, given, observer, list);
-  if (partitioned && sideBySide) Tag_list_side_by_side(list, matrix, weights, params, observer);
-  const long after = Clock_ms();
-  result = Result_of(list, kept, matrix, weights, params.tags, observer);
-  result.haplotypeCount = matrix.haplotypeCount();
-  result.seconds = (after - before) / 1000;
-  if (engineFailed) return Failed_status(StatusCode::kOutOfMemory);
-  return partitioned ? Ok_status() : Failed_status(StatusCode::kNoPartition);
+  return Finish_partition(partitioned, sideBySide, engineFailed, before, list, matrix, weights,
+                          params, kept, observer, result);
 }
 
 }  // namespace qm

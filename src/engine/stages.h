@@ -78,15 +78,15 @@ bool Fill_missing(const AlleleMatrix& read, AlleleMatrix& working, const FillPar
 // SNPs; kOutOfMemory when a two-SNP estimate of genotype mode ran out of
 // memory. The failures come without a message: each face words its own.
 Status Partition_and_tag(AlleleMatrix& matrix, const RowWeights& weights,
-                                  const PartitionParams& params, const KeptSnps& kept,
-                                  StageObserver& observer, RunResult& result);
+                         const PartitionParams& params, const KeptSnps& kept,
+                         StageObserver& observer, RunResult& result);
 
 // As Partition_and_tag, over the given blocks (ascending, disjoint working
 // column ranges) instead of a block definition's partition; columns outside
 // them become one-SNP blocks.
 Status Tag_given_blocks(AlleleMatrix& matrix, const RowWeights& weights,
-                                 const PartitionParams& params, const KeptSnps& kept,
-                                 std::span<const ColumnRange> given, StageObserver& observer,
-                                 RunResult& result);
+                        const PartitionParams& params, const KeptSnps& kept,
+                        std::span<const ColumnRange> given, StageObserver& observer,
+                        RunResult& result);
 
 }  // namespace qm

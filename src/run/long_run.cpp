@@ -276,7 +276,7 @@ bool Write_summary_line(const LongOptions& o, const AnalysisResult& a, std::ostr
 // --version included), kUsage for a usage error, and the failure's status
 // otherwise; every message is told on err by then.
 Status Long_run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-         bool stderrIsTerminal) {
+                bool stderrIsTerminal) {
   const auto started = std::chrono::steady_clock::now();
   Current_run_stage() = RunStage{};
   LongOptions o;

@@ -51,18 +51,7 @@ struct PlainCapture {
   double threshold;
   uint32_t windowSnps;              // columns a tag of another block reaches on either side
 
-  static double R2(const std::vector<int>& a, const std::vector<int>& b) {
-    const double n = static_cast<double>(a.size());
-    double na = 0, nb = 0, nab = 0;
-    for (size_t r = 0; r < a.size(); ++r) {
-      na += a[r];
-      nb += b[r];
-      nab += a[r] * b[r];
-    }
-    if (na == 0 || na == n || nb == 0 || nb == n) return 0.0;
-    const double d = n * nab - na * nb;
-    return d * d / (na * (n - na) * nb * (n - nb));
-  }
+  static double R2(const std::vector<int>& a, const std::vector<int>& b) { return Plain_r2(a, b); }
   // Per column (entry c - 1): captured by the panel.
   std::vector<bool> Captured(const RunResult& result, const std::vector<Columns>& tags) const {
     const double least = threshold * (1.0 - 4.0 / 16777216.0);

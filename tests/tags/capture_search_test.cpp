@@ -43,18 +43,7 @@ struct PlainRule {
   std::vector<std::vector<int>> x;  // x[j][r]: 1 when row r carries allele 1 at column j + 1
   double threshold;
 
-  static double R2(const std::vector<int>& a, const std::vector<int>& b) {
-    const double n = static_cast<double>(a.size());
-    double na = 0, nb = 0, nab = 0;
-    for (size_t r = 0; r < a.size(); ++r) {
-      na += a[r];
-      nb += b[r];
-      nab += a[r] * b[r];
-    }
-    if (na == 0 || na == n || nb == 0 || nb == n) return 0.0;
-    const double d = n * nab - na * nb;
-    return d * d / (na * (n - na) * nb * (n - nb));
-  }
+  static double R2(const std::vector<int>& a, const std::vector<int>& b) { return Plain_r2(a, b); }
   // The best r square of target column s with a tag or an indicator of tags.
   double Best(uint32_t s, const Columns& tags) const {
     double best = 0.0;

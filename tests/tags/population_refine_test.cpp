@@ -80,18 +80,7 @@ struct PlainCapture {
   double threshold;                 // r square to reach
   uint32_t windowKb;                // reach of a tag of another block
 
-  static double R2(const std::vector<int>& a, const std::vector<int>& b) {
-    const double n = static_cast<double>(a.size());
-    double na = 0, nb = 0, nab = 0;
-    for (size_t r = 0; r < a.size(); ++r) {
-      na += a[r];
-      nb += b[r];
-      nab += a[r] * b[r];
-    }
-    if (na == 0 || na == n || nb == 0 || nb == n) return 0.0;
-    const double d = n * nab - na * nb;
-    return d * d / (na * (n - na) * nb * (n - nb));
-  }
+  static double R2(const std::vector<int>& a, const std::vector<int>& b) { return Plain_r2(a, b); }
   // Per run column (entry c - 1): common here and captured by the panel.
   std::vector<bool> Captured(const RunResult& result, const std::vector<Columns>& tags) const {
     const double least = threshold * (1.0 - 4.0 / 16777216.0);

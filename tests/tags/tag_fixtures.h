@@ -79,4 +79,19 @@ inline std::vector<uint32_t> Snps_of_mask(uint32_t first, uint32_t width, uint32
   return snps;
 }
 
+// r square of two 0/1 columns in double, worked out plainly for the
+// brute-force capture rules of the tests (0 when either is constant).
+inline double Plain_r2(const std::vector<int>& a, const std::vector<int>& b) {
+  const double n = static_cast<double>(a.size());
+  double na = 0, nb = 0, nab = 0;
+  for (size_t r = 0; r < a.size(); ++r) {
+    na += a[r];
+    nb += b[r];
+    nab += a[r] * b[r];
+  }
+  if (na == 0 || na == n || nb == 0 || nb == n) return 0.0;
+  const double d = n * nab - na * nb;
+  return d * d / (na * (n - na) * nb * (n - nb));
+}
+
 }  // namespace qm

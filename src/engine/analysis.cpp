@@ -509,9 +509,13 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
   // place rather than beside it.
   const PanelChoice& panelChoice = pairwise && !choice.evaluate ? PanelChoice{} : choice;
   const bool traded = Matrix_only_feeds_capture(o, !populations.names.empty(), panelChoice);
+  const bool capture = w.params.tags.criterion == TagCriterion::kCapture;
+  const bool genotypePlanes = r.genotypeRows || w.params.blocks.genotypeMode;
   if (traded) {
-    Trade_matrix_for_planes(r.keptMatrix, r.genotypeRows || w.params.blocks.genotypeMode,
-                            r.threadCount, capturePlanes);
+    Trade_matrix_for_planes(r.keptMatrix, genotypePlanes, r.threadCount, capturePlanes);
+  } else if (capture && populations.names.empty()) {
+    // The criterion's planes serve the report too.
+    Make_planes_beside(r.keptMatrix, genotypePlanes, r.threadCount, capturePlanes);
   }
   // The pairwise tagger takes the required and excluded SNPs itself.
   if (!populations.names.empty()) {
@@ -522,7 +526,7 @@ void Tag_stage(const AnalysisSettings& o, const AnalysisInput& in, AnalysisObser
                                               o.tags == TagCriterion::kCapture, r.threadCount);
     r.populationPanel = Apply_population_panel(r.populationViews, w.params, choice, o.captureKb,
                                                r.run, r.marks, panelNotes);
-  } else if (traded && w.params.tags.criterion == TagCriterion::kCapture) {
+  } else if (capture) {
     Apply_capture_panel(*capturePlanes.planes,
                         w.params.blocks.genotypeMode ? capturePlanes.genotypes.get() : nullptr,
                         w.params, panelChoice, r.run, r.marks, panelNotes);

@@ -44,6 +44,15 @@ bool Matrix_only_feeds_capture(const AnalysisSettings& o, bool populations,
   return !panelChoice.active();
 }
 
+void Make_planes_beside(const AlleleMatrix& matrix, bool genotypePlanes, uint32_t threadCount,
+                        CapturePlaneStore& store) {
+  if (genotypePlanes) {
+    store.genotypes =
+        std::make_shared<const GenotypePlanes>(Make_genotype_planes(matrix, threadCount));
+  }
+  store.planes = std::make_shared<const CapturePlanes>(Make_capture_planes(matrix, threadCount));
+}
+
 void Trade_matrix_for_planes(AlleleMatrix& matrix, bool genotypePlanes, uint32_t threadCount,
                              CapturePlaneStore& store, size_t runBytes) {
   if (genotypePlanes) {

@@ -29,6 +29,13 @@ bool Matrix_only_feeds_capture(const AnalysisSettings& o, bool populations,
 // the two are never held whole together. The planes are those
 // Make_capture_planes and Make_genotype_planes make, with any number of
 // threads and any run.
+// Puts the planes of matrix in store beside it (the genotype planes too,
+// when the rows are phased within blocks): for a run that still reads the
+// matrix, so that the capture criterion and the capture report share one
+// set of planes.
+void Make_planes_beside(const AlleleMatrix& matrix, bool genotypePlanes, uint32_t threadCount,
+                        CapturePlaneStore& store);
+
 inline constexpr size_t kTradeRunBytes = size_t{2} << 20;
 void Trade_matrix_for_planes(AlleleMatrix& matrix, bool genotypePlanes, uint32_t threadCount,
                              CapturePlaneStore& store, size_t runBytes = kTradeRunBytes);

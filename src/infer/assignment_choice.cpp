@@ -159,8 +159,22 @@ AssignmentCandidates Candidates_in_bounds(std::span<const uint32_t> bounds, cons
   return candidates;
 }
 
+std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> records,
+                                       double threshold) {
+  return Draw_among(Candidates_by_key(
+      records.size(), [records](size_t i) { return records[i]->subjectKey; },
+      [records](size_t i) { return records[i]->weight; }, threshold));
+}
+
 std::vector<size_t> Choose_assignments(const CompactStore& store, double threshold) {
   return Draw_among(Candidates_of(store, threshold));
+}
+
+std::vector<size_t> Choose_assignments(const std::vector<InstancePtr>& records, double threshold) {
+  std::vector<HaplotypeInstance*> references;
+  references.reserve(records.size());
+  for (const InstancePtr& record : records) references.push_back(record.get());
+  return Choose_assignments(references, threshold);
 }
 
 }  // namespace qm

@@ -12,14 +12,18 @@
 
 namespace qm {
 
-// For every subject of the compact store (a run of assignments, instances
-// 2i and 2i+1, whose first instances carry the same key), chooses one
+// For every subject of the subject-ordered records (a run of assignments,
+// records 2i and 2i+1, whose first records carry the same key), chooses one
 // assignment among those whose weight is at least threshold x the subject's
 // largest weight (a threshold above 1 counts as 1; weights that compare with
 // nothing leave every assignment a candidate) by exactly one draw of the
 // process-wide generator, also for a single candidate. Returns the position
-// of the chosen assignment's first instance, one entry per subject in
-// subject order.
+// of the chosen assignment's first record, one entry per subject in subject
+// order. A trailing record without a partner is no assignment.
+std::vector<size_t> Choose_assignments(std::span<HaplotypeInstance* const> records,
+                                       double threshold);
+std::vector<size_t> Choose_assignments(const std::vector<InstancePtr>& records, double threshold);
+// The same over the instances of a compact store.
 std::vector<size_t> Choose_assignments(const CompactStore& store, double threshold);
 
 // The choice in two steps: the candidates of every subject (no draw), then

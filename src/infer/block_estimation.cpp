@@ -174,6 +174,16 @@ std::vector<uint32_t> Kinds_of(const std::vector<uint64_t>& pattern) {
 
 }  // namespace
 
+size_t Pick_best(const std::vector<InstancePtr>& subjectOrdered, double threshold,
+                 std::vector<size_t>& choice) {
+  choice.clear();
+  for (const size_t chosen : Choose_assignments(subjectOrdered, threshold)) {
+    choice.push_back(chosen);
+    choice.push_back(chosen + 1);
+  }
+  return choice.size();
+}
+
 namespace {
 
 // A block's subjects loaded into the engine's store, or the block left as it

@@ -68,4 +68,10 @@ void Phase_blocks_stream(const std::function<bool(BlockSpan&)>& next,
 bool Finish_block(BlockPhasing& phasing, uint32_t first, uint32_t last, AlleleMatrix& working,
                   StageObserver& io);
 
+// The choice of Choose_assignments, with the position of each chosen
+// assignment's first instance and that position + 1 in choice (cleared first). Returns the
+// number of entries written, 2 per subject.
+size_t Pick_best(const std::vector<InstancePtr>& subjectOrdered, double threshold,
+                 std::vector<size_t>& choice);
+
 }  // namespace qm

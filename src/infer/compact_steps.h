@@ -103,7 +103,7 @@ void Refine_classes(CompactStore& store, std::vector<uint32_t>& cls,
                     const std::vector<uint8_t>& allele, size_t locus);
 // The rest of that step once the assignments' likelihoods stand in weight
 // (both instances of each) and total is their sum in order: posteriors,
-// keeper, survival bonus. Returns
+// keeper, survival bonus. Shared with the instance engine's pass. Returns
 // whether the subject's log-likelihood term (in term) counts; sets
 // needsTrimming. Defined here, as the E step below, so that the passes over
 // many subjects (or kinds) of few assignments each do not pay a call apiece.

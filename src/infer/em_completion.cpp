@@ -46,7 +46,7 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
     io.out << ": time not available. Program needs time to generate random seed." << std::endl;
   }
 
-  CompactStore store;
+  InstanceStore store;
   store.locusCount = static_cast<int32_t>(n);
   store.capacity =
       Capacity_estimate(kCompletionBudgetMb, store.locusCount, kCompletionBytesPerLocus);
@@ -58,12 +58,13 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
   // Every locus prints as a digit, so a 3 comes back as "3".
   const std::vector<AlleleTable> tables(n, AlleleTable{kCodingNumeric, 0, 0});
 
-  // One pseudo-subject per row, carried as two identical instances; every
-  // cell of the matrix is a code 0..3, which the store holds.
+  // One pseudo-subject per row, carried as two identical instances.
+  store.subjectOrdered.reserve(2 * static_cast<size_t>(m));
   std::vector<int8_t> alleles(n);
   for (uint32_t r = 0; r < m; ++r) {
     for (uint32_t j = 0; j < n; ++j) alleles[j] = static_cast<int8_t>(read.cell(r, j + 1));
-    Load_assignment(store, r + 1, alleles.data(), alleles.data());
+    store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles.data(), n));
+    store.subjectOrdered.push_back(New_instance(r + 1, 0.0, 1.0, alleles.data(), n));
   }
 
   if (store.locusCount >= kCullInterval) {
@@ -78,9 +79,7 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
   io.out << Format("\tTolerated LLH change    : %10.2g", kLlhTolerance) << std::endl;
   io.out << Format("Haplotype estimation output to : %10s", outputName.c_str()) << std::endl;
 
-  // Without a locus there is nothing to phase: every row keeps its one
-  // assignment. Without a row there is nothing to phase either.
-  if (n > 0 && !Phase_compact(store, LocusKind::kHaploid)) {
+  if (!Phase_loci(store, LocusKind::kHaploid)) {
     io.err << "Insufficient memory" << std::endl;
     return false;
   }
@@ -92,7 +91,8 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
     return false;
   }
   std::vector<size_t> choice;
-  const size_t written = Write_completions(file.stream(), tables, store, 1.0, choice);
+  const size_t written =
+      Write_completions(file.stream(), n, tables, store.subjectOrdered, 1.0, choice);
   if (!file.commit()) {
     io.err << "Error writing output file" << std::endl;
     return false;
@@ -108,9 +108,8 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
     return false;
   }
   for (uint32_t r = 0; r < m; ++r) {
-    for (uint32_t j = 0; j < n; ++j) {
-      working.set(r, j + 1, static_cast<uint8_t>(Compact_allele(store, choice[r], j)));
-    }
+    const HaplotypeInstance& chosen = *store.subjectOrdered[choice[r]];
+    for (uint32_t j = 0; j < n; ++j) working.set(r, j + 1, static_cast<uint8_t>(chosen.alleles[j]));
   }
   return true;
 }

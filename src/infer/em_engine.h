@@ -1,22 +1,113 @@
 // The EM haplotype engine: per-subject candidate phasings (assignments) of
 // haplotype instances, extended one locus at a time, with EM to convergence
-// after every locus and periodic culling of improbable assignments, on the
-// compact store.
+// after every locus and periodic culling of improbable assignments.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
-#include "infer/compact_steps.h"
 #include "infer/engine_data.h"
 
 namespace qm {
 
+// One haplotype of one candidate phasing of one subject.
+struct HaplotypeInstance {
+  uint64_t subjectKey = 0;      // equal in all instances of a subject, different between subjects
+  double frequency = 0.0;       // estimated frequency of the haplotype over alleles 0..P-1
+  double weight = 1.0;          // posterior probability of the assignment it belongs to
+  std::vector<int8_t> alleles;  // L allele codes; 0..P-1 phased, P.. as loaded
+  uint64_t prefixRank = 0;      // engine's order class of alleles 0..P-1: equal ranks mean
+                                // equal prefixes, a smaller rank a smaller prefix
+};
+
+using InstancePtr = std::unique_ptr<HaplotypeInstance>;
+
+// Instance store: the subject-ordered array owns the instances, two per
+// assignment (positions 2k and 2k+1); the haplotype-sorted array is a sorted
+// copy of its references, rebuilt before every use.
+struct InstanceStore {
+  std::vector<InstancePtr> subjectOrdered;         // owner; count n = size(), always even
+  std::vector<HaplotypeInstance*> haplotypeSorted; // sorted by Compare_prefix
+  uint64_t capacity = 0;                           // slots planned; grows when a locus needs more
+  std::vector<InstancePtr> spare;                  // culled instances, reused by later clones
+  int32_t locusCount = 0;                          // L: loci of this store, alleles per instance
+  int32_t phasedCount = 0;                         // P: loci 0..P-1 of every instance are phased
+};
+
 // Capacity from a memory budget in MB: ((M - 0.5) * 1e6 - L * bytesPerLocus) / 44,
 // truncated toward zero (0 when negative).
 uint64_t Capacity_estimate(double budgetMb, int32_t locusCount, double bytesPerLocus);
+
+// A new instance with locusCount allele codes copied from source, or all 0
+// without one.
+InstancePtr New_instance(uint64_t subjectKey, double frequency, double weight,
+                         const int8_t* source, size_t locusCount);
+InstancePtr Clone_instance(const HaplotypeInstance& instance);
+
+// Alleles 0..phased-1 compared as signed values: -1, 0 or +1.
+int Compare_prefix(const HaplotypeInstance& a, const HaplotypeInstance& b, size_t phased);
+// -1 when a's frequency is larger, +1 when smaller, 0 when equal.
+int Compare_freq(const HaplotypeInstance& a, const HaplotypeInstance& b);
+
+// Phases loci P..L-1: for each, Add_locus (the store grows when it needs more
+// slots than planned), sort, EM to convergence and a culling pass every
+// kCullInterval loci. A store the compact form holds (P = 0, an even count,
+// every instance L codes of 0..3: every store the runs make) is phased as a
+// CompactStore by Phase_compact, bit for bit the same, and its instances are
+// made again from it; any other store is phased step by step on its
+// instances. Returns true when every locus was added (also when none was
+// left to add); false when the store held no subject, when an Add_locus left
+// no instance (memory ran out) or when an instance count would not fit the
+// compact store's 32-bit positions (the caller reports each as exhausted
+// memory).
+bool Phase_loci(InstanceStore& store, LocusKind kind);
+
+// The closing step after Phase_loci: sorts again, estimates the frequencies
+// once more and returns the first instance of each distinct haplotype, largest
+// frequency first (equal frequencies in haplotype order).
+std::vector<HaplotypeInstance*> Distinct_by_frequency(InstanceStore& store);
+
+// The single steps of the procedure above, for the runs and the tests.
+//
+// Order invariant: every engine step leaves the prefixRank fields consistent
+// with Compare_prefix over alleles 0..P-1 and the haplotype-sorted array equal
+// to the stable sort of the subject-ordered array. Instances made by
+// New_instance while P = 0 satisfy it; Sort_by_prefix establishes it for any
+// contents.
+
+// Copies the subject-ordered references into the haplotype-sorted array,
+// sorts them with Compare_prefix (stable: equal haplotypes keep subject
+// order) and renumbers prefixRank.
+void Sort_by_prefix(InstanceStore& store);
+
+// Extends every assignment by locus P: a heterozygous genotype whose two
+// prefixes differ adds the swapped phasing, a missing genotype adds its
+// completions, the weights are split by the allele-2 frequency of the locus.
+// Then P += 1 and the haplotype-sorted array is rebuilt. Returns the new
+// instance count; 0 when nothing could be added (no instance in the store, an
+// odd count, P already at L, or an instance shorter than L).
+uint64_t Add_locus(InstanceStore& store);
+// The same for single haplotypes carried as two identical instances: a
+// missing allele adds an allele-2 and an allele-1 completion.
+uint64_t Add_locus_haploid(InstanceStore& store);
+
+// M step: each distinct haplotype gets the summed weight of its instances over
+// the total weight; below priorThreshold it becomes 0.
+void Estimate_freq(InstanceStore& store, double priorThreshold);
+
+// E step: each assignment's weight becomes its posterior probability within
+// its subject; logLikelihood receives the sum of ln(subject likelihood).
+// With trim set, assignments below threshold are released and the pass run
+// again until it releases nothing (a subject left without any keeps its
+// first assignment). Returns the new instance count.
+uint64_t Update_weights(InstanceStore& store, double threshold, double& logLikelihood, bool trim);
+
+// EM at the current locus until the log-likelihood gains no more than
+// kLlhTolerance, or for kMaxEmIterations iterations at most.
+EmOutcome Run_EM(InstanceStore& store);
 
 // Appends one loaded assignment: two rows of locusCount allele codes (0..3)
 // of the subject with this key, weight 1 each. Returns false, with the store
@@ -34,10 +125,9 @@ bool Load_assignment(CompactStore& store, uint64_t subjectKey, const int8_t* fir
 bool Load_subjects(CompactStore& store, std::vector<int8_t> rows,
                    std::vector<uint32_t> kinds = {});
 
-// Phases loci P..L-1 of a loaded store, starting with P = 0: for each, the
-// locus step (the store grows when it needs more slots than planned), EM to
-// convergence and a culling pass once 4, 9, 14, ... loci are phased (an E
-// step otherwise). Returns false when the store
+// Phase_loci on the compact store, starting with P = 0: the same steps, the
+// same arithmetic in the same order, so weights, frequencies and classes are
+// those of the instance store bit for bit. Returns false when the store
 // holds no assignment, or when an instance count would not fit the store's
 // 32-bit positions (the caller reports both as exhausted memory).
 bool Phase_compact(CompactStore& store, LocusKind kind);
@@ -59,33 +149,7 @@ int8_t Compact_allele(const CompactStore& store, size_t instance, size_t locus);
 uint64_t Compact_key(const CompactStore& store, size_t instance);
 double Compact_frequency(const CompactStore& store, size_t instance);
 
-// The single steps of the procedure above, for the tests. Begin_loci makes
-// a loaded store ready for them (one class, subject bounds); false when it
-// was phased already.
-bool Begin_loci(CompactStore& store);
-// The locus step: extends every assignment by locus P (a heterozygous
-// genotype whose two prefixes differ adds the swapped phasing, a missing
-// genotype adds its completions, a missing allele of a single haplotype its
-// two completions, the weights split by the allele-2 frequency of the
-// locus), then P += 1 and the classes and haplotype order are made anew.
-// Returns the new instance count; 0 when nothing could be added (no
-// instance, P already at L, a count beyond 32-bit positions).
-uint64_t Add_locus_compact(CompactStore& store, LocusKind kind);
-// M step: each class gets the summed weight of its instances over the total
-// weight (both sums in haplotype order); below priorThreshold it becomes 0.
-void Estimate_compact(CompactStore& store, double priorThreshold);
-// E step: each assignment's weight becomes its posterior probability within
-// its subject; the result's logLikelihood is the sum of ln(subject
-// likelihood). With trim set, a subject without an assignment at or above
-// the threshold gets the survival bonus on its first one; in a repeated pass
-// a subject whose likelihood is 0 keeps its first assignment with weight 1.
-PassResult Update_compact(CompactStore& store, double threshold, bool trim, bool repeated,
-                          bool spread = true);
-// EM at the current locus until the log-likelihood gains no more than
-// kLlhTolerance, or for kMaxEmIterations iterations at most.
-EmOutcome Run_EM_compact(CompactStore& store);
-// Trimming E-step passes, releasing the assignments below threshold, until a
-// pass releases nothing. Returns the last pass's result.
-PassResult Trim_compact(CompactStore& store, double threshold);
+// Number of runs of equal haplotypes in the haplotype-sorted array.
+uint64_t Count_distinct(const InstanceStore& store);
 
 }  // namespace qm

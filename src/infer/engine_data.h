@@ -1,7 +1,7 @@
 // The EM engine's constants and plain data, which every part of the engine
-// shares: the compact store and its phasing subject by subject (em_engine),
-// the steps both ways of phasing the compact store take (compact_steps) and
-// the phasing by kind (kind_phasing).
+// shares: the instance engine and the compact store (em_engine), the steps
+// both ways of phasing the compact store take (compact_steps) and the
+// phasing by kind (kind_phasing).
 #pragma once
 
 #include <cstdint>
@@ -71,7 +71,7 @@ struct CompactStore {
   std::vector<uint64_t> rowKey;          // subject key of each loaded row
   std::vector<uint32_t> loadedSubject;   // subject number of each loaded assignment
   std::vector<uint32_t> origin;          // per assignment: the loaded assignment it descends from
-  std::vector<uint32_t> prefixClass;     // per instance: class of its prefix
+  std::vector<uint32_t> prefixClass;     // per instance: class of its prefix (the prefixRank)
   std::vector<double> weight;            // per instance: posterior of its assignment
   std::vector<double> classFrequency;    // per class: estimated frequency of its haplotype
   std::vector<std::vector<uint64_t>> classBlocks;  // per class: alleles 0..P-1, 2 bits each,

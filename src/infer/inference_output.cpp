@@ -8,45 +8,107 @@
 
 namespace qm {
 
-size_t Write_completions(std::ostream& file, std::span<const AlleleTable> tables,
-                         const CompactStore& store, double threshold,
-                         std::vector<size_t>& choices) {
-  choices = Choose_assignments(store, threshold);
-  for (const size_t chosen : choices) file << Decoded_line(store, chosen, tables) << "\n";
-  file << "//";
-  return choices.size();
+namespace {
+
+// The allele code at a locus of a record, 0 where the record is short.
+int Allele_at(const HaplotypeInstance& record, uint32_t locus) {
+  return locus < record.alleles.size() ? record.alleles[locus] : kMissingAllele;
 }
 
-size_t Write_frequencies(std::ostream& file, std::span<const std::string> names,
-                         std::span<const AlleleTable> tables, const CompactStore& store,
-                         std::span<const uint32_t> distinct) {
-  Write_frequency_header(file, tables.size(), names);
-  double cumulative = 0.0;
-  for (const uint32_t instance : distinct) {
-    Write_frequency_line(file, Decoded_line(store, instance, tables),
-                         Compact_frequency(store, instance), cumulative);
-  }
-  file << "//";
-  return distinct.size();
+// The table of a locus; a locus without one prints as never seen.
+AlleleTable Table_at(std::span<const AlleleTable> tables, uint32_t locus) {
+  return locus < tables.size() ? tables[locus] : AlleleTable{};
 }
 
-std::string Decoded_line(const CompactStore& store, size_t instance,
+// One haplotype in the characters of the input file.
+std::string Decoded_line(const HaplotypeInstance& record, uint32_t locusCount,
                          std::span<const AlleleTable> tables) {
-  const size_t locusCount = tables.size();
   std::string line(locusCount, ' ');
-  for (size_t j = 0; j < locusCount; ++j) {
-    line[j] = Decode_allele(Compact_allele(store, instance, j), tables[j]);
+  for (uint32_t i = 0; i < locusCount; ++i) {
+    line[i] = Decode_allele(Allele_at(record, i), Table_at(tables, i));
   }
   return line;
 }
 
-std::string Digit_line(const CompactStore& store, size_t instance, size_t locusCount) {
+// One haplotype in the digits 0, 1 and 2 that the haplotype data file reader
+// accepts, whatever characters the genotype file used.
+std::string Digit_line(const HaplotypeInstance& record, uint32_t locusCount) {
   std::string line(locusCount, '0');
-  for (size_t j = 0; j < locusCount; ++j) {
-    const int code = Compact_allele(store, instance, j);
-    if (code >= kMissingAllele && code <= kUnphasedAllele) line[j] = static_cast<char>('0' + code);
+  for (uint32_t i = 0; i < locusCount; ++i) {
+    const int code = Allele_at(record, i);
+    if (code >= kMissingAllele && code <= kUnphasedAllele) line[i] = static_cast<char>('0' + code);
   }
   return line;
+}
+
+// The frequency body: header of vertical names, one line per record, "//".
+size_t Write_frequencies(std::ostream& file, uint32_t locusCount,
+                         std::span<const std::string> names, std::span<const AlleleTable> tables,
+                         std::span<HaplotypeInstance* const> records) {
+  Write_frequency_header(file, locusCount, names);
+  double cumulative = 0.0;
+  for (const HaplotypeInstance* record : records) {
+    Write_frequency_line(file, Decoded_line(*record, locusCount, tables), record->frequency,
+                         cumulative);
+  }
+  file << "//";
+  return records.size();
+}
+
+std::vector<HaplotypeInstance*> References(const std::vector<InstancePtr>& records) {
+  std::vector<HaplotypeInstance*> references;
+  references.reserve(records.size());
+  for (const InstancePtr& record : records) references.push_back(record.get());
+  return references;
+}
+
+}  // namespace
+
+size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+                      std::span<const AlleleTable> tables,
+                      std::span<HaplotypeInstance* const> records, EstimateMode mode,
+                      double threshold, std::vector<size_t>& choices) {
+  if (mode == EstimateMode::kFrequency) {
+    return Write_frequencies(file, locusCount, names, tables, records);
+  }
+  choices = Choose_assignments(records, threshold);
+  size_t lines = 0;
+  for (const size_t chosen : choices) {
+    file << Digit_line(*records[chosen], locusCount) << "\n"
+         << Digit_line(*records[chosen + 1], locusCount) << "\n";
+    lines += 2;
+  }
+  file << "//";
+  return lines;
+}
+
+size_t Write_completions(std::ostream& file, uint32_t locusCount,
+                        std::span<const AlleleTable> tables,
+                        std::span<HaplotypeInstance* const> records, double threshold,
+                        std::vector<size_t>& choices) {
+  choices = Choose_assignments(records, threshold);
+  size_t lines = 0;
+  for (const size_t chosen : choices) {
+    file << Decoded_line(*records[chosen], locusCount, tables) << "\n";
+    ++lines;
+  }
+  file << "//";
+  return lines;
+}
+
+size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+                      std::span<const AlleleTable> tables, const std::vector<InstancePtr>& records,
+                      EstimateMode mode, double threshold, std::vector<size_t>& choices) {
+  const std::vector<HaplotypeInstance*> references = References(records);
+  return Write_estimates(file, locusCount, names, tables, references, mode, threshold, choices);
+}
+
+size_t Write_completions(std::ostream& file, uint32_t locusCount,
+                        std::span<const AlleleTable> tables,
+                        const std::vector<InstancePtr>& records, double threshold,
+                        std::vector<size_t>& choices) {
+  const std::vector<HaplotypeInstance*> references = References(records);
+  return Write_completions(file, locusCount, tables, references, threshold, choices);
 }
 
 void Write_frequency_header(std::ostream& file, size_t locusCount,

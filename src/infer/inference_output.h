@@ -1,8 +1,7 @@
 // Writers of the haplotype inference results: the haplotype frequency file
 // (distinct haplotypes with their frequencies), the haplotype assignment file
 // (two haplotypes per subject, readable as a haplotype data file) and the
-// completion file of the EM completion of missing alleles, in their shared
-// pieces.
+// completion file of the EM completion of missing alleles.
 #pragma once
 
 #include <cstddef>
@@ -17,30 +16,45 @@
 
 namespace qm {
 
-// Chooses one assignment per subject of a phased compact store with
-// Choose_assignments, stores the position of its first instance in choices
-// and writes only its first haplotype (alleles as Decode_allele gives them,
-// one table per locus), then "//" without a line end. Returns the number of
-// lines written, one per subject.
-size_t Write_completions(std::ostream& file, std::span<const AlleleTable> tables,
-                         const CompactStore& store, double threshold,
-                         std::vector<size_t>& choices);
+// What Write_estimates writes.
+enum class EstimateMode : int {
+  kFrequency = 0,   // distinct haplotypes with frequency and cumulative frequency
+  kAssignment = 1,  // the chosen assignment of every subject, two lines each
+};
 
-// Instance i's haplotype of a compact store in the characters of the input
-// file (one per table), and in the digits 0, 1 and 2 (3 for an unphased
-// site, 0 for any other code) that the haplotype data file reader accepts.
-std::string Decoded_line(const CompactStore& store, size_t instance,
-                         std::span<const AlleleTable> tables);
-std::string Digit_line(const CompactStore& store, size_t instance, size_t locusCount);
+// Frequency mode: writes an empty line, the locus names vertically (one line
+// per character of the longest name, "\tProbability\tCumulative" after the
+// last), an empty line, one line per record (alleles as Decode_allele gives
+// them, "\t%11.6lf\t%10.6lf" with the frequency and the running sum) and
+// "//" without a line end; draws no random number and leaves choices alone.
+// Assignment mode: chooses one assignment per subject with
+// Choose_assignments, stores the position of its first
+// record in choices (one entry per subject, in subject order) and writes its
+// two haplotypes as the digits 0, 1 and 2, then "//" without a line end.
+// Returns the number of haplotype lines written: the record count in
+// frequency mode, two per subject in assignment mode.
+size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+                      std::span<const AlleleTable> tables,
+                      std::span<HaplotypeInstance* const> records, EstimateMode mode,
+                      double threshold, std::vector<size_t>& choices);
 
-// The frequency body of a phased compact store: the head of
-// Write_frequency_header, one line per distinct haplotype (instances as
-// Distinct_compact lists them, alleles as Decode_allele gives them, one table
-// per locus) with its frequency and the running sum, then "//" without a
-// line end. Returns the number of haplotype lines.
-size_t Write_frequencies(std::ostream& file, std::span<const std::string> names,
-                         std::span<const AlleleTable> tables, const CompactStore& store,
-                         std::span<const uint32_t> distinct);
+// Chooses one assignment per subject with Choose_assignments, stores
+// its position in choices and writes only its first haplotype (alleles as
+// Decode_allele gives them), then "//" without a line end. Returns the number
+// of lines written, one per subject.
+size_t Write_completions(std::ostream& file, uint32_t locusCount,
+                        std::span<const AlleleTable> tables,
+                        std::span<HaplotypeInstance* const> records, double threshold,
+                        std::vector<size_t>& choices);
+
+// The same writers over the store's owning array.
+size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+                      std::span<const AlleleTable> tables, const std::vector<InstancePtr>& records,
+                      EstimateMode mode, double threshold, std::vector<size_t>& choices);
+size_t Write_completions(std::ostream& file, uint32_t locusCount,
+                        std::span<const AlleleTable> tables,
+                        const std::vector<InstancePtr>& records, double threshold,
+                        std::vector<size_t>& choices);
 
 // The head of the frequency file's body: an empty line, the locus names
 // vertically (one line per character of the longest name,

@@ -61,9 +61,47 @@ bool Committed(OutputFile& file, StageObserver& observer) {
   return false;
 }
 
-// The assignment file is written straight from the compact store (the
-// frequency file by Write_frequencies): a list of instance objects of all
-// haplotypes would cost again the memory the store saves.
+// The writers below hold the frequency and assignment files of the
+// inference in the forms of Write_estimates, reading the haplotypes from the
+// compact store: a list of instance objects of all haplotypes would cost
+// again the memory the store saves.
+
+// Instance i's haplotype in the characters of the input file.
+std::string Decoded_line(const CompactStore& store, size_t instance,
+                         std::span<const AlleleTable> tables) {
+  const size_t locusCount = tables.size();
+  std::string line(locusCount, ' ');
+  for (size_t j = 0; j < locusCount; ++j) {
+    line[j] = Decode_allele(Compact_allele(store, instance, j), tables[j]);
+  }
+  return line;
+}
+
+// Instance i's haplotype in the digits 0, 1 and 2 (3 for an unphased site).
+std::string Digit_line(const CompactStore& store, size_t instance, size_t locusCount) {
+  std::string line(locusCount, '0');
+  for (size_t j = 0; j < locusCount; ++j) {
+    const int code = Compact_allele(store, instance, j);
+    if (code >= kMissingAllele && code <= kUnphasedAllele) line[j] = static_cast<char>('0' + code);
+  }
+  return line;
+}
+
+// The frequency body: the head of Write_frequency_header, one line per
+// distinct haplotype with its frequency and the running sum, then "//".
+// Returns the number of haplotype lines.
+size_t Write_frequencies(std::ostream& file, std::span<const std::string> names,
+                         std::span<const AlleleTable> tables, const CompactStore& store,
+                         std::span<const uint32_t> distinct) {
+  Write_frequency_header(file, tables.size(), names);
+  double cumulative = 0.0;
+  for (const uint32_t instance : distinct) {
+    Write_frequency_line(file, Decoded_line(store, instance, tables),
+                         Compact_frequency(store, instance), cumulative);
+  }
+  file << "//";
+  return distinct.size();
+}
 
 // The assignment body: one assignment chosen per subject among those of
 // largest weight, its two haplotypes as digit lines, then "//". Returns the

@@ -193,8 +193,9 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
                   uint32_t coreOffset, uint32_t coreCount, uint32_t kept, double floor,
                   Piece& piece, EngineListing* listing) {
   const uint32_t subjectCount = genotypes.haplotypeCount() / 2;
-  CompactStore store;
+  InstanceStore store;
   store.locusCount = static_cast<int32_t>(locusCount);
+  store.subjectOrdered.reserve(2 * static_cast<size_t>(subjectCount));
   std::vector<int8_t> first(locusCount);
   std::vector<int8_t> second(locusCount);
   for (uint32_t k = 0; k < subjectCount; ++k) {
@@ -208,31 +209,29 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
       second[i] = static_cast<int8_t>(typed ? b : 0);
     }
     // Keys differ between neighbouring subjects, which is all the engine asks.
-    Load_assignment(store, k + 1, first.data(), second.data());
+    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, first.data(), locusCount));
+    store.subjectOrdered.push_back(New_instance(k + 1, 0.0, 1.0, second.data(), locusCount));
   }
-  store.capacity = 2 * static_cast<uint64_t>(subjectCount);
-  if (!Phase_compact(store, LocusKind::kGenotype)) return false;
-  // Sets every class's frequency; each instance's prefix class names its
+  store.capacity = store.subjectOrdered.size();
+  if (!Phase_loci(store, LocusKind::kGenotype)) return false;
+  // Sets every instance's frequency and leaves its prefix class naming its
   // haplotype over all loci.
-  const std::vector<uint32_t> distinct = Distinct_compact(store);
+  const std::vector<HaplotypeInstance*> distinct = Distinct_by_frequency(store);
 
   if (listing != nullptr) {
     uint32_t listed = 0;
-    while (listed < distinct.size() && Compact_frequency(store, distinct[listed]) >= floor) {
-      ++listed;
-    }
+    while (listed < distinct.size() && distinct[listed]->frequency >= floor) ++listed;
     listing->haplotypes = AlleleMatrix(listed, locusCount);
     listing->frequencies.clear();
     for (uint32_t h = 0; h < listed; ++h) {
       for (uint32_t i = 0; i < locusCount; ++i) {
-        listing->haplotypes.set(h, i + 1,
-                                static_cast<uint8_t>(Compact_allele(store, distinct[h], i)));
+        listing->haplotypes.set(h, i + 1, static_cast<uint8_t>(distinct[h]->alleles[i]));
       }
-      listing->frequencies.push_back(Compact_frequency(store, distinct[h]));
+      listing->frequencies.push_back(distinct[h]->frequency);
     }
     listing->droppedCount = 0;
     for (size_t h = listed; h < distinct.size(); ++h) {
-      if (Compact_frequency(store, distinct[h]) > 0.0) ++listing->droppedCount;
+      if (distinct[h]->frequency > 0.0) ++listing->droppedCount;
     }
   }
 
@@ -240,28 +239,26 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
   // the slots of their instances for now. With context, assignments equal on
   // the core (in either order) become one candidate of summed weight.
   const bool whole = coreOffset == 0 && coreCount == locusCount;
-  const size_t slotCount = store.prefixClass.size();
+  const std::vector<InstancePtr>& slots = store.subjectOrdered;
   std::unordered_map<std::string, uint32_t> coreClass;  // core alleles -> class, context runs
-  std::string key(coreCount, '\0');
   auto class_of = [&](size_t slot) -> uint64_t {
-    if (whole) return store.prefixClass[slot];
-    for (uint32_t i = 0; i < coreCount; ++i) {
-      key[i] = static_cast<char>(Compact_allele(store, slot, coreOffset + i));
-    }
-    return coreClass.try_emplace(key, static_cast<uint32_t>(coreClass.size()))
+    if (whole) return slots[slot]->prefixRank;
+    const int8_t* core = slots[slot]->alleles.data() + coreOffset;
+    std::string key(reinterpret_cast<const char*>(core), coreCount);
+    return coreClass.try_emplace(std::move(key), static_cast<uint32_t>(coreClass.size()))
         .first->second;
   };
   std::vector<Candidate> candidates;
   std::vector<uint32_t> subjectStart;
   std::unordered_map<uint64_t, uint32_t> pairIndex;  // core pair -> candidate, within a subject
-  for (size_t i = 0; i + 1 < slotCount; i += 2) {
-    if (i == 0 || Compact_key(store, i) != Compact_key(store, i - 2)) {
+  for (size_t i = 0; i + 1 < slots.size(); i += 2) {
+    if (i == 0 || slots[i]->subjectKey != slots[i - 2]->subjectKey) {
       subjectStart.push_back(static_cast<uint32_t>(candidates.size()));
       pairIndex.clear();
     }
     if (whole) {
       candidates.push_back(
-          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), store.weight[i]});
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), slots[i]->weight});
       continue;
     }
     const uint64_t a = class_of(i);
@@ -270,9 +267,9 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
     const auto [it, added] = pairIndex.try_emplace(key, static_cast<uint32_t>(candidates.size()));
     if (added) {
       candidates.push_back(
-          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), store.weight[i]});
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1), slots[i]->weight});
     } else {
-      candidates[it->second].weight += store.weight[i];
+      candidates[it->second].weight += slots[i]->weight;
     }
   }
   subjectStart.push_back(static_cast<uint32_t>(candidates.size()));
@@ -285,11 +282,12 @@ bool Engine_phase(const AlleleMatrix& genotypes, uint32_t firstColumn, uint32_t 
   leaf->locusCount = coreCount;
   std::unordered_map<uint64_t, uint32_t> indexOfClass;
   auto index_of = [&](uint32_t slot) {
+    const HaplotypeInstance& instance = *slots[slot];
     const auto [it, added] = indexOfClass.try_emplace(class_of(slot), piece.haplotypeCount);
     if (added) {
       ++piece.haplotypeCount;
       for (uint32_t i = 0; i < coreCount; ++i) {
-        leaf->alleles.push_back(static_cast<uint8_t>(Compact_allele(store, slot, coreOffset + i)));
+        leaf->alleles.push_back(static_cast<uint8_t>(instance.alleles[coreOffset + i]));
       }
     }
     return it->second;

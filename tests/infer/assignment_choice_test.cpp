@@ -11,7 +11,6 @@
 #include <limits>
 #include <vector>
 
-#include "base/random.h"
 #include "infer/em_engine.h"
 
 namespace {
@@ -119,31 +118,6 @@ TEST(Candidates, BothWaysOfPhasingMatchTheKeyRule) {
       EXPECT_EQ(got.start, want.start) << subjects << " subjects, threshold " << threshold;
       EXPECT_EQ(got.position, want.position) << subjects << " subjects, threshold " << threshold;
     }
-  }
-}
-
-TEST(Choose_assignments, ChoosesAmongWeightsAtLeastThresholdTimesBest) {
-  struct Case {
-    double threshold;
-    std::vector<size_t> choice;  // first instance of each subject's chosen assignment
-  };
-  // Subject 1: weights 0.5, 0.25, 0.25; subject 2: one assignment. Draws
-  // 16838 and 5758: with three candidates floor(0.514 x 3) = 1.
-  const std::vector<Case> cases = {
-      {0.5, {2, 6}},  // cutoff 0.25: all three are candidates
-      {1.0, {0, 6}},  // only the largest
-      {2.0, {0, 6}},  // above 1 counts as 1
-  };
-  for (const Case& c : cases) {
-    // Loaded without loci, weights given by hand, walked by key.
-    qm::CompactStore store;
-    for (const uint64_t key : {1u, 1u, 1u, 2u}) {
-      ASSERT_TRUE(qm::Load_assignment(store, key, nullptr, nullptr));
-    }
-    store.weight = {0.5, 0.5, 0.25, 0.25, 0.25, 0.25, 1.0, 1.0};
-    qm::Reset_random();
-    EXPECT_EQ(qm::Choose_assignments(store, c.threshold), c.choice) << c.threshold;
-    EXPECT_EQ(qm::Next_rand15(), 10113);  // exactly two draws
   }
 }
 

@@ -251,4 +251,31 @@ TEST(PhaseBlocks, SideBySideAsAlone) {
   }
 }
 
+TEST(PickBest, ChoosesAmongWeightsAtLeastThresholdTimesBest) {
+  struct Case {
+    double threshold;
+    std::vector<size_t> choice;
+  };
+  // Subject 1: weights 0.5, 0.25, 0.25; subject 2: one assignment. Draws
+  // 16838 and 5758: with three candidates floor(0.514 x 3) = 1.
+  const std::vector<Case> cases = {
+      {0.5, {2, 3, 6, 7}},  // cutoff 0.25: all three are candidates
+      {1.0, {0, 1, 6, 7}},  // only the largest
+      {2.0, {0, 1, 6, 7}},  // above 1 counts as 1
+  };
+  for (const Case& c : cases) {
+    std::vector<qm::InstancePtr> store;
+    for (double w : {0.5, 0.5, 0.25, 0.25, 0.25, 0.25}) {
+      store.push_back(qm::New_instance(1, 0.0, w, nullptr, 0));
+    }
+    store.push_back(qm::New_instance(2, 0.0, 1.0, nullptr, 0));
+    store.push_back(qm::New_instance(2, 0.0, 1.0, nullptr, 0));
+    qm::Reset_random();
+    std::vector<size_t> choice;
+    EXPECT_EQ(qm::Pick_best(store, c.threshold, choice), 4u);
+    EXPECT_EQ(choice, c.choice) << c.threshold;
+    EXPECT_EQ(qm::Next_rand15(), 10113);  // exactly two draws
+  }
+}
+
 }  // namespace

@@ -11,80 +11,77 @@
 
 namespace {
 
-using qm::CompactStore;
+using qm::InstanceStore;
 
 // Starts an engine run over locusCount loci with one assignment per subject:
 // each subject is given as its first and second allele strings ('0' missing).
-CompactStore Load_subjects(const std::vector<std::pair<std::string, std::string>>& subjects) {
+InstanceStore Load_subjects(const std::vector<std::pair<std::string, std::string>>& subjects) {
   const size_t locusCount = subjects.empty() ? 0 : subjects[0].first.size();
-  CompactStore store;
+  InstanceStore store;
   store.locusCount = static_cast<int32_t>(locusCount);
+  store.phasedCount = 0;
   uint64_t key = 1;
   for (const auto& [first, second] : subjects) {
-    std::vector<int8_t> a;
-    std::vector<int8_t> b;
-    for (char c : first) a.push_back(static_cast<int8_t>(c - '0'));
-    for (char c : second) b.push_back(static_cast<int8_t>(c - '0'));
-    EXPECT_TRUE(qm::Load_assignment(store, key, a.data(), b.data()));
+    for (const std::string* text : {&first, &second}) {
+      std::vector<int8_t> alleles;
+      for (char c : *text) alleles.push_back(static_cast<int8_t>(c - '0'));
+      store.subjectOrdered.push_back(qm::New_instance(key, 0.0, 1.0, alleles.data(), locusCount));
+    }
     ++key;
   }
-  store.capacity = 2 * subjects.size();
-  EXPECT_TRUE(qm::Begin_loci(store));
+  store.capacity = store.subjectOrdered.size();
   return store;
 }
 
-// The phased alleles of instance i.
-std::string Phased(const CompactStore& store, size_t i, int32_t phased) {
+// The phased alleles of an instance; every instance of the tests' stores is
+// phased as far as its alleles go once the loci are added.
+std::string Phased(const qm::HaplotypeInstance& instance, int32_t phased) {
   std::string text;
-  for (int32_t j = 0; j < phased; ++j) {
-    text += static_cast<char>('0' + qm::Compact_allele(store, i, static_cast<size_t>(j)));
+  for (int32_t i = 0; i < phased; ++i) {
+    text += static_cast<char>('0' + instance.alleles[static_cast<size_t>(i)]);
   }
   return text;
 }
 
 // Assignments of the store in array order as "first,second".
-std::vector<std::string> Assignments(const CompactStore& store) {
+std::vector<std::string> Assignments(const InstanceStore& store) {
   std::vector<std::string> pairs;
-  for (size_t i = 0; i + 1 < store.prefixClass.size(); i += 2) {
-    pairs.push_back(Phased(store, i, store.phasedCount) + "," +
-                    Phased(store, i + 1, store.phasedCount));
+  for (size_t i = 0; i + 1 < store.subjectOrdered.size(); i += 2) {
+    pairs.push_back(Phased(*store.subjectOrdered[i], store.phasedCount) + "," +
+                    Phased(*store.subjectOrdered[i + 1], store.phasedCount));
   }
   return pairs;
 }
 
-std::vector<double> Weights(const CompactStore& store) {
+std::vector<double> Weights(const InstanceStore& store) {
   std::vector<double> weights;
-  for (size_t i = 0; i + 1 < store.weight.size(); i += 2) {
-    EXPECT_EQ(store.weight[i], store.weight[i + 1]);
-    weights.push_back(store.weight[i]);
+  for (size_t i = 0; i + 1 < store.subjectOrdered.size(); i += 2) {
+    EXPECT_EQ(store.subjectOrdered[i]->weight, store.subjectOrdered[i + 1]->weight);
+    weights.push_back(store.subjectOrdered[i]->weight);
   }
   return weights;
 }
 
-uint64_t Add_locus(CompactStore& store) {
-  return qm::Add_locus_compact(store, qm::LocusKind::kGenotype);
-}
-
 TEST(AddLocus, HeterozygousSplitsOnlyAfterPrefixesDifferThenMissingGivesEightInOrder) {
-  CompactStore store = Load_subjects({{"110", "220"}});
-  EXPECT_EQ(Add_locus(store), 2u);  // identical empty prefixes: no split
+  InstanceStore store = Load_subjects({{"110", "220"}});
+  EXPECT_EQ(qm::Add_locus(store), 2u);  // identical empty prefixes: no split
   EXPECT_EQ(Assignments(store), (std::vector<std::string>{"1,2"}));
   EXPECT_EQ(Weights(store), (std::vector<double>{1.0}));
 
-  EXPECT_EQ(Add_locus(store), 4u);
+  EXPECT_EQ(qm::Add_locus(store), 4u);
   EXPECT_EQ(Assignments(store), (std::vector<std::string>{"11,22", "12,21"}));
   EXPECT_EQ(Weights(store), (std::vector<double>{0.5, 0.5}));
 
   // Nobody typed at locus 2: p = 0.5, and each 0.5 splits into four 0.125.
-  EXPECT_EQ(Add_locus(store), 16u);
+  EXPECT_EQ(qm::Add_locus(store), 16u);
   EXPECT_EQ(Assignments(store),
             (std::vector<std::string>{"112,221", "111,222", "112,222", "111,221", "122,211",
                                       "121,212", "122,212", "121,211"}));
   EXPECT_EQ(Weights(store), std::vector<double>(8, 0.125));
   EXPECT_EQ(store.phasedCount, 3);
   // No more loci to add.
-  EXPECT_EQ(Add_locus(store), 0u);
-  EXPECT_EQ(store.prefixClass.size(), 16u);
+  EXPECT_EQ(qm::Add_locus(store), 0u);
+  EXPECT_EQ(store.subjectOrdered.size(), 16u);
 }
 
 TEST(AddLocus, MissingGenotypeAtFirstLocusSplitsByAlleleFrequency) {
@@ -101,8 +98,8 @@ TEST(AddLocus, MissingGenotypeAtFirstLocusSplitsByAlleleFrequency) {
   for (const Case& c : cases) {
     auto subjects = c.typed;
     subjects.push_back({"0", "0"});
-    CompactStore store = Load_subjects(subjects);
-    const uint64_t count = Add_locus(store);
+    InstanceStore store = Load_subjects(subjects);
+    const uint64_t count = qm::Add_locus(store);
     ASSERT_EQ(count, 2 * c.typed.size() + 6);
     std::vector<std::string> pairs = Assignments(store);
     std::vector<double> weights = Weights(store);
@@ -122,12 +119,12 @@ TEST(AddLocus, MissingGenotypeAfterDifferingPrefixesGivesFourPhasings) {
   // Subject 2 is 1/2 at loci 0 and 1 (split), missing at locus 2, where
   // subject 1 is 2/2 and subject 3 is 1/2 in each of its two assignments:
   // p = (2 + 1 + 1) / 6.
-  CompactStore store = Load_subjects({{"112", "112"}, {"110", "220"}, {"111", "222"}});
-  Add_locus(store);
-  Add_locus(store);
+  InstanceStore store = Load_subjects({{"112", "112"}, {"110", "220"}, {"111", "222"}});
+  qm::Add_locus(store);
+  qm::Add_locus(store);
   ASSERT_EQ(Assignments(store),
             (std::vector<std::string>{"11,11", "11,22", "12,21", "11,22", "12,21"}));
-  EXPECT_EQ(Add_locus(store), 2u + 16u + 8u);
+  EXPECT_EQ(qm::Add_locus(store), 2u + 16u + 8u);
   EXPECT_EQ(Assignments(store),
             (std::vector<std::string>{"112,112", "112,221", "111,222", "112,222", "111,221",
                                       "122,211", "121,212", "122,212", "121,211", "111,222",
@@ -148,44 +145,46 @@ TEST(AddLocus, MissingGenotypeAfterDifferingPrefixesGivesFourPhasings) {
 TEST(AddLocus, HaploidCompletionSplitsByAlleleFrequencyAndCountsCodeThree) {
   // Rows carried as two identical instances. Rows 1, 1, 2 and a missing one:
   // p = 2 / 6; the missing row gets allele 2 first, then allele 1.
-  CompactStore store = Load_subjects({{"1", "1"}, {"1", "1"}, {"2", "2"}, {"0", "0"}});
-  EXPECT_EQ(qm::Add_locus_compact(store, qm::LocusKind::kHaploid), 10u);
+  InstanceStore store = Load_subjects({{"1", "1"}, {"1", "1"}, {"2", "2"}, {"0", "0"}});
+  EXPECT_EQ(qm::Add_locus_haploid(store), 10u);
   EXPECT_EQ(Assignments(store), (std::vector<std::string>{"1,1", "1,1", "2,2", "2,2", "1,1"}));
   const double p = 2.0 / 6.0;
   EXPECT_EQ(Weights(store), (std::vector<double>{1.0, 1.0, 1.0, p, 1.0 - p}));
 
   // A 3 adds 3 + 3 - 2 = 4 to the allele-2 count: 4 of 8 typed, p = 0.5.
-  CompactStore withThree =
+  InstanceStore withThree =
       Load_subjects({{"3", "3"}, {"1", "1"}, {"1", "1"}, {"1", "1"}, {"0", "0"}});
-  qm::Add_locus_compact(withThree, qm::LocusKind::kHaploid);
+  qm::Add_locus_haploid(withThree);
   EXPECT_EQ(Assignments(withThree),
             (std::vector<std::string>{"3,3", "1,1", "1,1", "1,1", "2,2", "1,1"}));
   EXPECT_EQ(Weights(withThree), (std::vector<double>{1.0, 1.0, 1.0, 1.0, 0.5, 0.5}));
 }
 
 // The three subjects of the worked example, phased through locus 1.
-CompactStore Worked_example_after_two_loci() {
-  CompactStore store = Load_subjects({{"11", "11"}, {"22", "22"}, {"11", "22"}});
-  Add_locus(store);
-  qm::Run_EM_compact(store);
-  qm::Update_compact(store, qm::kPosteriorTrim, false, false);
-  Add_locus(store);
+InstanceStore Worked_example_after_two_loci() {
+  InstanceStore store = Load_subjects({{"11", "11"}, {"22", "22"}, {"11", "22"}});
+  qm::Add_locus(store);
+  qm::Run_EM(store);
+  double llh = 0.0;
+  qm::Update_weights(store, qm::kPosteriorTrim, llh, false);
+  qm::Add_locus(store);
   return store;
 }
 
 TEST(EmStep, WorkedExampleFirstIteration) {
-  CompactStore store = Worked_example_after_two_loci();
+  InstanceStore store = Worked_example_after_two_loci();
   EXPECT_EQ(Assignments(store), (std::vector<std::string>{"11,11", "22,22", "11,22", "12,21"}));
   EXPECT_EQ(Weights(store), (std::vector<double>{1.0, 1.0, 0.5, 0.5}));
 
-  qm::Estimate_compact(store, qm::kPriorTrim);
-  EXPECT_DOUBLE_EQ(qm::Compact_frequency(store, 0), 5.0 / 12.0);  // 11: 1 + 1 + 0.5 of 6
-  EXPECT_DOUBLE_EQ(qm::Compact_frequency(store, 3), 5.0 / 12.0);  // 22
-  EXPECT_DOUBLE_EQ(qm::Compact_frequency(store, 6), 1.0 / 12.0);  // 12
-  EXPECT_DOUBLE_EQ(qm::Compact_frequency(store, 7), 1.0 / 12.0);  // 21
+  qm::Estimate_freq(store, qm::kPriorTrim);
+  const auto& slots = store.subjectOrdered;
+  EXPECT_DOUBLE_EQ(slots[0]->frequency, 5.0 / 12.0);  // 11: 1 + 1 + 0.5 of 6
+  EXPECT_DOUBLE_EQ(slots[3]->frequency, 5.0 / 12.0);  // 22
+  EXPECT_DOUBLE_EQ(slots[6]->frequency, 1.0 / 12.0);  // 12
+  EXPECT_DOUBLE_EQ(slots[7]->frequency, 1.0 / 12.0);  // 21
 
-  const double llh = qm::Update_compact(store, qm::kPosteriorTrim, false, false).logLikelihood;
-  EXPECT_EQ(store.prefixClass.size(), 8u);
+  double llh = 0.0;
+  EXPECT_EQ(qm::Update_weights(store, qm::kPosteriorTrim, llh, false), 8u);
   const std::vector<double> weights = Weights(store);
   EXPECT_DOUBLE_EQ(weights[0], 1.0);
   EXPECT_DOUBLE_EQ(weights[2], 25.0 / 26.0);
@@ -195,8 +194,8 @@ TEST(EmStep, WorkedExampleFirstIteration) {
 }
 
 TEST(EmStep, WorkedExampleConvergesAfterFiveIterations) {
-  CompactStore store = Worked_example_after_two_loci();
-  const qm::EmOutcome outcome = qm::Run_EM_compact(store);
+  InstanceStore store = Worked_example_after_two_loci();
+  const qm::EmOutcome outcome = qm::Run_EM(store);
   EXPECT_EQ(outcome.iterations, 5);
   EXPECT_NEAR(outcome.logLikelihood, std::log(1.0 / 32.0), 1e-9);
   const std::vector<double> weights = Weights(store);
@@ -207,29 +206,30 @@ TEST(EmStep, WorkedExampleConvergesAfterFiveIterations) {
 
 TEST(EmStep, FirstIterationNeverStopsTheLoop) {
   // Nothing to estimate: the log-likelihood is the same in every iteration.
-  CompactStore store = Load_subjects({{"1", "1"}, {"2", "2"}});
-  Add_locus(store);
-  EXPECT_EQ(qm::Run_EM_compact(store).iterations, 2);
+  InstanceStore store = Load_subjects({{"1", "1"}, {"2", "2"}});
+  qm::Add_locus(store);
+  EXPECT_EQ(qm::Run_EM(store).iterations, 2);
 }
 
 TEST(PhaseLoci, WorkedExampleKeepsBothAssignmentsAndListsHaplotypesByFrequency) {
-  CompactStore store = Load_subjects({{"11", "11"}, {"22", "22"}, {"11", "22"}});
-  ASSERT_TRUE(qm::Phase_compact(store, qm::LocusKind::kGenotype));
+  InstanceStore store = Load_subjects({{"11", "11"}, {"22", "22"}, {"11", "22"}});
+  ASSERT_TRUE(qm::Phase_loci(store, qm::LocusKind::kGenotype));
   EXPECT_EQ(store.phasedCount, 2);
   EXPECT_EQ(Assignments(store), (std::vector<std::string>{"11,11", "22,22", "11,22", "12,21"}));
   EXPECT_EQ(Weights(store)[0], 1.0);  // a homozygous subject keeps weight 1
 
-  const std::vector<uint32_t> distinct = qm::Distinct_compact(store);
+  const std::vector<qm::HaplotypeInstance*> distinct = qm::Distinct_by_frequency(store);
   ASSERT_EQ(distinct.size(), 4u);
+  EXPECT_EQ(qm::Count_distinct(store), 4u);
   // 11 and 22 sum the same weights in the same order: equal, haplotype order.
-  EXPECT_EQ(Phased(store, distinct[0], 2), "11");
-  EXPECT_EQ(Phased(store, distinct[1], 2), "22");
-  EXPECT_EQ(Phased(store, distinct[2], 2), "12");
-  EXPECT_EQ(Phased(store, distinct[3], 2), "21");
-  EXPECT_NEAR(qm::Compact_frequency(store, distinct[0]), 0.5, 1e-15);
-  EXPECT_EQ(qm::Compact_frequency(store, distinct[0]), qm::Compact_frequency(store, distinct[1]));
+  EXPECT_EQ(Phased(*distinct[0], 2), "11");
+  EXPECT_EQ(Phased(*distinct[1], 2), "22");
+  EXPECT_EQ(Phased(*distinct[2], 2), "12");
+  EXPECT_EQ(Phased(*distinct[3], 2), "21");
+  EXPECT_NEAR(distinct[0]->frequency, 0.5, 1e-15);
+  EXPECT_EQ(distinct[0]->frequency, distinct[1]->frequency);
   // The first instance of each run represents it: subject 1's.
-  EXPECT_EQ(distinct[0], 0u);
+  EXPECT_EQ(distinct[0], store.subjectOrdered[0].get());
 }
 
 TEST(PhaseLoci, CullsAfterFourLociNotBefore) {
@@ -242,9 +242,9 @@ TEST(PhaseLoci, CullsAfterFourLociNotBefore) {
   };
   for (const Case& c : {Case{"111", 2 + 2 + 8}, Case{"1111", 2 + 2 + 2}}) {
     const std::string twos(c.ones.size(), '2');
-    CompactStore store = Load_subjects({{c.ones, c.ones}, {twos, twos}, {c.ones, twos}});
-    ASSERT_TRUE(qm::Phase_compact(store, qm::LocusKind::kGenotype));
-    EXPECT_EQ(store.prefixClass.size(), c.count) << c.ones;
+    InstanceStore store = Load_subjects({{c.ones, c.ones}, {twos, twos}, {c.ones, twos}});
+    ASSERT_TRUE(qm::Phase_loci(store, qm::LocusKind::kGenotype));
+    EXPECT_EQ(store.subjectOrdered.size(), c.count) << c.ones;
     EXPECT_EQ(Assignments(store)[2], c.ones + "," + twos);
     if (c.ones.size() == 4) {
       EXPECT_EQ(Weights(store)[2], 1.0);
@@ -253,89 +253,113 @@ TEST(PhaseLoci, CullsAfterFourLociNotBefore) {
 }
 
 TEST(PhaseLoci, EmptyStoreFailsAndNoLociSucceeds) {
-  CompactStore empty;
+  InstanceStore empty;
   empty.locusCount = 3;
-  EXPECT_FALSE(qm::Phase_compact(empty, qm::LocusKind::kGenotype));
-  CompactStore none = Load_subjects({{"", ""}});
-  EXPECT_TRUE(qm::Phase_compact(none, qm::LocusKind::kGenotype));
-  EXPECT_EQ(none.prefixClass.size(), 2u);
+  EXPECT_FALSE(qm::Phase_loci(empty, qm::LocusKind::kGenotype));
+  InstanceStore none = Load_subjects({{"", ""}});
+  EXPECT_TRUE(qm::Phase_loci(none, qm::LocusKind::kGenotype));
 }
 
-// A store of phased assignments given directly: per assignment the subject
-// key and the frequencies of its two haplotypes (a pair of equal
-// frequencies stands for one haplotype drawn twice). Every haplotype has a
-// class of its own, numbered in instance order.
+// A store of one phased locus whose assignments are given directly: per
+// assignment the subject key and the two frequencies (a pair of equal
+// frequencies stands for one haplotype drawn twice).
 struct Assignment {
   uint64_t key;
   double freqA;
   double freqB;
 };
-CompactStore Store_of(const std::vector<Assignment>& assignments) {
-  CompactStore store;
-  for (const Assignment& a : assignments) {
-    EXPECT_TRUE(qm::Load_assignment(store, a.key, nullptr, nullptr));
-  }
-  EXPECT_TRUE(qm::Begin_loci(store));
-  // The subjects share no work: each is worked out on its own.
-  store.loadedKind.clear();
-  store.subjectRep.clear();
-  store.instanceSource.clear();
-  store.sortedSource.clear();
-  store.classFrequency.clear();
-  store.prefixClass.clear();
-  for (const Assignment& a : assignments) {
-    const uint32_t first = static_cast<uint32_t>(store.classFrequency.size());
-    store.classFrequency.push_back(a.freqA);
-    if (a.freqA != a.freqB) store.classFrequency.push_back(a.freqB);
-    store.prefixClass.push_back(first);
-    store.prefixClass.push_back(static_cast<uint32_t>(store.classFrequency.size() - 1));
-  }
+InstanceStore Store_of(const std::vector<Assignment>& assignments) {
+  InstanceStore store;
+  store.locusCount = 1;
   store.phasedCount = 1;
-  qm::Derive_runs(store);
+  for (const Assignment& a : assignments) {
+    const int8_t one = 1;
+    const int8_t two = 2;
+    const bool same = a.freqA == a.freqB;
+    store.subjectOrdered.push_back(qm::New_instance(a.key, a.freqA, 1.0, &one, 1));
+    store.subjectOrdered.push_back(qm::New_instance(a.key, a.freqB, 1.0, same ? &one : &two, 1));
+  }
+  qm::Sort_by_prefix(store);
   return store;
 }
 
 TEST(Trimming, RareAssignmentIsReleasedAndTheSubjectRenormalised) {
   // Subject 1: 0.25 and 1e-4, posterior of the second 4e-4 < 0.001.
-  CompactStore store = Store_of({{1, 0.5, 0.5}, {1, 0.01, 0.01}, {2, 0.5, 0.5}});
+  InstanceStore store = Store_of({{1, 0.5, 0.5}, {1, 0.01, 0.01}, {2, 0.5, 0.5}});
+  double llh = 0.0;
   // Without the trim flag nothing goes.
-  double llh = qm::Update_compact(store, qm::kPosteriorTrim, false, false).logLikelihood;
-  EXPECT_EQ(store.prefixClass.size(), 6u);
+  EXPECT_EQ(qm::Update_weights(store, qm::kPosteriorTrim, llh, false), 6u);
   EXPECT_NEAR(llh, std::log(0.2501) + std::log(0.25), 1e-12);
   // With it the rare one is released; the repeated pass gives the result.
-  llh = qm::Trim_compact(store, qm::kPosteriorTrim).logLikelihood;
-  EXPECT_EQ(store.prefixClass.size(), 4u);
+  EXPECT_EQ(qm::Update_weights(store, qm::kPosteriorTrim, llh, true), 4u);
   EXPECT_EQ(Weights(store), (std::vector<double>{1.0, 1.0}));
-  EXPECT_EQ(qm::Compact_frequency(store, 0), 0.5);
-  EXPECT_EQ(qm::Compact_key(store, 2), 2u);
+  EXPECT_EQ(store.subjectOrdered[0]->frequency, 0.5);
   EXPECT_DOUBLE_EQ(llh, 2.0 * std::log(0.25));
-  EXPECT_EQ(store.sorted.size(), 4u);
+  EXPECT_EQ(store.haplotypeSorted.size(), 4u);
 }
 
 TEST(Trimming, SubjectWithoutKeeperKeepsItsFirstAssignment) {
   // 1001 equally likely phasings: each 1/1001 < 0.001.
   std::vector<Assignment> many(1001, Assignment{7, 0.1, 0.1});
   many.push_back({8, 0.3, 0.3});
-  CompactStore store = Store_of(many);
-  const double llh = qm::Trim_compact(store, qm::kPosteriorTrim).logLikelihood;
-  EXPECT_EQ(store.prefixClass.size(), 4u);
-  EXPECT_EQ(store.prefixClass[0], 0u);  // the first assignment is the one kept
+  InstanceStore store = Store_of(many);
+  const qm::HaplotypeInstance* first = store.subjectOrdered[0].get();
+  double llh = 0.0;
+  EXPECT_EQ(qm::Update_weights(store, qm::kPosteriorTrim, llh, true), 4u);
+  EXPECT_EQ(store.subjectOrdered[0].get(), first);
   EXPECT_EQ(Weights(store), (std::vector<double>{1.0, 1.0}));
   EXPECT_DOUBLE_EQ(llh, std::log(0.01) + std::log(0.09));
 }
 
 TEST(Trimming, ZeroLikelihoodSubjectEndsAfterOneMorePass) {
-  CompactStore store = Store_of({{1, 0.0, 0.2}, {1, 0.0, 0.0}, {2, 0.5, 0.5}});
+  InstanceStore store = Store_of({{1, 0.0, 0.2}, {1, 0.0, 0.0}, {2, 0.5, 0.5}});
+  double llh = 0.0;
   // Without trimming its weights stay 0 and it adds nothing to the llh.
-  double llh = qm::Update_compact(store, qm::kPosteriorTrim, false, false).logLikelihood;
-  EXPECT_EQ(store.prefixClass.size(), 6u);
+  EXPECT_EQ(qm::Update_weights(store, qm::kPosteriorTrim, llh, false), 6u);
   EXPECT_EQ(Weights(store), (std::vector<double>{0.0, 0.0, 1.0}));
   EXPECT_DOUBLE_EQ(llh, std::log(0.25));
-  llh = qm::Trim_compact(store, qm::kPosteriorTrim).logLikelihood;
-  EXPECT_EQ(store.prefixClass.size(), 4u);
-  EXPECT_EQ(store.prefixClass[0], 0u);  // the first assignment is the one kept
+  const qm::HaplotypeInstance* first = store.subjectOrdered[0].get();
+  EXPECT_EQ(qm::Update_weights(store, qm::kPosteriorTrim, llh, true), 4u);
+  EXPECT_EQ(store.subjectOrdered[0].get(), first);
   EXPECT_EQ(Weights(store), (std::vector<double>{1.0, 1.0}));
   EXPECT_DOUBLE_EQ(llh, std::log(0.25));
+}
+
+TEST(Compare, PrefixIsSignedLexicographicOverPhasedLociOnly) {
+  struct Case {
+    std::vector<int8_t> a;
+    std::vector<int8_t> b;
+    int32_t phased;
+    int expected;
+  };
+  const std::vector<int8_t> base = {1, 1, 2, 1, 2, 2, 1, 1, 2, 1, 1, 2, 1, 2, 2, 1, 1, 1, 2, 1};
+  auto with = [&base](std::vector<std::pair<size_t, int8_t>> changes) {
+    std::vector<int8_t> changed = base;
+    for (auto [at, value] : changes) changed[at] = value;
+    return changed;
+  };
+  const std::vector<Case> cases = {
+      {base, with({{0, 2}}), 0, 0},            // nothing phased: all equal
+      {base, with({{5, 1}}), 5, 0},            // difference beyond the phased loci
+      {base, with({{5, 1}}), 6, 1},            // 2 > 1 at locus 5
+      {with({{10, 0}}), base, 20, -1},         // inside the second eight, 0 < 1
+      {with({{9, 2}, {12, 0}}), base, 20, 1},  // the first of two differences decides
+      {with({{19, 3}}), base, 20, 1},          // the last locus decides
+      {with({{2, -1}}), base, 20, -1},         // signed: -1 < 2
+      {base, with({{3, 2}}), 20, -1},         {base, base, 20, 0},
+  };
+  for (const Case& c : cases) {
+    auto a = qm::New_instance(1, 0.0, 1.0, c.a.data(), 20);
+    auto b = qm::New_instance(2, 0.0, 1.0, c.b.data(), 20);
+    EXPECT_EQ(qm::Compare_prefix(*a, *b, c.phased), c.expected) << c.phased;
+    EXPECT_EQ(qm::Compare_prefix(*b, *a, c.phased), -c.expected) << c.phased;
+  }
+  auto big = qm::New_instance(1, 0.3, 1.0, nullptr, 20);
+  auto small = qm::New_instance(1, 0.2, 1.0, nullptr, 20);
+  EXPECT_EQ(qm::Compare_freq(*big, *small), -1);
+  EXPECT_EQ(qm::Compare_freq(*small, *big), 1);
+  EXPECT_EQ(qm::Compare_freq(*big, *big), 0);
+  EXPECT_EQ(big->alleles, std::vector<int8_t>(20, 0));
 }
 
 TEST(Capacity, EstimateFromMemoryBudget) {

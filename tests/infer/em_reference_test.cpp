@@ -1,9 +1,7 @@
 // The engine against a direct, unoptimised statement of the same procedure:
 // allele arrays compared position by position, a stable sort before every M
 // step, subjects found by key. The engine's prefix classes and flat arrays
-// must give the same assignments, weights and frequencies bit for bit. This
-// reference is the test's own second statement of the procedure; the
-// program holds one engine only.
+// must give the same assignments, weights and frequencies bit for bit.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,10 +165,6 @@ struct Lcg {
   }
 };
 
-void Phase_both(Reference& reference, qm::CompactStore& store, bool haploid, size_t loci,
-                uint64_t seed);
-void Expect_closing_list(Reference& reference, qm::CompactStore& store, uint64_t seed);
-
 TEST(EngineAgainstReference, SameAssignmentsWeightsAndFrequencies) {
   for (uint64_t seed = 1; seed <= 24; ++seed) {
     Lcg random{seed};
@@ -184,7 +178,7 @@ TEST(EngineAgainstReference, SameAssignmentsWeightsAndFrequencies) {
     }
     Reference reference;
     reference.loci = loci;
-    qm::CompactStore store;
+    qm::InstanceStore store;
     store.locusCount = static_cast<int32_t>(loci);
     for (size_t s = 0; s < subjects; ++s) {
       std::vector<int8_t> first = founders[static_cast<size_t>(random.Next(3))];
@@ -200,11 +194,45 @@ TEST(EngineAgainstReference, SameAssignmentsWeightsAndFrequencies) {
       }
       reference.slots.push_back({s + 1, 0.0, 1.0, first});
       reference.slots.push_back({s + 1, 0.0, 1.0, second});
-      ASSERT_TRUE(qm::Load_assignment(store, s + 1, first.data(), second.data()));
+      store.subjectOrdered.push_back(qm::New_instance(s + 1, 0.0, 1.0, first.data(), loci));
+      store.subjectOrdered.push_back(qm::New_instance(s + 1, 0.0, 1.0, second.data(), loci));
     }
-    Phase_both(reference, store, haploid, loci, seed);
-    if (HasFatalFailure()) return;
-    Expect_closing_list(reference, store, seed);
+    reference.Phase(haploid);
+    ASSERT_TRUE(
+        qm::Phase_loci(store, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
+    ASSERT_EQ(store.subjectOrdered.size(), reference.slots.size()) << "seed " << seed;
+    for (size_t i = 0; i < reference.slots.size(); ++i) {
+      const qm::HaplotypeInstance& got = *store.subjectOrdered[i];
+      const Haplotype& want = reference.slots[i];
+      ASSERT_EQ(got.subjectKey, want.key) << "seed " << seed << " slot " << i;
+      ASSERT_EQ(got.alleles, want.alleles) << "seed " << seed << " slot " << i;
+      ASSERT_EQ(got.weight, want.weight) << "seed " << seed << " slot " << i;
+      ASSERT_EQ(got.frequency, want.frequency) << "seed " << seed << " slot " << i;
+    }
+    // The closing step: first instance of each run, by falling frequency.
+    reference.Estimate();
+    std::vector<const Haplotype*> distinct;
+    {
+      std::vector<const Haplotype*> sorted;
+      for (const Haplotype& h : reference.slots) sorted.push_back(&h);
+      std::stable_sort(sorted.begin(), sorted.end(), [&](const Haplotype* a, const Haplotype* b) {
+        return reference.Compare(*a, *b) < 0;
+      });
+      for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i == 0 || reference.Compare(*sorted[i - 1], *sorted[i]) != 0)
+          distinct.push_back(sorted[i]);
+      }
+      std::stable_sort(
+          distinct.begin(), distinct.end(),
+          [](const Haplotype* a, const Haplotype* b) { return a->frequency > b->frequency; });
+    }
+    const std::vector<qm::HaplotypeInstance*> got = qm::Distinct_by_frequency(store);
+    ASSERT_EQ(got.size(), distinct.size()) << "seed " << seed;
+    for (size_t i = 0; i < got.size(); ++i) {
+      const size_t position = static_cast<size_t>(distinct[i] - reference.slots.data());
+      EXPECT_EQ(got[i], store.subjectOrdered[position].get()) << "seed " << seed << " rank " << i;
+      EXPECT_EQ(got[i]->frequency, distinct[i]->frequency) << "seed " << seed;
+    }
   }
 }
 
@@ -330,9 +358,31 @@ TEST(CompactStoreAgainstReference, RepeatedSubjectsMatchTheReference) {
       reference.slots.push_back({s + 1, 0.0, 1.0, kind.second});
       ASSERT_TRUE(qm::Load_assignment(store, s + 1, kind.first.data(), kind.second.data()));
     }
+    // The instance store hands its work to the compact one: the same
+    // instances, in the same haplotype order, must come back.
+    qm::InstanceStore instances;
+    instances.locusCount = static_cast<int32_t>(loci);
+    for (size_t i = 0; i < reference.slots.size(); ++i) {
+      const Haplotype& slot = reference.slots[i];
+      instances.subjectOrdered.push_back(
+          qm::New_instance(slot.key, 0.0, 1.0, slot.alleles.data(), loci));
+    }
     Phase_both(reference, store, haploid, loci, seed);
     if (HasFatalFailure()) return;
     Expect_closing_list(reference, store, seed);
+    ASSERT_TRUE(
+        qm::Phase_loci(instances, haploid ? qm::LocusKind::kHaploid : qm::LocusKind::kGenotype));
+    ASSERT_EQ(instances.subjectOrdered.size(), reference.slots.size()) << "seed " << seed;
+    for (size_t i = 0; i < reference.slots.size(); ++i) {
+      EXPECT_EQ(instances.subjectOrdered[i]->alleles, reference.slots[i].alleles) << "seed " << seed;
+      EXPECT_EQ(instances.subjectOrdered[i]->weight, reference.slots[i].weight) << "seed " << seed;
+    }
+    const std::vector<qm::HaplotypeInstance*> distinct = qm::Distinct_by_frequency(instances);
+    const std::vector<uint32_t> compactDistinct = qm::Distinct_compact(store);
+    ASSERT_EQ(distinct.size(), compactDistinct.size()) << "seed " << seed;
+    for (size_t i = 0; i < distinct.size(); ++i) {
+      EXPECT_EQ(distinct[i], instances.subjectOrdered[compactDistinct[i]].get()) << "seed " << seed;
+    }
   }
 }
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::Console io(in, qmfuzz::Null_stream(), qmfuzz::Null_stream());
   qm::ConsoleObserver told{io};
   qm::GenotypeData genotypes;
-  if (!qm::Read_genotype_file(path, genotypes, told)) return 0;
+  if (!qm::ReadGenotypeFile(path, genotypes, told)) return 0;
   // Two rows per subject, each of codes 0 to 2; both alleles of a locus are
   // typed or both are missing; one table and one record per locus.
   const qm::AlleleMatrix& read = genotypes.alleles;

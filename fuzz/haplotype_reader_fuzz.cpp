@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qm::ConsoleObserver told{io};
   qm::AlleleMatrix read;
   qm::SnpRecords snps;
-  if (!qm::Read_haplotype_file(path, read, snps, told)) return 0;
+  if (!qm::ReadHaplotypeFile(path, read, snps, told)) return 0;
   // One record per SNP, and the summary's missing count is the count of
   // cells coded 0 or 3.
   if (snps.size() != read.snpCount()) std::abort();

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   qm::Console io(in, progress, std::cerr);
   qm::ConsoleObserver told{io};
   qm::GenotypeData data;
-  if (!qm::Read_genotype_file(genoPath, data, told)) return 1;
+  if (!qm::ReadGenotypeFile(genoPath, data, told)) return 1;
   const qm::AlleleMatrix& genotypes = data.alleles;
   const uint32_t n = genotypes.snpCount();
 

@@ -63,7 +63,7 @@ CoverageRoute Coverage_route(const BlockParams& params, const AlleleMatrix& work
   const uint32_t m = working.haplotypeCount();
   const bool whole = Whole_weights(weights, m);
   if (params.evaluatorDecides) {
-    const bool someWeight = m > 0 && Weight_sum(std::span<const float>(weights.data(), m)) >= 0.01;
+    const bool someWeight = m > 0 && WeightSum(std::span<const float>(weights.data(), m)) >= 0.01;
     return whole && someWeight ? CoverageRoute::kScanUntilFailure : CoverageRoute::kEvaluator;
   }
   if (params.regroupMissing) return CoverageRoute::kPairs;
@@ -103,7 +103,7 @@ uint32_t Scan_starts(uint32_t last, uint32_t lowest, bool stopAtFailure, float a
       !Fits(working, weights, last)) {
     return last + 1;
   }
-  const float total = Weight_sum(std::span<const float>(weights.data(), m));
+  const float total = WeightSum(std::span<const float>(weights.data(), m));
   if (total < 0.01) return last + 1;
 
   // group[r]: pattern of row r over the current stretch j..last, numbered in
@@ -209,7 +209,7 @@ bool Test_coverage(uint32_t first, uint32_t last, const BlockParams& params,
   const uint32_t m = working.haplotypeCount();
   if (m == 0 || !Fits(working, weights, last)) return false;
   const std::span<const float> rowWeights(weights.data(), m);
-  const float total = Weight_sum(rowWeights);
+  const float total = WeightSum(rowWeights);
   // Too little weight to speak of shares at all.
   if (total < 0.01) return false;
   DistinctHaplotypes patterns = Distinct_range(working, rowWeights, first, last);

@@ -536,7 +536,7 @@ std::array<float, 4> Haplotype_weights(const AlleleMatrix& working, const RowWei
 // unit says Unit_weights(weights, m).
 float Total_weight(const RowWeights& weights, uint32_t m, bool unit) {
   if (unit) return static_cast<float>(m);
-  return Weight_sum(std::span<const float>(weights.data(), m));
+  return WeightSum(std::span<const float>(weights.data(), m));
 }
 float Total_weight(const RowWeights& weights, uint32_t m) {
   return Total_weight(weights, m, Unit_weights(weights, m));

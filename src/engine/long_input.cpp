@@ -91,7 +91,7 @@ bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& i
     bool read = false;
     if (o.format == InputFormat::kHaplotypeText) {
       input.phased = true;
-      read = Read_haplotype_stream(*stream, o.input, input.haplotypes, input.snps, observer);
+      read = ReadHaplotypeStream(*stream, o.input, input.haplotypes, input.snps, observer);
       if (input.snps.size() < input.haplotypes.snpCount()) {
         input.snps.resize(input.haplotypes.snpCount());
       }
@@ -102,7 +102,7 @@ bool Read_long_input(const EngineSettings& o, uint32_t threadCount, LongInput& i
       // A file that is no genotype file would print a message for each of
       // its records: the first few tell what is wrong.
       constexpr uint32_t kShownDataErrors = 5;
-      read = Read_genotype_stream(*stream, input.genotypes, observer, kShownDataErrors);
+      read = ReadGenotypeStream(*stream, input.genotypes, observer, kShownDataErrors);
       // One list of records for the run: the phasing stages do not read the
       // genotypes' own.
       input.snps = std::move(input.genotypes.snps);

@@ -342,13 +342,13 @@ bool Check_result_folder(const std::string& stem, StageObserver& observer) {
 bool Read_input(const ReadParams& params, StageObserver& observer, InputData& input) {
   ObservedStreams io(observer);
   if (!params.genotypeFile) {
-    if (!Read_haplotype_file(params.inputName, input.matrix, input.snps, observer)) return false;
+    if (!ReadHaplotypeFile(params.inputName, input.matrix, input.snps, observer)) return false;
     input.missingCount = static_cast<int32_t>(Count_missing(input.matrix));
     return true;
   }
   if (params.genotypeRows) {
     GenotypeData data;
-    if (!Read_genotype_file(params.inputName, data, observer)) return false;
+    if (!ReadGenotypeFile(params.inputName, data, observer)) return false;
     input.matrix = std::move(data.alleles);
     input.snps = std::move(data.snps);
     // Missing genotypes stay in place; each block's phasing completes them.

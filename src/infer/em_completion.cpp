@@ -92,7 +92,7 @@ bool Handle_missing2(const AlleleMatrix& read, AlleleMatrix& working,
   }
   std::vector<size_t> choice;
   const size_t written =
-      Write_completions(file.stream(), n, tables, store.subjectOrdered, 1.0, choice);
+      WriteCompletions(file.stream(), n, tables, store.subjectOrdered, 1.0, choice);
   if (!file.commit()) {
     io.err << "Error writing output file" << std::endl;
     return false;

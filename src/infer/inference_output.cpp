@@ -25,7 +25,7 @@ std::string Decoded_line(const HaplotypeInstance& record, uint32_t locusCount,
                          std::span<const AlleleTable> tables) {
   std::string line(locusCount, ' ');
   for (uint32_t i = 0; i < locusCount; ++i) {
-    line[i] = Decode_allele(Allele_at(record, i), Table_at(tables, i));
+    line[i] = DecodeAllele(Allele_at(record, i), Table_at(tables, i));
   }
   return line;
 }
@@ -64,7 +64,7 @@ std::vector<HaplotypeInstance*> References(const std::vector<InstancePtr>& recor
 
 }  // namespace
 
-size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+size_t WriteEstimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
                       std::span<const AlleleTable> tables,
                       std::span<HaplotypeInstance* const> records, EstimateMode mode,
                       double threshold, std::vector<size_t>& choices) {
@@ -82,7 +82,7 @@ size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const 
   return lines;
 }
 
-size_t Write_completions(std::ostream& file, uint32_t locusCount,
+size_t WriteCompletions(std::ostream& file, uint32_t locusCount,
                         std::span<const AlleleTable> tables,
                         std::span<HaplotypeInstance* const> records, double threshold,
                         std::vector<size_t>& choices) {
@@ -96,19 +96,19 @@ size_t Write_completions(std::ostream& file, uint32_t locusCount,
   return lines;
 }
 
-size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+size_t WriteEstimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
                       std::span<const AlleleTable> tables, const std::vector<InstancePtr>& records,
                       EstimateMode mode, double threshold, std::vector<size_t>& choices) {
   const std::vector<HaplotypeInstance*> references = References(records);
-  return Write_estimates(file, locusCount, names, tables, references, mode, threshold, choices);
+  return WriteEstimates(file, locusCount, names, tables, references, mode, threshold, choices);
 }
 
-size_t Write_completions(std::ostream& file, uint32_t locusCount,
+size_t WriteCompletions(std::ostream& file, uint32_t locusCount,
                         std::span<const AlleleTable> tables,
                         const std::vector<InstancePtr>& records, double threshold,
                         std::vector<size_t>& choices) {
   const std::vector<HaplotypeInstance*> references = References(records);
-  return Write_completions(file, locusCount, tables, references, threshold, choices);
+  return WriteCompletions(file, locusCount, tables, references, threshold, choices);
 }
 
 void Write_frequency_header(std::ostream& file, size_t locusCount,

@@ -16,7 +16,7 @@
 
 namespace qm {
 
-// What Write_estimates writes.
+// What WriteEstimates writes.
 enum class EstimateMode : int {
   kFrequency = 0,   // distinct haplotypes with frequency and cumulative frequency
   kAssignment = 1,  // the chosen assignment of every subject, two lines each
@@ -24,7 +24,7 @@ enum class EstimateMode : int {
 
 // Frequency mode: writes an empty line, the locus names vertically (one line
 // per character of the longest name, "\tProbability\tCumulative" after the
-// last), an empty line, one line per record (alleles as Decode_allele gives
+// last), an empty line, one line per record (alleles as DecodeAllele gives
 // them, "\t%11.6lf\t%10.6lf" with the frequency and the running sum) and
 // "//" without a line end; draws no random number and leaves choices alone.
 // Assignment mode: chooses one assignment per subject with
@@ -33,25 +33,25 @@ enum class EstimateMode : int {
 // two haplotypes as the digits 0, 1 and 2, then "//" without a line end.
 // Returns the number of haplotype lines written: the record count in
 // frequency mode, two per subject in assignment mode.
-size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+size_t WriteEstimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
                       std::span<const AlleleTable> tables,
                       std::span<HaplotypeInstance* const> records, EstimateMode mode,
                       double threshold, std::vector<size_t>& choices);
 
 // Chooses one assignment per subject with Choose_assignments, stores
 // its position in choices and writes only its first haplotype (alleles as
-// Decode_allele gives them), then "//" without a line end. Returns the number
+// DecodeAllele gives them), then "//" without a line end. Returns the number
 // of lines written, one per subject.
-size_t Write_completions(std::ostream& file, uint32_t locusCount,
+size_t WriteCompletions(std::ostream& file, uint32_t locusCount,
                         std::span<const AlleleTable> tables,
                         std::span<HaplotypeInstance* const> records, double threshold,
                         std::vector<size_t>& choices);
 
 // The same writers over the store's owning array.
-size_t Write_estimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
+size_t WriteEstimates(std::ostream& file, uint32_t locusCount, std::span<const std::string> names,
                       std::span<const AlleleTable> tables, const std::vector<InstancePtr>& records,
                       EstimateMode mode, double threshold, std::vector<size_t>& choices);
-size_t Write_completions(std::ostream& file, uint32_t locusCount,
+size_t WriteCompletions(std::ostream& file, uint32_t locusCount,
                         std::span<const AlleleTable> tables,
                         const std::vector<InstancePtr>& records, double threshold,
                         std::vector<size_t>& choices);

@@ -62,7 +62,7 @@ bool Committed(OutputFile& file, StageObserver& observer) {
 }
 
 // The writers below hold the frequency and assignment files of the
-// inference in the forms of Write_estimates, reading the haplotypes from the
+// inference in the forms of WriteEstimates, reading the haplotypes from the
 // compact store: a list of instance objects of all haplotypes would cost
 // again the memory the store saves.
 
@@ -72,7 +72,7 @@ std::string Decoded_line(const CompactStore& store, size_t instance,
   const size_t locusCount = tables.size();
   std::string line(locusCount, ' ');
   for (size_t j = 0; j < locusCount; ++j) {
-    line[j] = Decode_allele(Compact_allele(store, instance, j), tables[j]);
+    line[j] = DecodeAllele(Compact_allele(store, instance, j), tables[j]);
   }
   return line;
 }
@@ -164,7 +164,7 @@ int Infer_haplotypes(const std::string& inputName, const std::string& frequencyN
   bool loaded = true;  // every code was one the engine holds (the reader gives 0..2)
   std::vector<int8_t> first(locusCount);
   std::vector<int8_t> second(locusCount);
-  const bool complete = Read_subjects(input, tables, observer, [&](SubjectRecord& record) {
+  const bool complete = ReadSubjects(input, tables, observer, [&](SubjectRecord& record) {
     const uint64_t key = subjects + 1ull;
     first.assign(record.first.begin(), record.first.end());
     second.assign(record.second.begin(), record.second.end());

@@ -66,7 +66,7 @@ Status Count_D_geno(const AlleleMatrix& working, const RowWeights& weights, uint
     io.message("Insufficient memory");
     return Failed_status(StatusCode::kOutOfMemory);
   }
-  const float weightSum = Weight_sum(std::span<const float>(weights.data(), m));
+  const float weightSum = WeightSum(std::span<const float>(weights.data(), m));
   if (weightSum < 0.0001) {
     io.transcript("wrong in Count_D!\n", true);
     return Ok_status();

@@ -127,7 +127,7 @@ bool Count_first_line_fields(std::istream& in, const std::string& fileName, uint
   return true;
 }
 
-int Code_allele(char allele, AlleleTable& table) {
+int CodeAllele(char allele, AlleleTable& table) {
   // The first allele met at a locus decides how the whole file codes it; "0"
   // is missing in both codings and decides nothing.
   if (table.mode == kCodingUnknown) {
@@ -157,7 +157,7 @@ int Code_allele(char allele, AlleleTable& table) {
   return -1;
 }
 
-char Decode_allele(int code, const AlleleTable& table) {
+char DecodeAllele(int code, const AlleleTable& table) {
   if (table.mode == kCodingNumeric) return static_cast<char>('0' + code);
   if (table.mode == kCodingLetters) {
     if (code == kMissingAllele) return ' ';
@@ -185,7 +185,7 @@ bool Read_locus_names(std::istream& in, uint32_t locusCount, std::vector<std::st
   return true;
 }
 
-SubjectRead Read_subject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
+SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
                         StageObserver& observer) {
   ObservedStreams io(observer);
   bool tooLong = false;
@@ -210,8 +210,8 @@ SubjectRead Read_subject(std::istream& in, std::vector<AlleleTable>& tables, Sub
     }
     const char a1 = static_cast<char>(c1);
     const char a2 = static_cast<char>(c2);
-    const int code1 = Code_allele(a1, tables[i]);
-    const int code2 = Code_allele(a2, tables[i]);
+    const int code1 = CodeAllele(a1, tables[i]);
+    const int code2 = CodeAllele(a2, tables[i]);
     // A genotype is both alleles typed or both missing; half a genotype is as
     // unusable as a bad character.
     if (code1 < 0 || code2 < 0 || (code1 == kMissingAllele) != (code2 == kMissingAllele)) {
@@ -241,7 +241,7 @@ class MessagesDropped : public StageObserver {
 
 }  // namespace
 
-bool Read_subjects(std::istream& in, std::vector<AlleleTable>& tables, StageObserver& observer,
+bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, StageObserver& observer,
                   const std::function<void(SubjectRecord& record)>& accept, uint32_t& subjects,
                   uint32_t shownErrors) {
   ObservedStreams io(observer);
@@ -265,7 +265,7 @@ bool Read_subjects(std::istream& in, std::vector<AlleleTable>& tables, StageObse
     }
   };
   for (;;) {
-    switch (Read_subject(in, tables, record, hidden() ? quiet : observer)) {
+    switch (ReadSubject(in, tables, record, hidden() ? quiet : observer)) {
       case SubjectRead::kRead:
         accept(record);
         ++subjects;
@@ -316,14 +316,14 @@ bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
   return true;
 }
 
-bool Read_genotype_file(const std::string& fileName, GenotypeData& data, StageObserver& observer) {
+bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, StageObserver& observer) {
   std::ifstream file;
   std::vector<std::string> names;
   if (!Open_genotype_file(fileName, file, names, observer)) return false;
   return Read_genotype_subjects(file, names, data, observer);
 }
 
-bool Read_genotype_stream(std::istream& file, GenotypeData& data, StageObserver& observer,
+bool ReadGenotypeStream(std::istream& file, GenotypeData& data, StageObserver& observer,
                         uint32_t shownErrors) {
   ObservedStreams io(observer);
   // The first line is held and its names read from the copy, so that the
@@ -358,7 +358,7 @@ bool Read_genotype_subjects(std::istream& file, const std::vector<std::string>& 
   GenotypeData read;
   read.tables.assign(locusCount, AlleleTable{});
   uint32_t subjects = 0;
-  const bool complete = Read_subjects(file, read.tables, observer, [&](SubjectRecord& record) {
+  const bool complete = ReadSubjects(file, read.tables, observer, [&](SubjectRecord& record) {
     read.identifiers.push_back(record.identifier);
     read.alleles.appendRow(record.first);
     read.alleles.appendRow(record.second);

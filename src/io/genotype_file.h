@@ -46,12 +46,12 @@ bool Count_first_line_fields(std::istream& in, const std::string& fileName, uint
 // error (a non-digit at a numeric locus, a third distinct letter). Fixes the
 // table's mode on the first character that is not "0" and records letters as
 // they come: "0" is the missing code in both codings and decides nothing.
-int Code_allele(char allele, AlleleTable& table);
+int CodeAllele(char allele, AlleleTable& table);
 
 // The character that stands for a code at a locus: "0" + code when numeric;
 // a blank for 0, the first letter for 1 and the second letter otherwise when
 // lettered; "0" for 0 and "?" otherwise at a locus that never saw an allele.
-char Decode_allele(int code, const AlleleTable& table);
+char DecodeAllele(int code, const AlleleTable& table);
 
 // Reads locusCount blank-separated names from the stream into names, printing
 // "\nLocus names read from input file:", " name" for each and a line end on
@@ -73,10 +73,10 @@ struct SubjectRecord {
 // allele rows. Data errors ("Data error on locus %d: %c/%c"), an unreadable
 // locus ("Couldn't read locus %d") and an unreadable identifier are reported
 // on io.err.
-SubjectRead Read_subject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
+SubjectRead ReadSubject(std::istream& in, std::vector<AlleleTable>& tables, SubjectRecord& record,
                         StageObserver& observer);
 
-// Reads subject records with Read_subject until the data end, handing each
+// Reads subject records with ReadSubject until the data end, handing each
 // accepted subject to accept. A subject with a data error is skipped with
 // "Skipping this subject(...)"; an unreadable identifier ends the data with
 // "End of file assumed after ... subjects". Returns false after "Exiting on
@@ -85,7 +85,7 @@ SubjectRead Read_subject(std::istream& in, std::vector<AlleleTable>& tables, Sub
 // the others are only counted; their number is then given, and the file is
 // said to be no genotype data file when they outnumber the accepted
 // subjects.
-bool Read_subjects(std::istream& in, std::vector<AlleleTable>& tables, StageObserver& observer,
+bool ReadSubjects(std::istream& in, std::vector<AlleleTable>& tables, StageObserver& observer,
                   const std::function<void(SubjectRecord& record)>& accept, uint32_t& subjects,
                   uint32_t shownErrors = kEveryDataError);
 
@@ -102,14 +102,14 @@ bool Open_genotype_file(const std::string& fileName, std::ifstream& file,
 // Progress goes to io.out. Returns false, with data untouched, when the file
 // cannot be opened ("Couldn't open input file") or a record is cut off
 // ("Exiting on data input error").
-bool Read_genotype_file(const std::string& fileName, GenotypeData& data, StageObserver& observer);
+bool ReadGenotypeFile(const std::string& fileName, GenotypeData& data, StageObserver& observer);
 
 // The same from an open stream that can be rewound to its start (plain or
-// decompressed text); shownErrors as for Read_subjects.
-bool Read_genotype_stream(std::istream& in, GenotypeData& data, StageObserver& observer,
+// decompressed text); shownErrors as for ReadSubjects.
+bool ReadGenotypeStream(std::istream& in, GenotypeData& data, StageObserver& observer,
                         uint32_t shownErrors = kEveryDataError);
 
-// The subject records after the line of locus names, as Read_genotype_file
+// The subject records after the line of locus names, as ReadGenotypeFile
 // reads them.
 bool Read_genotype_subjects(std::istream& in, const std::vector<std::string>& names,
                             GenotypeData& data, StageObserver& observer,

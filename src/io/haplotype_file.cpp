@@ -75,7 +75,7 @@ void Print_haplotype_summary(const AlleleMatrix& haplotypes, uint64_t missing, S
          << std::endl;
 }
 
-bool Read_haplotype_file(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
+bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
                        StageObserver& observer) {
   ObservedStreams io(observer);
   std::error_code ec;
@@ -85,10 +85,10 @@ bool Read_haplotype_file(const std::string& fileName, AlleleMatrix& haplotypes, 
     io.out << "can not open " << fileName << " for input!" << std::endl;
     return false;
   }
-  return Read_haplotype_stream(file, fileName, haplotypes, snps, observer);
+  return ReadHaplotypeStream(file, fileName, haplotypes, snps, observer);
 }
 
-bool Read_haplotype_stream(std::istream& file, const std::string& fileName,
+bool ReadHaplotypeStream(std::istream& file, const std::string& fileName,
                          AlleleMatrix& haplotypes, SnpRecords& snps, StageObserver& observer) {
   ObservedStreams io(observer);
   CharSource source(file.rdbuf());

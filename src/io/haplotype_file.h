@@ -20,12 +20,12 @@ namespace qm {
 // cannot be opened ("can not open ... for input!" on the output stream) or
 // when a data line holds a different number of alleles from the first one (a
 // message naming the file and line on the error stream).
-bool Read_haplotype_file(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
+bool ReadHaplotypeFile(const std::string& fileName, AlleleMatrix& haplotypes, SnpRecords& snps,
                        StageObserver& observer);
 
 // The same from an open stream (plain or decompressed text); fileName names
 // the file in messages.
-bool Read_haplotype_stream(std::istream& in, const std::string& fileName, AlleleMatrix& haplotypes,
+bool ReadHaplotypeStream(std::istream& in, const std::string& fileName, AlleleMatrix& haplotypes,
                          SnpRecords& snps, StageObserver& observer);
 
 // The lines the reader prints about what it read: the haplotype and SNP

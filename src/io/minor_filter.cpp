@@ -10,7 +10,7 @@ bool Filter_MINOR(const AlleleMatrix& matrix, const RowWeights& weights, float t
                   std::span<const std::array<uint32_t, 4>> codeCounts) {
   kept = KeptSnps{};
   const uint32_t m = matrix.haplotypeCount();
-  const float total = Weight_sum(std::span<const float>(weights.data(), m));
+  const float total = WeightSum(std::span<const float>(weights.data(), m));
   if (total < 0.0001) {
     io.transcript("wrong in Filter_MINOR!\n", true);
     return false;

@@ -18,7 +18,7 @@ inline constexpr uint32_t kExactUnitRows = uint32_t{1} << 24;
 // Single-precision sum of values in index order, each partial sum rounded.
 // Unit weights, the usual case, add up exactly to their count: that is
 // checked with vector compares instead of adding one value after another.
-inline float Weight_sum(std::span<const float> values) {
+inline float WeightSum(std::span<const float> values) {
   if (values.size() <= kExactUnitRows) {
     uint32_t differ = 0;
     for (float value : values) differ |= std::bit_cast<uint32_t>(value) ^ 0x3F800000u;

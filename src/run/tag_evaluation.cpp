@@ -7,7 +7,7 @@
 namespace qm {
 
 float Count_Entr(std::span<const float> weights, Console& io) {
-  const float total = Weight_sum(weights);
+  const float total = WeightSum(weights);
   if (total < 0.0001) {
     io.out << "wrong in Count_Entr!" << std::endl;
     return -1.0f;

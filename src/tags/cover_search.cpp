@@ -14,7 +14,7 @@ namespace {
 constexpr uint32_t kMaxSetHaplotypes = 31;
 
 
-// The search of Branch_and_bound_cover; an exact one (not greedy) that makes more than
+// The search of BB_cover; an exact one (not greedy) that makes more than
 // nodeLimit nodes (0: no limit) is finished by the greedy search.
 bool Cover_search(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   StageObserver& io, bool greedy, std::span<const uint32_t> forced,
@@ -302,7 +302,7 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node) {
   return node.candidateCount + 1;
 }
 
-bool Branch_and_bound_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, TagSearch search,
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, TagSearch search,
               BlockRecord& record, StageObserver& io, std::span<const uint32_t> forced,
               std::span<const uint32_t> barred, uint64_t nodeLimit) {
   return Cover_search(working, rows, record, io, search == TagSearch::kGreedy, forced, barred, nodeLimit);
@@ -361,7 +361,7 @@ float Cover_share(const AlleleMatrix& working, const RowWeights& weights, uint32
   if (!Share_measurable(working, weights, first, last)) return 0.0f;
   const std::span<const float> rowWeights(weights.data(), working.haplotypeCount());
   return Share_of(working, Distinct_block(working, rowWeights, first, last), tags,
-                  Weight_sum(rowWeights));
+                  WeightSum(rowWeights));
 }
 
 CoverScorer Make_cover_scorer(const AlleleMatrix& working, const RowWeights& weights,
@@ -371,7 +371,7 @@ CoverScorer Make_cover_scorer(const AlleleMatrix& working, const RowWeights& wei
   const std::span<const float> rowWeights(weights.data(), working.haplotypeCount());
   scorer.measurable = true;
   scorer.distinct = Distinct_block(working, rowWeights, first, last);
-  scorer.total = Weight_sum(rowWeights);
+  scorer.total = WeightSum(rowWeights);
   return scorer;
 }
 
@@ -402,7 +402,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   const DistinctHaplotypes* distinct = &all;
   const std::vector<uint32_t> forced = Columns_in(params.forcedColumns, first, last);
   const std::vector<uint32_t> barred = Columns_in(params.barredColumns, first, last);
-  const float W = Weight_sum(std::span<const float>(weights.data(), m));
+  const float W = WeightSum(std::span<const float>(weights.data(), m));
   std::vector<std::vector<uint32_t>> sets;
   if (coverageDefinition) {
     const float commonThreshold = params.commonThreshold;
@@ -453,7 +453,7 @@ std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float bloc
   for (const std::vector<uint32_t>& set : sets) {
     auto record = std::make_unique<BlockRecord>(first, last);
     const bool found =
-        Branch_and_bound_cover(working, set, params.search, *record, io, forced, barred, params.nodeLimit);
+        BB_cover(working, set, params.search, *record, io, forced, barred, params.nodeLimit);
     anyGreedy = anyGreedy || record->tagsGreedy;
     mostNodes = std::max(mostNodes, record->searchNodes);
     Tally_search(params.tally, first, last, record->searchNodes,

@@ -65,11 +65,11 @@ uint32_t Find_bound(SearchContext& context, const SearchNode& node);
 // then holds the greedy set, or the smaller set the exact search had found.
 // The record tells whether its tags come from the greedy search
 // (tagsGreedy) and how many nodes the exact search made (searchNodes).
-bool Branch_and_bound_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, TagSearch search,
+bool BB_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, TagSearch search,
               BlockRecord& record, StageObserver& io, std::span<const uint32_t> forced = {},
               std::span<const uint32_t> barred = {}, uint64_t nodeLimit = 0);
 
-// As Branch_and_bound_cover, following only the best-ranked candidate at every level.
+// As BB_cover, following only the best-ranked candidate at every level.
 bool Greedy_cover(const AlleleMatrix& working, std::span<const uint32_t> rows, BlockRecord& record,
                   StageObserver& io);
 
@@ -105,7 +105,7 @@ float Cover_scorer_share(const AlleleMatrix& working, const CoverScorer& scorer,
 // faster (for callers that ask for many ranges). Every tag set searched
 // holds the forced columns of params in the block and none of its barred
 // columns; haplotypes that differ at barred columns only count as one, the
-// heaviest of them. The searches stop at params.nodeLimit as Branch_and_bound_cover says;
+// heaviest of them. The searches stop at params.nodeLimit as BB_cover says;
 // the record is marked greedy when any of its searches was, and every
 // search is added to params.tally.
 std::unique_ptr<BlockRecord> Tag_cover(uint32_t first, uint32_t last, float blockThreshold,

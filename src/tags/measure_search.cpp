@@ -164,7 +164,7 @@ Reach Reach_of(SearchContext& context, const SearchNode& node, SearchNode& fines
   return bound >= needed + 1e-6 ? Reach::kMayClearly : Reach::kMay;
 }
 
-// The search of Branch_and_bound_measure; an exact one (not greedy) that makes more than
+// The search of BB_measure; an exact one (not greedy) that makes more than
 // params.nodeLimit nodes is finished by the greedy search.
 bool Measure_search(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io, bool greedy) {
@@ -422,7 +422,7 @@ std::vector<float> Minor_frequencies(const SearchContext& context) {
   return minorFreq;
 }
 
-bool Branch_and_bound_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
+bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                 std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io) {
   if (params.search == TagSearch::kGreedy) return Greedy_measure(working, weights, params, rows, record, io);
   return Measure_search(working, weights, params, rows, record, io, false);
@@ -521,7 +521,7 @@ std::unique_ptr<BlockRecord> Tag_measure(uint32_t first, uint32_t last, const Ta
   std::vector<uint32_t> rows(m);
   for (uint32_t r = 0; r < m; ++r) rows[r] = r;
   auto record = std::make_unique<BlockRecord>(first, last);
-  const bool found = Branch_and_bound_measure(working, weights, params, rows, *record, io);
+  const bool found = BB_measure(working, weights, params, rows, *record, io);
   Tally_search(params.tally, first, last, record->searchNodes,
                record->tagsGreedy && params.search != TagSearch::kGreedy);
   if (found) return record;

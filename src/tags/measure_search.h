@@ -41,10 +41,10 @@ std::vector<float> Minor_frequencies(const SearchContext& context);
 // set, or the smaller set the exact search had found. The record tells
 // whether its tags come from the greedy search (tagsGreedy) and how many
 // nodes the exact search made (searchNodes).
-bool Branch_and_bound_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
+bool BB_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                 std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io);
 
-// As Branch_and_bound_measure, following only the best-ranked candidate at every level.
+// As BB_measure, following only the best-ranked candidate at every level.
 bool Greedy_measure(const AlleleMatrix& working, const RowWeights& weights, const TagParams& params,
                     std::span<const uint32_t> rows, BlockRecord& record, StageObserver& io);
 

@@ -28,7 +28,7 @@ TEST(EmPolish, ReachesTheLikelihoodOfHaploEmOnShortWindows) {
   qm::Console io(in, out, err);
   qm::ConsoleObserver told{io};
   qm::GenotypeData data;
-  ASSERT_TRUE(qm::Read_genotype_file(path.string(), data, told)) << err.str();
+  ASSERT_TRUE(qm::ReadGenotypeFile(path.string(), data, told)) << err.str();
   // First and last SNP of each window, and haplo.em's lnlike there.
   struct Window {
     uint32_t first, last;

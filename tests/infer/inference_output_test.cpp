@@ -33,7 +33,7 @@ std::vector<HaplotypeInstance*> References(std::vector<HaplotypeInstance>& recor
 const std::vector<AlleleTable> kTables = {
     {qm::kCodingLetters, 'A', 'G'}, {qm::kCodingNumeric, 0, 0}, {qm::kCodingLetters, 'C', 'T'}};
 
-TEST(Write_estimates, FrequencyFileBody) {
+TEST(WriteEstimates, FrequencyFileBody) {
   const std::vector<std::string> names = {"rs1", "snp22", "a"};
   std::vector<HaplotypeInstance> records = {
       Record(1, 0.5, 1.0, {1, 2, 2}),
@@ -44,7 +44,7 @@ TEST(Write_estimates, FrequencyFileBody) {
   std::ostringstream file;
   std::vector<size_t> choices = {42};
   qm::Reset_random();
-  const size_t written = qm::Write_estimates(file, 3, names, kTables, References(records),
+  const size_t written = qm::WriteEstimates(file, 3, names, kTables, References(records),
                                             qm::EstimateMode::kFrequency, 0.0, choices);
   EXPECT_EQ(written, 4u);
   EXPECT_EQ(file.str(),
@@ -77,7 +77,7 @@ std::vector<HaplotypeInstance> Assignments() {
   };
 }
 
-TEST(Write_estimates, AssignmentFileTakesOneLargestAssignmentPerSubject) {
+TEST(WriteEstimates, AssignmentFileTakesOneLargestAssignmentPerSubject) {
   // The generator's values are 16838, 5758, 10113, 17515, 31051, 5627: subject 2
   // gets its first assignment for a draw below 16384 and its second above.
   struct Case {
@@ -96,7 +96,7 @@ TEST(Write_estimates, AssignmentFileTakesOneLargestAssignmentPerSubject) {
     std::vector<size_t> choices;
     qm::Reset_random();
     for (int i = 0; i < c.skipped; ++i) qm::Next_rand15();
-    const size_t written = qm::Write_estimates(file, 3, {}, kTables, References(records),
+    const size_t written = qm::WriteEstimates(file, 3, {}, kTables, References(records),
                                               qm::EstimateMode::kAssignment, c.threshold, choices);
     EXPECT_EQ(written, 6u);
     EXPECT_EQ(choices, c.choices);
@@ -109,19 +109,19 @@ TEST(Write_estimates, AssignmentFileTakesOneLargestAssignmentPerSubject) {
   }
 }
 
-TEST(Write_estimates, ThresholdZeroMakesEveryAssignmentACandidate) {
+TEST(WriteEstimates, ThresholdZeroMakesEveryAssignmentACandidate) {
   std::vector<HaplotypeInstance> records = Assignments();
   std::ostringstream file;
   std::vector<size_t> choices;
   qm::Reset_random();
   // Subject 3 has three candidates; the third draw 10113 gives
   // floor(10113.5 / 32768 x 3) = 0, its first assignment.
-  qm::Write_estimates(file, 3, {}, kTables, References(records), qm::EstimateMode::kAssignment,
+  qm::WriteEstimates(file, 3, {}, kTables, References(records), qm::EstimateMode::kAssignment,
                      0.0, choices);
   EXPECT_EQ(choices, (std::vector<size_t>{0, 2, 6}));
 }
 
-TEST(Write_completions, WritesTheFirstHaplotypeOfEachChoice) {
+TEST(WriteCompletions, WritesTheFirstHaplotypeOfEachChoice) {
   const std::vector<AlleleTable> numeric(3, AlleleTable{qm::kCodingNumeric, 0, 0});
   std::vector<HaplotypeInstance> records = {
       Record(1, 0, 1.0, {1, 1, 2}), Record(1, 0, 1.0, {1, 1, 2}),
@@ -134,7 +134,7 @@ TEST(Write_completions, WritesTheFirstHaplotypeOfEachChoice) {
   std::vector<size_t> choices;
   qm::Reset_random();
   const size_t written =
-      qm::Write_completions(file, 3, numeric, References(records), 1.0, choices);
+      qm::WriteCompletions(file, 3, numeric, References(records), 1.0, choices);
   EXPECT_EQ(written, 3u);
   // Row 3's tie is decided by the third draw, 10113: its first completion.
   EXPECT_EQ(choices, (std::vector<size_t>{0, 4, 6}));

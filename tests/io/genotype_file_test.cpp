@@ -21,7 +21,7 @@ struct CodingCase {
   uint8_t mode;
 };
 
-TEST(Code_allele, CodesAndLocksEachLocus) {
+TEST(CodeAllele, CodesAndLocksEachLocus) {
   const std::vector<CodingCase> cases = {
       // 1 first: the locus is numeric for good, so a letter is an error.
       {"numeric lock at 1", "01200A", {0, 1, 2, 0, 0, -1}, qm::kCodingNumeric},
@@ -38,24 +38,24 @@ TEST(Code_allele, CodesAndLocksEachLocus) {
   for (const CodingCase& c : cases) {
     AlleleTable table;
     std::vector<int> codes;
-    for (char allele : c.characters) codes.push_back(qm::Code_allele(allele, table));
+    for (char allele : c.characters) codes.push_back(qm::CodeAllele(allele, table));
     EXPECT_EQ(codes, c.codes) << c.name;
     EXPECT_EQ(table.mode, c.mode) << c.name;
   }
 }
 
-TEST(Decode_allele, GivesTheInputCharacters) {
+TEST(DecodeAllele, GivesTheInputCharacters) {
   const AlleleTable numeric{qm::kCodingNumeric, 0, 0};
   const AlleleTable letters{qm::kCodingLetters, 'G', 'T'};
   const AlleleTable unseen{};
-  EXPECT_EQ(std::string({qm::Decode_allele(0, numeric), qm::Decode_allele(1, numeric),
-                         qm::Decode_allele(2, numeric)}),
+  EXPECT_EQ(std::string({qm::DecodeAllele(0, numeric), qm::DecodeAllele(1, numeric),
+                         qm::DecodeAllele(2, numeric)}),
             "012");
-  EXPECT_EQ(std::string({qm::Decode_allele(0, letters), qm::Decode_allele(1, letters),
-                         qm::Decode_allele(2, letters)}),
+  EXPECT_EQ(std::string({qm::DecodeAllele(0, letters), qm::DecodeAllele(1, letters),
+                         qm::DecodeAllele(2, letters)}),
             " GT");
-  EXPECT_EQ(qm::Decode_allele(1, unseen), '?');
-  EXPECT_EQ(qm::Decode_allele(0, unseen), '0');  // a locus that only ever held 0 0
+  EXPECT_EQ(qm::DecodeAllele(1, unseen), '?');
+  EXPECT_EQ(qm::DecodeAllele(0, unseen), '0');  // a locus that only ever held 0 0
 }
 
 TEST(CountFields, CountsTheFirstLineAndRewinds) {
@@ -74,7 +74,7 @@ TEST(CountFields, CountsTheFirstLineAndRewinds) {
   }
 }
 
-TEST(Read_subject, FillsBothAlleleRowsAndReportsTheEnds) {
+TEST(ReadSubject, FillsBothAlleleRowsAndReportsTheEnds) {
   std::vector<AlleleTable> tables(2);
   std::ostringstream out, err;
   std::istringstream none;
@@ -83,18 +83,18 @@ TEST(Read_subject, FillsBothAlleleRowsAndReportsTheEnds) {
 
   std::istringstream in("id7 A G\n2 2\n   \n");
   qm::SubjectRecord record;
-  ASSERT_EQ(qm::Read_subject(in, tables, record, told), qm::SubjectRead::kRead);
+  ASSERT_EQ(qm::ReadSubject(in, tables, record, told), qm::SubjectRead::kRead);
   EXPECT_EQ(record.identifier, "id7");
   EXPECT_EQ(record.first, (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(record.second, (std::vector<uint8_t>{2, 2}));
   // Only blanks left: the end of the data, silently.
-  EXPECT_EQ(qm::Read_subject(in, tables, record, told), qm::SubjectRead::kEnd);
+  EXPECT_EQ(qm::ReadSubject(in, tables, record, told), qm::SubjectRead::kEnd);
   EXPECT_EQ(err.str(), "");
 
   // A stream that fails before its end cannot give an identifier.
   std::istringstream broken("id8 1 1 1 1\n");
   broken.setstate(std::ios::failbit);
-  EXPECT_EQ(qm::Read_subject(broken, tables, record, told), qm::SubjectRead::kBadIdentifier);
+  EXPECT_EQ(qm::ReadSubject(broken, tables, record, told), qm::SubjectRead::kBadIdentifier);
   EXPECT_EQ(err.str(), "Error while reading subject identifier\n");
 }
 
@@ -108,7 +108,7 @@ class ReadGenotypeFileTest : public ::testing::Test {
     qmtest::Write_file(path, text);
     qm::Console io(in_, out_, err_);
     qm::ConsoleObserver told{io};
-    return qm::Read_genotype_file(path.string(), data_, told);
+    return qm::ReadGenotypeFile(path.string(), data_, told);
   }
 
   // The allele rows read, as digits.
@@ -175,7 +175,7 @@ TEST_F(ReadGenotypeFileTest, CutRecordAndMissingFileFail) {
   err_.str("");
   qm::Console io(in_, out_, err_);
   qm::ConsoleObserver told{io};
-  EXPECT_FALSE(qm::Read_genotype_file((dir_ / "absent.txt").string(), data_, told));
+  EXPECT_FALSE(qm::ReadGenotypeFile((dir_ / "absent.txt").string(), data_, told));
   EXPECT_EQ(err_.str(), "Couldn't open input file\n");
 }
 

@@ -27,7 +27,7 @@ ReadResult Read_text(const std::string& text, const std::string& name = "hap.txt
   Console io(in, out, err);
   qm::ConsoleObserver told{io};
   ReadResult result;
-  result.ok = Read_haplotype_file((dir / name).string(), result.read, result.snps, told);
+  result.ok = ReadHaplotypeFile((dir / name).string(), result.read, result.snps, told);
   result.m = result.read.haplotypeCount();
   result.n = result.read.snpCount();
   result.out = out.str();
@@ -123,7 +123,7 @@ TEST(HaplotypeFile, MissingFileOrFolderCannotBeOpened) {
     qm::ConsoleObserver told{io};
     AlleleMatrix read;
     SnpRecords snps;
-    EXPECT_FALSE(Read_haplotype_file(name, read, snps, told));
+    EXPECT_FALSE(ReadHaplotypeFile(name, read, snps, told));
     EXPECT_EQ(out.str(), "can not open " + name + " for input!\n");
   }
 }

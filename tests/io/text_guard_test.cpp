@@ -58,7 +58,7 @@ Outcome Read_genotypes(std::istream& in, uint32_t shownErrors = qm::kEveryDataEr
   qm::ConsoleObserver told{io};
   qm::GenotypeData data;
   Outcome outcome;
-  outcome.read = qm::Read_genotype_stream(in, data, told, shownErrors);
+  outcome.read = qm::ReadGenotypeStream(in, data, told, shownErrors);
   outcome.err = err.str();
   return outcome;
 }
@@ -71,7 +71,7 @@ Outcome Read_haplotypes(std::istream& in) {
   qm::AlleleMatrix matrix;
   qm::SnpRecords snps;
   Outcome outcome;
-  outcome.read = qm::Read_haplotype_stream(in, "in.txt", matrix, snps, told);
+  outcome.read = qm::ReadHaplotypeStream(in, "in.txt", matrix, snps, told);
   outcome.err = err.str();
   return outcome;
 }

@@ -104,15 +104,15 @@ TEST(DistinctHaplotypes, MissingCountTakesZerosAndUnknownPhase) {
 
 TEST(Weights, SumRoundsEachPartialSum) {
   const std::vector<float> values = {16777216.0f, 1.0f, 1.0f};
-  EXPECT_EQ(Weight_sum(values), 16777216.0f);
+  EXPECT_EQ(WeightSum(values), 16777216.0f);
   // Unit weights: their count while every partial sum is exact; past 2^24
   // each further 1 is lost to rounding, as adding them one by one loses it
   // (the count itself would round to 16777220).
-  EXPECT_EQ(Weight_sum(std::vector<float>(1000, 1.0f)), 1000.0f);
-  EXPECT_EQ(Weight_sum(std::vector<float>(size_t{1} << 24, 1.0f)), 16777216.0f);
-  EXPECT_EQ(Weight_sum(std::vector<float>((size_t{1} << 24) + 3, 1.0f)), 16777216.0f);
-  EXPECT_EQ(Weight_sum(std::vector<float>{1.0f, 0.5f, 1.0f}), 2.5f);
-  EXPECT_EQ(Weight_sum(std::vector<float>{}), 0.0f);
+  EXPECT_EQ(WeightSum(std::vector<float>(1000, 1.0f)), 1000.0f);
+  EXPECT_EQ(WeightSum(std::vector<float>(size_t{1} << 24, 1.0f)), 16777216.0f);
+  EXPECT_EQ(WeightSum(std::vector<float>((size_t{1} << 24) + 3, 1.0f)), 16777216.0f);
+  EXPECT_EQ(WeightSum(std::vector<float>{1.0f, 0.5f, 1.0f}), 2.5f);
+  EXPECT_EQ(WeightSum(std::vector<float>{}), 0.0f);
 }
 
 TEST(BlockList, ALongListIsReleasedWithoutDeepRecursion) {

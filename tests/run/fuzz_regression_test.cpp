@@ -44,7 +44,7 @@ TEST(FuzzRegression, SnpsWithoutAHaplotypeStopAtTheFilter) {
   qm::ConsoleObserver told{io};
   AlleleMatrix read;
   SnpRecords snps;
-  ASSERT_TRUE(Read_haplotype_file(path, read, snps, told));
+  ASSERT_TRUE(ReadHaplotypeFile(path, read, snps, told));
   EXPECT_EQ(read.haplotypeCount(), 0u);
   EXPECT_EQ(read.snpCount(), 4u);
 

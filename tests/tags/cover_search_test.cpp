@@ -120,7 +120,7 @@ TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) 
   BlockRecord record(1, 4);
   // After the forced SNPs 2 and 3, SNPs 1 and 4 (equal scores, ranked 1, 4)
   // each resolve the node; the child of SNP 4 is built first and is kept.
-  ASSERT_TRUE(Branch_and_bound_cover(matrix, Rows{0, 1, 2, 3}, kExact, record, io.observer));
+  ASSERT_TRUE(BB_cover(matrix, Rows{0, 1, 2, 3}, kExact, record, io.observer));
   EXPECT_EQ(record.tagCount, 3u);
   EXPECT_EQ(record.tagPositions, Tags({2, 3, 4}));
   // The greedy walk takes the best-ranked SNP 1.
@@ -128,13 +128,13 @@ TEST(CoverSearch, SearchesReturnForcedSnpsFirstAndKeepTheFirstBuiltSmallestSet) 
   ASSERT_TRUE(Greedy_cover(matrix, Rows{0, 1, 2, 3}, greedy, io.observer));
   EXPECT_EQ(greedy.tagPositions, Tags({2, 3, 1}));
   BlockRecord byCode(1, 4);
-  ASSERT_TRUE(Branch_and_bound_cover(matrix, Rows{0, 1, 2, 3}, kGreedy, byCode, io.observer));
+  ASSERT_TRUE(BB_cover(matrix, Rows{0, 1, 2, 3}, kGreedy, byCode, io.observer));
   EXPECT_EQ(byCode.tagPositions, Tags({2, 3, 1}));
 
   // A root that the forced SNPs resolve gives them in ascending position.
   const AlleleMatrix forced = Matrix_of({"1111", "2111", "2211", "1112"});
   BlockRecord root(1, 4);
-  ASSERT_TRUE(Branch_and_bound_cover(forced, Rows{3, 2, 0, 1}, kExact, root, io.observer));
+  ASSERT_TRUE(BB_cover(forced, Rows{3, 2, 0, 1}, kExact, root, io.observer));
   EXPECT_EQ(root.tagPositions, Tags({1, 2, 4}));
   EXPECT_EQ(io.out.str(), "");
 }
@@ -146,7 +146,7 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
     TestConsole io;
     io.in.str("y z");
     BlockRecord record(1, 2);
-    EXPECT_FALSE(Branch_and_bound_cover(matrix, Rows{0, 1, 2}, kExact, record, io.observer));
+    EXPECT_FALSE(BB_cover(matrix, Rows{0, 1, 2}, kExact, record, io.observer));
     EXPECT_EQ(record.tagCount, 0u);
     EXPECT_TRUE(record.tagPositions.empty());
     EXPECT_EQ(io.out.str(), "can not test cover this block set!!\n");
@@ -169,7 +169,7 @@ TEST(CoverSearch, RowsThatNoCandidateSeparatesFailTheSearch) {
     TestConsole io;
     const AlleleMatrix none = Matrix_of({"10", "01"});
     BlockRecord record(1, 2);
-    EXPECT_FALSE(Branch_and_bound_cover(none, Rows{0, 1}, kExact, record, io.observer));
+    EXPECT_FALSE(BB_cover(none, Rows{0, 1}, kExact, record, io.observer));
     EXPECT_EQ(io.out.str(), "");
     auto kept = Tag_cover(1, 2, 1.0f, Tag_params(kCover, kExact, 1.0f, BlockDefinition::kMeanDprime), none, RowWeights(2, 1.0f), io.observer);
     ASSERT_TRUE(kept);
@@ -309,7 +309,7 @@ void Check_random_blocks(uint32_t seed, uint32_t blocks, uint32_t maxRows, uint3
     }
     TestConsole io;
     BlockRecord exact(1, width);
-    ASSERT_TRUE(Branch_and_bound_cover(matrix, rows, kExact, exact, io.observer)) << "trial " << trial;
+    ASSERT_TRUE(BB_cover(matrix, rows, kExact, exact, io.observer)) << "trial " << trial;
     EXPECT_EQ(exact.tagCount, fewest) << "trial " << trial;
     EXPECT_EQ(exact.tagPositions.size(), exact.tagCount);
     EXPECT_TRUE(Separates(matrix, rows, As_snps(exact.tagPositions)));

@@ -260,7 +260,7 @@ TEST(MeasureSearch, AnUnreachableThresholdFails) {
       const RowWeights weights(5, 1.0f);
       TestConsole io;
       BlockRecord direct(1, 4);
-      EXPECT_FALSE(Branch_and_bound_measure(matrix, weights, Tag_params(criterion, search, 1.5f), All_rows(5),
+      EXPECT_FALSE(BB_measure(matrix, weights, Tag_params(criterion, search, 1.5f), All_rows(5),
                               direct, io.observer));
       EXPECT_EQ(direct.tagCount, 0u);
       auto block = Tag_measure(1, 4, Tag_params(criterion, search, 1.5f, BlockDefinition::kGabriel), matrix, weights,
@@ -354,7 +354,7 @@ TEST(MeasureSearch, BranchAndBoundFindsTheSmallestSetOfSmallRandomBlocks) {
     if (rootCandidates.empty()) fewest = 0;
 
     BlockRecord exact(1, width);
-    const bool found = Branch_and_bound_measure(matrix, weights, Tag_params(criterion, kExact, threshold),
+    const bool found = BB_measure(matrix, weights, Tag_params(criterion, kExact, threshold),
                                   reference.rows, exact, io.observer);
     const std::optional<Rows> walked = Reference_measure(matrix, criterion, weights, width, threshold);
     ASSERT_EQ(found, walked.has_value()) << trial;

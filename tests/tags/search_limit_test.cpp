@@ -38,11 +38,11 @@ struct Search {
     const Rows rows = All_rows(static_cast<uint32_t>(kTrap.size()));
     if (criterion == kCover) {
       const Rows forcedColumns(forced.begin(), forced.end());
-      found = Branch_and_bound_cover(matrix, rows, search, record, io.observer, forcedColumns, {}, nodeLimit);
+      found = BB_cover(matrix, rows, search, record, io.observer, forcedColumns, {}, nodeLimit);
     } else {
       TagParams params = Tag_params(criterion, search, 1.0f);
       params.nodeLimit = nodeLimit;
-      found = Branch_and_bound_measure(matrix, weights, params, rows, record, io.observer);
+      found = BB_measure(matrix, weights, params, rows, record, io.observer);
     }
   }
   bool Resolves() const {

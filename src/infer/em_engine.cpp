@@ -1173,6 +1173,16 @@ uint64_t Count_distinct(const InstanceStore& store) {
   return distinct;
 }
 
+std::vector<HaplotypeInstance*> Collect_distinct(const InstanceStore& store) {
+  const std::vector<HaplotypeInstance*>& sorted = store.haplotypeSorted;
+  std::vector<HaplotypeInstance*> distinct;
+  distinct.reserve(Count_distinct(store));
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i == 0 || Compare_prefix(*sorted[i - 1], *sorted[i], Phased_count(store)) != 0) distinct.push_back(sorted[i]);
+  }
+  return distinct;
+}
+
 std::vector<HaplotypeInstance*> Distinct_by_frequency(InstanceStore& store) {
   // The prefix classes left by the last locus give the haplotype order
   // without comparing allele arrays again.

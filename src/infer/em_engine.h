@@ -151,5 +151,7 @@ double Compact_frequency(const CompactStore& store, size_t instance);
 
 // Number of runs of equal haplotypes in the haplotype-sorted array.
 uint64_t Count_distinct(const InstanceStore& store);
+// The first instance of each such run, in sorted order.
+std::vector<HaplotypeInstance*> Collect_distinct(const InstanceStore& store);
 
 }  // namespace qm

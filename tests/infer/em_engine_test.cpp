@@ -221,6 +221,12 @@ TEST(PhaseLoci, WorkedExampleKeepsBothAssignmentsAndListsHaplotypesByFrequency) 
   const std::vector<qm::HaplotypeInstance*> distinct = qm::Distinct_by_frequency(store);
   ASSERT_EQ(distinct.size(), 4u);
   EXPECT_EQ(qm::Count_distinct(store), 4u);
+  // The first of each run of the sorted array, in haplotype order: 11, 12, 21, 22.
+  std::vector<std::string> collected;
+  for (const qm::HaplotypeInstance* instance : qm::Collect_distinct(store)) {
+    collected.push_back(Phased(*instance, 2));
+  }
+  EXPECT_EQ(collected, (std::vector<std::string>{"11", "12", "21", "22"}));
   // 11 and 22 sum the same weights in the same order: equal, haplotype order.
   EXPECT_EQ(Phased(*distinct[0], 2), "11");
   EXPECT_EQ(Phased(*distinct[1], 2), "22");
